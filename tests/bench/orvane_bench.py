@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""The test bench: a Wine prefix inside the build tree, an Xvfb display and a persistent
+wineserver, plus the helpers that end-to-end tests use (UI driver, screenshots, backup
+drives, fake Windows tools).
+
+Command line (used by CTest's fixtures and the scripts):
+    orvane_bench.py start BUILD_DIR     create the prefix once, start Xvfb and wineserver
+    orvane_bench.py stop BUILD_DIR      stop wineserver and Xvfb
+    orvane_bench.py env BUILD_DIR       print the environment (shell syntax) of the bench
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
+
+# Bumped whenever the prefix set-up below changes, so existing build trees redo it.
+PREFIX_VERSION = "1"
+
+# Families the interface asks for, made from fonts that Debian ships, renamed so that both
+# GDI and GDI+ find them under the Windows names.
+FONT_MAP = [
+    # (source file, family, subfamily, weight class, output file)
+    ("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "Segoe UI", "Regular", 400, "segoeui.ttf"),
+    ("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", "Segoe UI", "Bold", 700, "segoeuib.ttf"),
+    ("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", "Segoe UI Semibold", "Regular", 600,
+     "seguisb.ttf"),
+    ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Segoe UI Symbol", "Regular", 400, "seguisym.ttf"),
+    ("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", "Consolas", "Regular", 400, "consola.ttf"),
+    ("/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf", "Consolas", "Bold", 700, "consolab.ttf"),
+]
+
+# Windows tools that Wine provides itself: a fake under one of these names runs only when
+# WINEDLLOVERRIDES names it as native.
+WINE_BUILTIN_TOOLS = {"dism.exe", "netsh.exe", "taskkill.exe", "robocopy.exe", "xcopy.exe", "reg.exe", "sc.exe",
+                      "schtasks.exe", "ipconfig.exe", "ping.exe", "whoami.exe", "cmd.exe", "powershell.exe",
+                      "explorer.exe", "notepad.exe", "control.exe", "rundll32.exe", "msiexec.exe", "hostname.exe"}
+
+
+class BenchError(RuntimeError):
+    pass
+
+
+class Bench:
+    def __init__(self, build_dir: str | os.PathLike | None = None):
+        build_dir = build_dir or os.environ.get("ORVANE_BUILD_DIR")
+        if not build_dir:
+            raise BenchError("ORVANE_BUILD_DIR is not set")
+        self.build = Path(build_dir).resolve()
+        self.prefix = self.build / "wineprefix"
+        self.state = self.build / "bench"
+        self.screenshots = self.build / "screenshots"
+        self.fake_dir = self.prefix / "drive_c" / "orvane-fakes"
+        self.state.mkdir(parents=True, exist_ok=True)
+
+    # ---- environment -------------------------------------------------------------------
+
+    def display(self) -> str | None:
+        info = self._read_json(self.state / "xvfb.json")
+        return info.get("display") if info else None
+
+    def env(self, overrides: list[str] | None = None, **extra: str) -> dict:
+        env = dict(os.environ)
+        env.update({
+            "WINEPREFIX": str(self.prefix),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "ORVANE_BUILD_DIR": str(self.build),
+        })
+        dlls = ["mscoree=", "mshtml="] + [f"{name}=n" for name in (overrides or [])]
+        env["WINEDLLOVERRIDES"] = ",".join(dlls)
+        display = self.display()
+        if display:
+            env["DISPLAY"] = display
+        env.update(extra)
+        return env
+
+    def artifact(self, name: str) -> Path:
+        """Path of a built program, by CMake target name (see bench/artifacts.json)."""
+        artifacts = self._read_json(self.state / "artifacts.json") or {}
+        if name not in artifacts:
+            raise BenchError(f"unknown artifact {name}")
+        return Path(artifacts[name])
+
+    # ---- prefix, display, wineserver ---------------------------------------------------
+
+    def start(self) -> None:
+        self._start_xvfb()
+        self.start_prefix_only()
+
+    def start_prefix_only(self) -> None:
+        """The prefix and a persistent wineserver, on whatever display the caller has."""
+        self._ensure_prefix()
+        subprocess.run([WINESERVER, "-p"], env=self.env(), check=True)
+
+    def stop(self) -> None:
+        subprocess.run([WINESERVER, "-k"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
+        info = self._read_json(self.state / "xvfb.json")
+        if info:
+            try:
+                os.kill(info["pid"], signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            (self.state / "xvfb.json").unlink(missing_ok=True)
+
+    def _start_xvfb(self) -> None:
+        info = self._read_json(self.state / "xvfb.json")
+        if info and _alive(info["pid"]) and Path(f"/tmp/.X11-unix/X{info['display'][1:]}").exists():
+            return
+        for number in range(90, 200):
+            if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            for _ in range(100):
+                if Path(f"/tmp/.X11-unix/X{number}").exists():
+                    self._write_json(self.state / "xvfb.json", {"display": f":{number}", "pid": proc.pid})
+                    return
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.05)
+            proc.kill()
+        raise BenchError("could not start Xvfb")
+
+    def _ensure_prefix(self) -> None:
+        marker = self.prefix / ".orvane-bench"
+        if marker.exists() and marker.read_text().strip() == PREFIX_VERSION:
+            return
+        self.prefix.mkdir(parents=True, exist_ok=True)
+        subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([WINESERVER, "-w"], env=self.env(), check=True)
+        self._install_fonts()
+        self.reg_add(r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")
+        paths = self.run_capture("cmd.exe", "/c", "echo %TEMP%^|%LOCALAPPDATA%^|%USERPROFILE%^|%WINDIR%")
+        temp, local, profile, windir = [p.strip() for p in paths.strip().split("|")]
+        self._write_json(self.state / "paths.json",
+                         {"TEMP": temp, "LOCALAPPDATA": local, "USERPROFILE": profile, "WINDIR": windir})
+        marker.write_text(PREFIX_VERSION + "\n")
+
+    def _install_fonts(self) -> None:
+        from fontTools.ttLib import TTFont  # Debian's python3-fonttools
+
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        fonts.mkdir(parents=True, exist_ok=True)
+        for source, family, subfamily, weight, output in FONT_MAP:
+            font = TTFont(source)
+            names = font["name"]
+            full = family if subfamily == "Regular" else f"{family} {subfamily}"
+            postscript = full.replace(" ", "")
+            for record in list(names.names):
+                if record.nameID in (16, 17, 21, 22):
+                    names.removeNames(nameID=record.nameID)
+            for name_id, value in ((1, family), (2, subfamily), (3, f"Orvane bench {full}"), (4, full),
+                                   (6, postscript)):
+                names.setName(value, name_id, 3, 1, 0x409)
+                names.setName(value, name_id, 1, 0, 0)
+            font["OS/2"].usWeightClass = weight
+            font.save(str(fonts / output))
+            self.reg_add(r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts",
+                         f"{full} (TrueType)", "REG_SZ", output)
+
+    # ---- running Windows programs ------------------------------------------------------
+
+    def command(self, program: str | os.PathLike, *args: str) -> list[str]:
+        return [WINE, str(program), *[str(a) for a in args]]
+
+    def popen(self, program, *args, env: dict | None = None, **kwargs) -> subprocess.Popen:
+        return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
+
+    def run(self, program, *args, env: dict | None = None, timeout: float = 120,
+            check: bool = False) -> subprocess.CompletedProcess:
+        return subprocess.run(self.command(program, *args), env=env or self.env(), timeout=timeout,
+                              capture_output=True, check=check)
+
+    def run_capture(self, program, *args, **kwargs) -> str:
+        result = self.run(program, *args, check=True, **kwargs)
+        return result.stdout.decode("utf-8", "replace")
+
+    def reg_add(self, key: str, name: str, kind: str, data: str) -> None:
+        self.run("reg.exe", "add", key, "/v", name, "/t", kind, "/d", data, "/f", check=True)
+
+    # ---- paths ---------------------------------------------------------------------------
+
+    def paths(self) -> dict:
+        return self._read_json(self.state / "paths.json") or {}
+
+    def unix_path(self, windows_path: str) -> Path:
+        """The Linux path of a Windows path of the prefix (C:, Z: or a mapped drive)."""
+        drive, rest = windows_path[:2].lower(), windows_path[2:].lstrip("\\")
+        base = (self.prefix / "dosdevices" / drive).resolve()
+        return base.joinpath(*[part for part in rest.split("\\") if part])
+
+    @staticmethod
+    def windows_path(unix_path: str | os.PathLike) -> str:
+        """The Windows form of a Linux path, through Wine's Z: drive."""
+        return "Z:" + str(Path(unix_path).resolve()).replace("/", "\\")
+
+    def temp_dir(self) -> Path:
+        return self.unix_path(self.paths()["TEMP"])
+
+    def local_appdata(self) -> Path:
+        return self.unix_path(self.paths()["LOCALAPPDATA"])
+
+    # ---- backup drives -----------------------------------------------------------------
+
+    def map_drive(self, letter: str, folder: str | os.PathLike, serial: str | None = None) -> None:
+        """Maps drive D: to H: of the prefix to a folder; `serial` (hexadecimal digits)
+        becomes the volume serial number."""
+        letter = letter.rstrip(":").lower()
+        if letter not in "defgh" or len(letter) != 1:
+            raise BenchError(f"backup drives are D: to H:, not {letter}:")
+        folder = Path(folder).resolve()
+        folder.mkdir(parents=True, exist_ok=True)
+        serial_file = folder / ".windows-serial"
+        if serial:
+            serial_file.write_text(serial)
+        else:
+            serial_file.unlink(missing_ok=True)
+        link = self.prefix / "dosdevices" / f"{letter}:"
+        self.unmap_drive(letter)
+        link.symlink_to(folder)
+
+    def unmap_drive(self, letter: str) -> None:
+        link = self.prefix / "dosdevices" / f"{letter.rstrip(':').lower()}:"
+        if link.is_symlink() or link.exists():
+            link.unlink()
+
+    def unmap_backup_drives(self) -> None:
+        for letter in "defgh":
+            self.unmap_drive(letter)
+
+    # ---- fake Windows tools --------------------------------------------------------------
+
+    def install_fake(self, name: str, scenario: dict | None = None) -> None:
+        """Installs the fake tool under `name` (for example "pnputil.exe") into the
+        prefix's system folder, with an optional scenario; clears its call log."""
+        system32 = self.prefix / "drive_c" / "windows" / "system32"
+        shutil.copyfile(self.artifact("orvane_faketool"), system32 / name)
+        self.fake_dir.mkdir(parents=True, exist_ok=True)
+        tool = Path(name).stem.lower()
+        (self.fake_dir / f"{tool}.calls.jsonl").unlink(missing_ok=True)
+        scenario_file = self.fake_dir / f"{tool}.json"
+        if scenario is None:
+            scenario_file.unlink(missing_ok=True)
+        else:
+            scenario_file.write_text(json.dumps(scenario, ensure_ascii=False), encoding="utf-8")
+
+    def fake_overrides(self, *names: str) -> list[str]:
+        """The WINEDLLOVERRIDES entries that let fakes replace Wine's own programs."""
+        return [n.lower() for n in names if n.lower() in WINE_BUILTIN_TOOLS]
+
+    def fake_calls(self, name: str) -> list[dict]:
+        log = self.fake_dir / f"{Path(name).stem.lower()}.calls.jsonl"
+        if not log.exists():
+            return []
+        return [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines() if line.strip()]
+
+    # ---- UI driver and screenshots -------------------------------------------------------
+
+    def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:
+        """Runs the UI driver; returns the JSON values it printed, one per line."""
+        result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        if check and result.returncode != 0:
+            raise BenchError(f"uidriver {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
+        out = result.stdout.decode("utf-8", "replace")
+        return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+    def screenshot(self, name: str) -> Path:
+        self.screenshots.mkdir(parents=True, exist_ok=True)
+        target = self.screenshots / f"{name}.png"
+        subprocess.run(["import", "-display", self.display(), "-window", "root", str(target)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return target
+
+    # ---- helpers -------------------------------------------------------------------------
+
+    @staticmethod
+    def _read_json(path: Path):
+        try:
+            return json.loads(path.read_text())
+        except (OSError, ValueError):
+            return None
+
+    @staticmethod
+    def _write_json(path: Path, value) -> None:
+        path.write_text(json.dumps(value))
+
+
+def _alive(pid: int) -> bool:
+    try:
+        os.kill(pid, 0)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 3 or argv[1] not in ("start", "stop", "env"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    bench = Bench(argv[2])
+    if argv[1] == "start":
+        bench.start()
+        print(f"bench ready: prefix {bench.prefix}, display {bench.display()}")
+    elif argv[1] == "stop":
+        bench.stop()
+        print("bench stopped")
+    else:
+        env = bench.env()
+        for key in ("WINEPREFIX", "WINEARCH", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL", "DISPLAY"):
+            if key in env:
+                print(f"export {key}='{env[key]}'")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

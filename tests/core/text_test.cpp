@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+namespace {
+
+using namespace orvane::core;
+
+TEST(Utf8ToWide, DecodesWellFormedText) {
+    EXPECT_EQ(Utf8ToWide("Boîte à outils"), L"Boîte à outils");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), L"\U0001F600");
+    EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
+}
+
+TEST(Utf8ToWide, EveryBrokenByteBecomesOneReplacementCharacter) {
+    struct Case {
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"\xA9" "b", L"\uFFFD" L"b"},             // lone continuation byte
+        {"\xC3", L"\uFFFD"},                      // sequence cut at the end
+        {"\xE2\x82", L"\uFFFD\uFFFD"},            // the first two bytes of a three-byte sequence
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong form
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xF5\x80\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToWide(c.bytes), c.text);
+}
+
+TEST(WideToUtf8, EncodesAndReplacesLoneSurrogates) {
+    EXPECT_EQ(WideToUtf8(L"été \U0001F600"), "été \xF0\x9F\x98\x80");
+    EXPECT_EQ(WideToUtf8(std::wstring(1, wchar_t(0xD800)) + L"x"), "\xEF\xBF\xBDx");
+}
+
+TEST(TrimUnicodeSpaceUtf8, RemovesAsciiAndUnicodeSpaceOnBothEnds) {
+    EXPECT_EQ(TrimUnicodeSpaceUtf8(" \t\r\n texte \r\n"), "texte");
+    EXPECT_EQ(TrimUnicodeSpaceUtf8("\xC2\xA0\xE3\x80\x80mot\xE2\x80\xA8\xC2\x85"), "mot");
+    EXPECT_EQ(TrimUnicodeSpaceUtf8("  \n "), "");
+    // A broken byte is not white space: trimming stops there.
+    EXPECT_EQ(TrimUnicodeSpaceUtf8("\xA0 x \xC2"), "\xA0 x \xC2");
+}
+
+} // namespace

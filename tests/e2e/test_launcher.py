@@ -1,0 +1,218 @@
+"""The launcher end to end under Wine: the real launcher with the real toolbox, and test
+launchers that carry a stand-in toolbox whose behaviour a scenario picks."""
+
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from orvane_bench import Bench
+
+BOX_TITLE = "Orvane \u2013 Boîte à outils V16"
+TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
+STANDIN_TITLE = "Orvane stand-in"
+LOG_FIRST_LINE = "Orvane V16 \u2013 journal de démarrage\n".encode()
+CARRIED = ["OrvaneToolbox.exe", "LISEZ-MOI-ORVANE-V16.txt", "Orvane.ico"]
+
+bench = Bench()
+
+
+def sha256(path: Path) -> str:
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
+class LauncherCase(unittest.TestCase):
+    def setUp(self):
+        self.temp = bench.temp_dir()
+        self.logs = bench.local_appdata() / "Orvane" / "Logs"
+        for folder in self.run_folders():
+            shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(self.logs, ignore_errors=True)
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            for title in (BOX_TITLE, STANDIN_TITLE, TOOLBOX_TITLE):
+                bench.ui("close", title, check=False)
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+    def run_folders(self):
+        return sorted(self.temp.glob("Orvane-V16-*"))
+
+    def start(self, launcher="orvane_test_launcher", scenario="normal", env=None):
+        env = env or bench.env(ORVANE_STANDIN=scenario)
+        self.process = bench.popen(bench.artifact(launcher), env=env)
+        return self.process
+
+    def the_log(self, folder=None) -> Path:
+        logs = sorted((folder or self.logs).glob("demarrage-V16-*.log"))
+        self.assertEqual(len(logs), 1, f"one start-up log expected in {folder or self.logs}")
+        self.assertRegex(logs[0].name, r"^demarrage-V16-\d{8}-\d{6}\.log$")
+        return logs[0]
+
+    def read_box(self, timeout_ms="30000"):
+        box = bench.ui("msgbox", BOX_TITLE, timeout_ms)[0]
+        self.assertEqual(box["title"], BOX_TITLE)
+        return box
+
+    def dismiss_box_and_expect_exit(self, code):
+        bench.ui("click", BOX_TITLE, "OK")
+        self.assertEqual(self.process.wait(timeout=20), code)
+
+    def expect_failure_box(self, prefix, with_tail=True):
+        """Reads the error box; checks its text against the start-up log; the run folder
+        is already gone while the box is shown. Returns the box text."""
+        box = self.read_box()
+        text = box["text"].replace("\r\n", "\n")
+        log = self.the_log()
+        self.assertTrue(text.startswith(prefix), text)
+        journal = f"\n\nJournal : {bench.paths()['LOCALAPPDATA']}\\Orvane\\Logs\\{log.name}"
+        self.assertIn(journal, text)
+        if with_tail:
+            tail = log.read_bytes().decode("utf-8", "replace").strip()
+            self.assertTrue(text.endswith("\n\n" + tail), text)
+        self.assertEqual(self.run_folders(), [], "the run folder is removed before the box shows")
+        self.assertTrue(log.read_bytes().startswith(LOG_FIRST_LINE))
+        self.dismiss_box_and_expect_exit(1)
+        return text
+
+
+class NormalRun(LauncherCase):
+    def test_start_then_close(self):
+        self.start()
+        bench.ui("wait", STANDIN_TITLE, "20000")
+        folders = self.run_folders()
+        self.assertEqual(len(folders), 1)
+        run = folders[0]
+        self.assertRegex(run.name, r"^Orvane-V16-\d+$")
+        ready = run / "gui-visible.txt"
+        for _ in range(100):
+            if ready.exists():
+                break
+            time.sleep(0.05)
+        self.assertEqual(ready.read_bytes(), b"GUI_VISIBLE")
+        # The carried files, byte for byte.
+        self.assertEqual(sorted(p.name for p in run.iterdir()), sorted(CARRIED + ["gui-visible.txt"]))
+        self.assertEqual(sha256(run / "OrvaneToolbox.exe"), sha256(bench.artifact("orvane_standin_toolbox")))
+        assets = Path(__file__).resolve().parents[2] / "assets"
+        for name in CARRIED[1:]:
+            self.assertEqual(sha256(run / name), sha256(assets / name), name)
+
+        bench.ui("close", STANDIN_TITLE)
+        self.assertEqual(self.process.wait(timeout=20), 0)
+        self.assertEqual(self.run_folders(), [], "the run folder is removed")
+        self.assertEqual(bench.ui("gone", BOX_TITLE, "500"), [])
+
+        log = self.the_log().read_bytes()
+        self.assertTrue(log.startswith(LOG_FIRST_LINE), log[:80])
+        text = log.decode("utf-8")
+        # Started directly, with the ready file's path, in the run folder; both output streams logged.
+        windows_run = f"{bench.paths()['TEMP']}\\{run.name}"
+        argv_line = next(line for line in text.splitlines() if line.startswith("standin: argv="))
+        self.assertEqual(json.loads(argv_line.split("=", 1)[1]),
+                         [f"{windows_run}\\OrvaneToolbox.exe", "-ReadyPath", f"{windows_run}\\gui-visible.txt"])
+        self.assertIn(f"standin: cwd={windows_run}", text)
+        self.assertIn("standin: stderr ok", text)
+
+    def test_real_toolbox(self):
+        self.start("OrvaneLauncher")
+        window = bench.ui("wait", TOOLBOX_TITLE, "30000")[0]
+        self.assertEqual(window["client"], [803, 551])
+        bench.screenshot("launcher-real-toolbox")
+        bench.ui("close", TOOLBOX_TITLE)
+        self.assertEqual(self.process.wait(timeout=20), 0)
+        self.assertEqual(self.run_folders(), [])
+        self.assertTrue(self.the_log().read_bytes().startswith(LOG_FIRST_LINE))
+
+
+class Failures(LauncherCase):
+    def test_exit_zero_before_the_window(self):
+        self.start(scenario="exit-before-ready:0")
+        self.expect_failure_box("L'interface s'est arrêtée avant son affichage (exit status 0).")
+
+    def test_never_ready_times_out_and_ends_the_toolbox(self):
+        self.start(scenario="never-ready")
+        bench.ui("wait", STANDIN_TITLE, "20000")
+        box = self.read_box("40000")
+        self.assertEqual(bench.ui("gone", STANDIN_TITLE, "5000"), [], "the stand-in was terminated")
+        self.assertTrue(box["text"].startswith("L'interface n'est pas apparue dans les 18 secondes.\n\nJournal : "))
+        self.expect_failure_box("L'interface n'est pas apparue dans les 18 secondes.")
+
+    def test_exit_errors_after_the_window(self):
+        for scenario, exit_error in (("exit-after-ready:3:1500", "exit status 3"),
+                                     ("exit-after-ready:0xC0000005:1500", "exit status 0xc0000005")):
+            with self.subTest(scenario=scenario):
+                self.setUp()
+                self.start(scenario=scenario)
+                self.expect_failure_box(f"Une erreur est survenue dans l'interface : {exit_error}\n\nJournal : ")
+
+
+class Environment(LauncherCase):
+    def run_through_cmd(self, launcher, commands, cwd):
+        """Starts the launcher from cmd.exe after `commands` (set VAR=...), in `cwd`."""
+        exe = Bench.windows_path(bench.artifact(launcher))
+        line = " & ".join(commands + [f'cd /d "{Bench.windows_path(cwd)}"', f'"{exe}"'])
+        self.process = bench.popen("cmd.exe", "/c", line, env=bench.env(ORVANE_STANDIN="normal"))
+        return self.process
+
+    def test_empty_localappdata_puts_the_log_under_the_working_directory(self):
+        with tempfile.TemporaryDirectory() as work:
+            self.run_through_cmd("orvane_test_launcher", ["set LOCALAPPDATA="], work)
+            bench.ui("wait", STANDIN_TITLE, "20000")
+            bench.ui("close", STANDIN_TITLE)
+            self.assertEqual(self.process.wait(timeout=20), 0)
+            log = self.the_log(Path(work) / "Orvane" / "Logs")
+            self.assertTrue(log.read_bytes().startswith(LOG_FIRST_LINE))
+            self.assertFalse(self.logs.exists())
+
+    def test_log_folder_that_cannot_be_created(self):
+        with tempfile.TemporaryDirectory() as work:
+            blocker = Path(work) / "not-a-folder"
+            blocker.write_text("a file where the log folder should be")
+            self.run_through_cmd("orvane_test_launcher", [f'set "LOCALAPPDATA={Bench.windows_path(blocker)}"'], work)
+            box = self.read_box()
+            self.assertTrue(box["text"].startswith("Dossier de diagnostic : créer "), box["text"])
+            self.assertEqual(self.run_folders(), [])
+            self.dismiss_box_and_expect_exit(1)
+
+    def test_carried_file_that_cannot_be_written(self):
+        with tempfile.TemporaryDirectory() as work:
+            small = Path(work) / "small"
+            small.mkdir()
+            mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(small)],
+                                     capture_output=True)
+            if mounted.returncode != 0:
+                self.skipTest("cannot mount a small file system here: " + mounted.stderr.decode().strip())
+            try:
+                temp = Bench.windows_path(small)
+                self.run_through_cmd("orvane_test_launcher", [f'set "TEMP={temp}"', f'set "TMP={temp}"'], work)
+                box = self.read_box()
+                self.assertTrue(box["text"].startswith("Extraction OrvaneToolbox.exe : écrire "), box["text"])
+                self.assertEqual(list(small.iterdir()), [], "the partial run folder is removed")
+                self.assertFalse(self.logs.exists(), "the log is opened after the files are unpacked")
+                self.dismiss_box_and_expect_exit(1)
+            finally:
+                subprocess.run(["umount", str(small)], check=False)
+
+    def test_toolbox_that_cannot_start(self):
+        self.start("orvane_unstartable_launcher")
+        box = self.read_box()
+        text = box["text"].replace("\r\n", "\n")
+        log = self.the_log()
+        self.assertTrue(text.startswith("Impossible de démarrer Windows PowerShell : démarrer "), text)
+        self.assertTrue(text.endswith(f"\nJournal : {bench.paths()['LOCALAPPDATA']}\\Orvane\\Logs\\{log.name}"), text)
+        self.assertEqual(log.read_bytes(), LOG_FIRST_LINE, "the log holds only its first line")
+        self.assertEqual(self.run_folders(), [])
+        self.dismiss_box_and_expect_exit(1)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,36 @@
+#include "core/error.h"
+
+#include "core/text.h"
+#include "core/unique_handle.h"
+
+namespace orvane::core {
+
+Error::Error(std::wstring message) : std::runtime_error(WideToUtf8(message)), message_(std::move(message)) {}
+
+std::wstring SystemMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    UniqueLocal owner(buffer);
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    if (text.empty()) text = L"Erreur " + std::to_wstring(code);
+    return text;
+}
+
+std::wstring FileErrorText(std::wstring_view operation, std::wstring_view path, DWORD code) {
+    std::wstring text(operation);
+    text += L' ';
+    text += path;
+    text += L" : ";
+    text += SystemMessage(code);
+    return text;
+}
+
+void ThrowFileError(std::wstring_view operation, std::wstring_view path, DWORD code) {
+    throw Error(FileErrorText(operation, path, code));
+}
+
+} // namespace orvane::core

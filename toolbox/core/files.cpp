@@ -1,0 +1,158 @@
+#include "core/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error.h"
+#include "core/unique_handle.h"
+
+namespace orvane::core {
+
+namespace {
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+
+bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L'/'; }
+
+// Calls a Win32 function that fills a buffer and returns the needed size when the
+// buffer is too small, growing the buffer until the text fits.
+template <typename Fill> std::wstring GrowingBuffer(Fill fill) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(std::max<size_t>(static_cast<size_t>(length) + 1, buffer.size() * 2));
+    }
+}
+
+bool RemoveTreeExtended(const std::wstring& path) noexcept {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ::DeleteFileW(path.c_str()) != FALSE;
+
+    // A junction or symbolic link to a folder is removed itself; what it points at is left alone.
+    bool complete = true;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW entry;
+        UniqueFind find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        if (find) {
+            do {
+                const std::wstring_view name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                complete = RemoveTreeExtended(JoinPath(path, name)) && complete;
+            } while (::FindNextFileW(find.get(), &entry));
+        }
+    }
+    return ::RemoveDirectoryW(path.c_str()) != FALSE && complete;
+}
+
+} // namespace
+
+std::wstring JoinPath(std::wstring_view dir, std::wstring_view name) {
+    std::wstring path(dir);
+    if (!path.empty() && !IsSeparator(path.back())) path.push_back(L'\\');
+    path += name;
+    return path;
+}
+
+std::wstring ExtendedLengthPath(std::wstring_view path) {
+    if (path.starts_with(kExtendedPrefix)) return std::wstring(path);
+    if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) {
+        std::wstring extended(kExtendedPrefix);
+        extended += path;
+        return extended;
+    }
+    if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return L"\\\\?\\UNC\\" + std::wstring(path.substr(2));
+    return std::wstring(path);
+}
+
+std::wstring FullPath(std::wstring_view path) {
+    const std::wstring input(path);
+    std::wstring full = GrowingBuffer(
+        [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(input.c_str(), size, buffer, nullptr); });
+    return full.empty() ? input : full;
+}
+
+bool PathExists(const std::wstring& path) noexcept {
+    return ::GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void CreateDirectories(const std::wstring& path) {
+    const std::wstring full = FullPath(path);
+    // Create each missing level from the root down.
+    std::vector<std::wstring> missing;
+    std::wstring current = full;
+    while (!current.empty() && !PathExists(current)) {
+        missing.push_back(current);
+        const size_t cut = current.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || cut < 3) break;
+        current.resize(cut);
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        if (::CreateDirectoryW(ExtendedLengthPath(*level).c_str(), nullptr)) continue;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS && PathExists(*level)) continue;
+        ThrowFileError(L"créer", *level, error);
+    }
+    if (!PathExists(full)) ThrowFileError(L"créer", full, ERROR_PATH_NOT_FOUND);
+}
+
+bool RemoveTree(const std::wstring& path) noexcept {
+    try {
+        return RemoveTreeExtended(ExtendedLengthPath(FullPath(path)));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ThrowFileError(L"lire", path, ::GetLastError());
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) ThrowFileError(L"lire", path, ::GetLastError());
+        if (read == 0) return content;
+        content.append(buffer, read);
+    }
+}
+
+void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+    UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ThrowFileError(L"écrire", path, ::GetLastError());
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+        if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+            ThrowFileError(L"écrire", path, ::GetLastError());
+        bytes.remove_prefix(written);
+    }
+    if (!file.reset()) ThrowFileError(L"fermer", path, ::GetLastError());
+}
+
+std::wstring ModuleDirectory() {
+    std::wstring path =
+        GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+std::wstring EnvironmentVariable(const wchar_t* name) {
+    return GrowingBuffer([&](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(name, buffer, size); });
+}
+
+} // namespace orvane::core

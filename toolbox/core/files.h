@@ -1,0 +1,41 @@
+// File system helpers. Paths are never held in fixed MAX_PATH buffers; walks and
+// removals use the extended-length form so paths past 260 characters work.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane::core {
+
+// dir + '\' + name, without doubling a separator already at the end of dir.
+std::wstring JoinPath(std::wstring_view dir, std::wstring_view name);
+
+// "\\?\C:\..." or "\\?\UNC\server\share\..." for an absolute path; other paths unchanged.
+std::wstring ExtendedLengthPath(std::wstring_view path);
+
+// The absolute form of a path (GetFullPathNameW); the path itself when that fails.
+std::wstring FullPath(std::wstring_view path);
+
+// Any kind of file system entry counts.
+bool PathExists(const std::wstring& path) noexcept;
+
+// Creates a folder and its missing parents. Throws Error("créer {path} : {system text}").
+void CreateDirectories(const std::wstring& path);
+
+// Removes a folder with everything in it, or a file. Returns false when something
+// remained; never throws.
+bool RemoveTree(const std::wstring& path) noexcept;
+
+// The whole content of a file. Throws Error("lire {path} : {system text}").
+std::string ReadWholeFile(const std::wstring& path);
+
+// Creates or replaces a small file with the given bytes. Throws on failure.
+void WriteWholeFile(const std::wstring& path, std::string_view bytes);
+
+// The folder that holds the running executable.
+std::wstring ModuleDirectory();
+
+// The value of an environment variable; empty when unset.
+std::wstring EnvironmentVariable(const wchar_t* name);
+
+} // namespace orvane::core

@@ -1,0 +1,87 @@
+// Move-only owners for Win32 handles. No handle is closed by hand anywhere else.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace orvane::core {
+
+template <typename Traits> class UniqueResource {
+public:
+    using Type = typename Traits::Type;
+
+    UniqueResource() noexcept = default;
+    explicit UniqueResource(Type value) noexcept : value_(value) {}
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+    UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueResource() { reset(); }
+
+    Type get() const noexcept { return value_; }
+    explicit operator bool() const noexcept { return Traits::IsValid(value_); }
+
+    Type release() noexcept { return std::exchange(value_, Traits::Invalid()); }
+
+    // Closes the current value; returns false when the close itself failed.
+    bool reset(Type value = Traits::Invalid()) noexcept {
+        Type old = std::exchange(value_, value);
+        return Traits::IsValid(old) ? Traits::Close(old) : true;
+    }
+
+    Type* put() noexcept {
+        reset();
+        return &value_;
+    }
+
+private:
+    Type value_ = Traits::Invalid();
+};
+
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static bool Close(Type h) noexcept { return ::CloseHandle(h) != FALSE; }
+};
+
+struct FindHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Type h) noexcept { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static bool Close(Type h) noexcept { return ::FindClose(h) != FALSE; }
+};
+
+struct LocalMemoryTraits {
+    using Type = HLOCAL;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::LocalFree(h) == nullptr; }
+};
+
+struct WindowTraits {
+    using Type = HWND;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::DestroyWindow(h) != FALSE; }
+};
+
+struct IconTraits {
+    using Type = HICON;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::DestroyIcon(h) != FALSE; }
+};
+
+// Any kernel object: files, processes, threads, events, waitable timers.
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+using UniqueFind = UniqueResource<FindHandleTraits>;
+using UniqueLocal = UniqueResource<LocalMemoryTraits>;
+using UniqueWindow = UniqueResource<WindowTraits>;
+using UniqueIcon = UniqueResource<IconTraits>;
+
+} // namespace orvane::core
