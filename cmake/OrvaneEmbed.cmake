@@ -10,7 +10,13 @@ set(ORVANE_INSTALLER_NAME "Ninite Brave Chrome VLC Installer.exe")
 function(orvane_add_launcher target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;TOOLBOX;TOOLBOX_FILE" "" ${ARGN})
   if(ARG_TOOLBOX)
-    set(toolbox_path "$<TARGET_FILE:${ARG_TOOLBOX}>")
+    # A copy under a fixed name, so the embedded object can depend on it as a plain file.
+    set(toolbox_path "${CMAKE_CURRENT_BINARY_DIR}/${target}_toolbox.exe")
+    add_custom_command(OUTPUT "${toolbox_path}"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${ARG_TOOLBOX}>" "${toolbox_path}"
+      DEPENDS ${ARG_TOOLBOX}
+      COMMENT "Carrying ${ARG_TOOLBOX} in ${target}")
+    add_custom_target(${target}_toolbox DEPENDS "${toolbox_path}")
   else()
     set(toolbox_path "${ARG_TOOLBOX_FILE}")
   endif()
@@ -72,7 +78,7 @@ LANGUAGE 9, 1
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/launcher/main.cpp ${source} ${rc})
   target_link_libraries(${target} PRIVATE orvane_launcher_core)
   if(ARG_TOOLBOX)
-    add_dependencies(${target} ${ARG_TOOLBOX})
+    add_dependencies(${target} ${target}_toolbox)
   endif()
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
 endfunction()

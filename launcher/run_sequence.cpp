@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/timestamps.h"
 #include "core/unique_handle.h"
 #include "launcher/startup_messages.h"
 
@@ -46,24 +47,13 @@ unsigned RandomNumber() {
     return value;
 }
 
-std::wstring TemporaryFolder() {
-    std::wstring buffer(MAX_PATH + 1, L'\0');
-    DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length > buffer.size()) {
-        buffer.resize(length);
-        length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-    }
-    buffer.resize(length);
-    return buffer;
-}
-
 // The run folder, removed with everything in it when the owner goes away. Removal
 // failures are ignored; a file that the ended toolbox still held a moment ago is retried
 // briefly.
 class RunFolder {
 public:
     RunFolder() {
-        const std::wstring temp = TemporaryFolder();
+        const std::wstring temp = core::TempFolder();
         for (int attempt = 0; attempt < kRunFolderAttempts; ++attempt) {
             std::wstring path = core::JoinPath(temp, std::wstring(kRunFolderPrefix) + std::to_wstring(RandomNumber()));
             if (::CreateDirectoryW(path.c_str(), nullptr)) {
@@ -110,14 +100,7 @@ std::wstring LogFolder() {
     return localAppData.empty() ? core::FullPath(relative) : core::JoinPath(localAppData, relative);
 }
 
-std::wstring LogFileName() {
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    wchar_t name[64];
-    swprintf(name, 64, L"demarrage-V16-%04u%02u%02u-%02u%02u%02u.log", now.wYear, now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond);
-    return name;
-}
+std::wstring LogFileName() { return L"demarrage-V16-" + core::LogNameStamp(core::Now()) + L".log"; }
 
 SECURITY_ATTRIBUTES Inheritable() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
 
@@ -219,15 +202,32 @@ UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& ready
     UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.get();
-    startup.hStdOutput = log.handle();
-    startup.hStdError = log.handle();
+    // Only the two standard handles are inherited, whatever else the process holds.
+    HANDLE inherited[] = {nul.get(), log.handle()};
+    SIZE_T attributesSize = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
+    std::vector<unsigned char> attributesBuffer(attributesSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize) ||
+        !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                     nullptr, nullptr))
+        throw LaunchFailure{StartFailure(FileError(L"démarrer", program, ::GetLastError()), log.pathText())};
+    struct AttributeListOwner {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~AttributeListOwner() { ::DeleteProcThreadAttributeList(list); }
+    } attributesOwner{attributes};
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul.get();
+    startup.StartupInfo.hStdOutput = log.handle();
+    startup.StartupInfo.hStdError = log.handle();
+    startup.lpAttributeList = attributes;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          folder.c_str(), &startup, &info))
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
+                          &startup.StartupInfo, &info))
         throw LaunchFailure{StartFailure(FileError(L"démarrer", program, ::GetLastError()), log.pathText())};
     UniqueHandle thread(info.hThread);
     // The launcher was started by the user: let the toolbox's window come to the front.

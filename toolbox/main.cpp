@@ -1,24 +1,51 @@
-// The toolbox executable: the main window, and (started by the window) every worker mode.
+// The toolbox executable: the main window (no -Action, or -Action GUI) and, started by
+// the window as separate processes, every worker mode.
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 #include "core/command_line.h"
+#include "core/error.h"
+#include "core/parameters.h"
+#include "core/text.h"
 #include "ui/main_window.h"
+#include "workers.h"
 
 namespace {
 
-// The value that follows a parameter name, matched without regard to case; empty when absent.
-std::wstring ArgumentValue(const std::vector<std::wstring>& arguments, const wchar_t* name) {
-    for (size_t i = 1; i + 1 < arguments.size(); ++i)
-        if (::CompareStringOrdinal(arguments[i].c_str(), -1, name, -1, TRUE) == CSTR_EQUAL) return arguments[i + 1];
-    return {};
+constexpr int kRefusedExitCode = 2;
+
+// One line on standard error (the start-up log when the launcher started us).
+void ReportOnStandardError(const std::wstring& message) noexcept {
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (!error || error == INVALID_HANDLE_VALUE) return;
+    const std::string line = orvane::core::WideToUtf8(message) + "\r\n";
+    DWORD written = 0;
+    ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const auto arguments = orvane::core::ProcessArguments();
-    return orvane::ui::RunMainWindow(ArgumentValue(arguments, L"-ReadyPath"));
+    using namespace orvane;
+
+    const auto arguments = core::ProcessArguments();
+    core::Parameters parameters;
+    try {
+        parameters = core::ParseParameters(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
+    } catch (const core::Error& error) {
+        ReportOnStandardError(L"OrvaneToolbox : " + error.message());
+        return kRefusedExitCode;
+    }
+
+    if (parameters.action == core::Mode::GUI) return ui::RunMainWindow(parameters.readyPath);
+
+    const WorkerEntry worker = FindWorker(parameters.action);
+    if (!worker) {
+        ReportOnStandardError(L"OrvaneToolbox : Mode inconnu : " + std::wstring(core::ModeName(parameters.action)));
+        return kRefusedExitCode;
+    }
+    return worker(parameters);
 }

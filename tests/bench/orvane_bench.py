@@ -102,7 +102,16 @@ class Bench:
     def start_prefix_only(self) -> None:
         """The prefix and a persistent wineserver, on whatever display the caller has."""
         self._ensure_prefix()
-        subprocess.run([WINESERVER, "-p"], env=self.env(), check=True)
+        # The server outlives this call: it must not hold the caller's output open.
+        subprocess.run([WINESERVER, "-p"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._warm_up()
+
+    def _warm_up(self) -> None:
+        # The first Wine process starts the prefix's background services, which inherit its
+        # standard handles: start them with none, so no later caller's pipe stays open.
+        subprocess.run([WINE, "cmd.exe", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
     def stop(self) -> None:
         subprocess.run([WINESERVER, "-k"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
@@ -138,15 +147,16 @@ class Bench:
         if marker.exists() and marker.read_text().strip() == PREFIX_VERSION:
             return
         self.prefix.mkdir(parents=True, exist_ok=True)
-        subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True,
+        subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run([WINESERVER, "-w"], env=self.env(), check=True)
+        self._warm_up()
         self._install_fonts()
         self.reg_add(r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")
         paths = self.run_capture("cmd.exe", "/c", "echo %TEMP%^|%LOCALAPPDATA%^|%USERPROFILE%^|%WINDIR%")
         temp, local, profile, windir = [p.strip() for p in paths.strip().split("|")]
         self._write_json(self.state / "paths.json",
                          {"TEMP": temp, "LOCALAPPDATA": local, "USERPROFILE": profile, "WINDIR": windir})
+        subprocess.run([WINESERVER, "-w"], env=self.env(), check=True)
         marker.write_text(PREFIX_VERSION + "\n")
 
     def _install_fonts(self) -> None:

@@ -109,16 +109,16 @@ class NormalRun(LauncherCase):
         bench.ui("close", STANDIN_TITLE)
         self.assertEqual(self.process.wait(timeout=20), 0)
         self.assertEqual(self.run_folders(), [], "the run folder is removed")
-        self.assertEqual(bench.ui("gone", BOX_TITLE, "500"), [])
+        bench.ui("gone", BOX_TITLE, "500")  # no error box
 
         log = self.the_log().read_bytes()
         self.assertTrue(log.startswith(LOG_FIRST_LINE), log[:80])
         text = log.decode("utf-8")
-        # Started directly, with the ready file's path, in the run folder; both output streams logged.
+        # Started directly with the ready file's path alone, in the run folder; both output streams logged.
         windows_run = f"{bench.paths()['TEMP']}\\{run.name}"
         argv_line = next(line for line in text.splitlines() if line.startswith("standin: argv="))
         self.assertEqual(json.loads(argv_line.split("=", 1)[1]),
-                         [f"{windows_run}\\OrvaneToolbox.exe", "-ReadyPath", f"{windows_run}\\gui-visible.txt"])
+                         ["-ReadyPath", f"{windows_run}\\gui-visible.txt"])
         self.assertIn(f"standin: cwd={windows_run}", text)
         self.assertIn("standin: stderr ok", text)
 
@@ -142,7 +142,7 @@ class Failures(LauncherCase):
         self.start(scenario="never-ready")
         bench.ui("wait", STANDIN_TITLE, "20000")
         box = self.read_box("40000")
-        self.assertEqual(bench.ui("gone", STANDIN_TITLE, "5000"), [], "the stand-in was terminated")
+        bench.ui("gone", STANDIN_TITLE, "5000")  # the stand-in was terminated
         self.assertTrue(box["text"].startswith("L'interface n'est pas apparue dans les 18 secondes.\n\nJournal : "))
         self.expect_failure_box("L'interface n'est pas apparue dans les 18 secondes.")
 
@@ -157,10 +157,12 @@ class Failures(LauncherCase):
 
 class Environment(LauncherCase):
     def run_through_cmd(self, launcher, commands, cwd):
-        """Starts the launcher from cmd.exe after `commands` (set VAR=...), in `cwd`."""
-        exe = Bench.windows_path(bench.artifact(launcher))
-        line = " & ".join(commands + [f'cd /d "{Bench.windows_path(cwd)}"', f'"{exe}"'])
-        self.process = bench.popen("cmd.exe", "/c", line, env=bench.env(ORVANE_STANDIN="normal"))
+        """Starts the launcher from a batch file after `commands` (set VAR=...), in `cwd`."""
+        batch = Path(cwd) / "start-launcher.cmd"
+        lines = ["@echo off", *commands, f'cd /d "{Bench.windows_path(cwd)}"',
+                 f'"{Bench.windows_path(bench.artifact(launcher))}"', "exit /b %errorlevel%"]
+        batch.write_text("\r\n".join(lines) + "\r\n", encoding="ascii")
+        self.process = bench.popen("cmd.exe", "/c", Bench.windows_path(batch), env=bench.env(ORVANE_STANDIN="normal"))
         return self.process
 
     def test_empty_localappdata_puts_the_log_under_the_working_directory(self):
@@ -187,7 +189,7 @@ class Environment(LauncherCase):
         with tempfile.TemporaryDirectory() as work:
             small = Path(work) / "small"
             small.mkdir()
-            mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(small)],
+            mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(small)],
                                      capture_output=True)
             if mounted.returncode != 0:
                 self.skipTest("cannot mount a small file system here: " + mounted.stderr.decode().strip())

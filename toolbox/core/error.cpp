@@ -7,6 +7,10 @@ namespace orvane::core {
 
 Error::Error(std::wstring message) : std::runtime_error(WideToUtf8(message)), message_(std::move(message)) {}
 
+SystemError::SystemError(DWORD code) : Error(SystemMessage(code)), code_(code) {}
+
+SystemError::SystemError(DWORD code, std::wstring message) : Error(std::move(message)), code_(code) {}
+
 std::wstring SystemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(

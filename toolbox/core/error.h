@@ -20,6 +20,18 @@ private:
     std::wstring message_;
 };
 
+// A failure of a system call: the system's own message, and its code for callers that
+// tell some codes apart (ERROR_CANCELLED when the consent prompt was declined).
+class SystemError : public Error {
+public:
+    explicit SystemError(DWORD code);
+    SystemError(DWORD code, std::wstring message);
+    DWORD code() const noexcept { return code_; }
+
+private:
+    DWORD code_;
+};
+
 // The system's own text for an error code (FormatMessageW, in the system's language),
 // without the trailing line break; "Erreur {code}" when the system has none.
 std::wstring SystemMessage(DWORD code);

@@ -144,6 +144,39 @@ void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
     if (!file.reset()) ThrowFileError(L"fermer", path, ::GetLastError());
 }
 
+void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes) {
+    try {
+        WriteWholeFile(sidePath, bytes);
+    } catch (...) {
+        ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
+        throw;
+    }
+    // A reader holding the target open without delete sharing blocks the move for a moment.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (::MoveFileExW(ExtendedLengthPath(sidePath).c_str(), ExtendedLengthPath(path).c_str(),
+                          MOVEFILE_REPLACE_EXISTING))
+            return;
+        error = ::GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+        ::Sleep(5);
+    }
+    ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
+    ThrowFileError(L"remplacer", path, error);
+}
+
+std::wstring TempFolder() {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length > buffer.size()) {
+        buffer.resize(length);
+        length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    buffer.resize(length);
+    while (buffer.size() > 3 && (buffer.back() == L'\\' || buffer.back() == L'/')) buffer.pop_back();
+    return buffer;
+}
+
 std::wstring ModuleDirectory() {
     std::wstring path =
         GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });

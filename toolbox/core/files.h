@@ -32,6 +32,14 @@ std::string ReadWholeFile(const std::wstring& path);
 // Creates or replaces a small file with the given bytes. Throws on failure.
 void WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
+// Writes the bytes to `sidePath`, then moves that file over `path` in one step, so a
+// reader sees either the previous complete file or the new one. Throws on failure (the
+// side file is then removed).
+void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes);
+
+// The user's temporary folder, as the system reports it, without a trailing separator.
+std::wstring TempFolder();
+
 // The folder that holds the running executable.
 std::wstring ModuleDirectory();
 

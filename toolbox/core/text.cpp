@@ -135,4 +135,10 @@ std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept {
     return text;
 }
 
+bool IsBlank(std::wstring_view text) noexcept {
+    for (const wchar_t c : text)
+        if (!IsUnicodeSpace(static_cast<char16_t>(c))) return false;
+    return true;
+}
+
 } // namespace orvane::core

@@ -27,4 +27,7 @@ bool IsUnicodeSpace(char32_t c) noexcept;
 // are not white space and stop the trim.
 std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept;
 
+// True when the text is empty or only white space (a "blank" path means "none").
+bool IsBlank(std::wstring_view text) noexcept;
+
 } // namespace orvane::core

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/text.h"
 #include "core/unique_handle.h"
 
 namespace orvane::ui {
@@ -26,7 +27,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // The ready file tells the launcher that the window is really on screen. A failure
 // to write it is ignored.
 void WriteReadyFile(const std::wstring& path) noexcept {
-    if (path.find_first_not_of(L" \t") == std::wstring::npos) return;
+    if (core::IsBlank(path)) return;
     try {
         core::WriteWholeFile(path, "GUI_VISIBLE");
     } catch (...) {

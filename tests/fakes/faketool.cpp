@@ -1,0 +1,595 @@
+// faketool: one program that the test bench installs into the test prefix's system folder under
+// the names of Windows tools (pnputil.exe, dism.exe, sfc.exe, PrintBrm.exe, netsh.exe, ...).
+// It records every call and then behaves as the test's scenario for that tool says.
+//
+// Tool name: the program's own file name without extension, in lower case ("pnputil").
+// Folder:    %ORVANE_FAKE_DIR%, or C:\orvane-fakes when the variable is not set.
+// Scenario:  {folder}\{tool}.json (UTF-8). Missing: exit 0, no output.
+// Call log:  {folder}\{tool}.calls.jsonl, one line per call:
+//            {"tool","args","cmdline","cwd","elevated","pid"}
+//
+// Scenario keys, all optional:
+//   "exit"      integer, or a string in decimal or "0x" hexadecimal ("0xC0000005")
+//   "stdout", "stderr"   text
+//   "encoding"  "utf8" (default), "utf16le" or "oem" (the OEM code page) for stdout and stderr
+//   "delay_ms"  time to wait before exiting
+//   "dirs"      folders to create, with their parents
+//   "files"     [{"path", "text"} or {"path", "base64"}], parents created
+//   "runs"      [objects]: call k (k = lines in the call log before this call) merges
+//               runs[min(k, len - 1)] over the top level
+//   "rules"     [objects with "match"]: the first rule whose "match" occurs in the arguments
+//               joined by single spaces (case-insensitive) is merged over the result
+// Merging replaces keys one by one: top level, then the run, then the rule (a run may bring
+// its own "rules").
+// Placeholders in stdout, stderr, dirs, file paths and file texts: {arg1}..{argN} (empty past
+// the last argument), {cwd}, {tool}.
+//
+// Order: log the call, create the folders, write the files, write stdout, then stderr, wait,
+// exit with the code. A malformed scenario, or a call that cannot be logged, prints a line on
+// stderr and exits 99.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kBenchFaultExit = 99;
+constexpr DWORD kLogRetryMs = 5000;
+constexpr DWORD kDelaySliceMs = 20;
+
+// A fault of the bench rather than of the program under test: exit 99 with this message.
+struct BenchFault {
+    std::string message;
+};
+
+[[noreturn]] void Fault(std::string message) {
+    throw BenchFault{std::move(message)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Owners
+
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    void reset() {
+        if (handle_) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+    HANDLE handle_ = nullptr;
+};
+
+struct LocalFreeDeleter {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+std::string Utf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    return out;
+}
+
+std::wstring Lower(std::wstring_view text) {
+    if (text.empty()) return {};
+    std::wstring out(text.size(), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(), int(text.size()), out.data(),
+                  int(out.size()), nullptr, nullptr, 0);
+    return out;
+}
+
+std::string Encode(std::string_view utf8, std::string_view encoding) {
+    if (encoding == "utf8") return std::string(utf8);
+    const std::wstring wide = Wide(utf8);
+    if (encoding == "utf16le")
+        return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    if (wide.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_OEMCP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(size), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), int(wide.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    bool padding = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        const int v = value(c);
+        if (v < 0 || padding) return std::nullopt;
+        bits = (bits << 6) | uint32_t(v);
+        if (++count == 4) {
+            out.push_back(char(bits >> 16));
+            out.push_back(char(bits >> 8));
+            out.push_back(char(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) return std::nullopt;
+    if (count == 2) out.push_back(char(bits >> 4));
+    if (count == 3) {
+        out.push_back(char(bits >> 10));
+        out.push_back(char(bits >> 2));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written == 0)
+            Fault("write failed, error " + std::to_string(GetLastError()));
+        bytes.remove_prefix(written);
+    }
+}
+
+void WriteStd(DWORD stdHandle, std::string_view bytes) {
+    const HANDLE out = GetStdHandle(stdHandle);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || bytes.empty()) return;
+    DWORD written = 0;
+    while (!bytes.empty() && WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written)
+        bytes.remove_prefix(written);
+}
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        Fault("cannot open " + Utf8(path) + ", error " + std::to_string(error));
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read)
+        bytes.append(buffer, read);
+    return bytes;
+}
+
+std::wstring WithBackslashes(std::wstring path) {
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+// Creates the folder and any missing parents; an existing folder is fine.
+void CreateFolders(std::wstring path) {
+    path = WithBackslashes(std::move(path));
+    while (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    if (path.empty() || CreateDirectoryW(path.c_str(), nullptr)) return;
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) {
+        const size_t slash = path.rfind(L'\\');
+        if (slash != std::wstring::npos && slash > 0) CreateFolders(path.substr(0, slash));
+        if (CreateDirectoryW(path.c_str(), nullptr)) return;
+        error = GetLastError();
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    Fault("cannot create folder " + Utf8(path) + ", error " + std::to_string(error));
+}
+
+void CreateParentFolders(const std::wstring& path) {
+    const std::wstring normal = WithBackslashes(path);
+    const size_t slash = normal.rfind(L'\\');
+    if (slash != std::wstring::npos && slash > 0) CreateFolders(normal.substr(0, slash));
+}
+
+void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+    CreateParentFolders(path);
+    UniqueHandle file(CreateFileW(WithBackslashes(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fault("cannot create " + Utf8(path) + ", error " + std::to_string(GetLastError()));
+    WriteAll(file.get(), bytes);
+}
+
+std::wstring JoinPath(std::wstring folder, std::wstring_view name) {
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
+    return folder.append(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The call
+
+struct Call {
+    std::wstring tool;
+    std::vector<std::wstring> args;
+    std::wstring commandLine;
+    std::wstring cwd;
+    bool elevated = false;
+    DWORD pid = 0;
+};
+
+std::wstring ModulePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) Fault("GetModuleFileNameW failed");
+        if (length < path.size()) return path.substr(0, length);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring ToolName() {
+    std::wstring name = ModulePath();
+    const size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    return Lower(name);
+}
+
+std::wstring CurrentFolder() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, folder.data());
+    folder.resize(std::min(length, size));
+    return folder;
+}
+
+std::optional<std::wstring> Environment(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(std::min(length, size));
+    return value;
+}
+
+// Elevated token, or membership of the Administrators group.
+bool IsElevated() {
+    HANDLE raw = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+        const UniqueHandle token(raw);
+        TOKEN_ELEVATION elevation{};
+        DWORD size = 0;
+        if (GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+            elevation.TokenIsElevated)
+            return true;
+    }
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &sidSize)) return false;
+    BOOL member = FALSE;
+    return CheckTokenMembership(nullptr, sid, &member) && member;
+}
+
+Call ReadCall() {
+    Call call;
+    call.tool = ToolName();
+    call.commandLine = GetCommandLineW();
+    int argc = 0;
+    const std::unique_ptr<LPWSTR, LocalFreeDeleter> argv(CommandLineToArgvW(call.commandLine.c_str(), &argc));
+    if (argv)
+        for (int i = 1; i < argc; ++i)
+            call.args.emplace_back(argv.get()[i]);
+    call.cwd = CurrentFolder();
+    call.elevated = IsElevated();
+    call.pid = GetCurrentProcessId();
+    return call;
+}
+
+Json CallRecord(const Call& call) {
+    Json args = Json::array();
+    for (const auto& arg : call.args)
+        args.push_back(Utf8(arg));
+    return Json{{"tool", Utf8(call.tool)}, {"args", std::move(args)},   {"cmdline", Utf8(call.commandLine)},
+                {"cwd", Utf8(call.cwd)},   {"elevated", call.elevated}, {"pid", call.pid}};
+}
+
+// Appends the record under an exclusive open, so that concurrent calls neither interleave nor
+// miscount. Returns the number of lines the log held before this call.
+size_t AppendToCallLog(const std::wstring& path, const Call& call) {
+    const std::string line = CallRecord(call).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    const ULONGLONG deadline = GetTickCount64() + kLogRetryMs;
+    UniqueHandle log;
+    for (;;) {
+        log = UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (log) break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+            GetTickCount64() > deadline)
+            Fault("cannot open the call log " + Utf8(path) + ", error " + std::to_string(error));
+        Sleep(5 + GetCurrentProcessId() % 11);
+    }
+    size_t lines = 0;
+    char last = '\n';
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(log.get(), buffer, sizeof buffer, &read, nullptr) && read) {
+        lines += size_t(std::count(buffer, buffer + read, '\n'));
+        last = buffer[read - 1];
+    }
+    // A log whose last line lacks its line feed still counts that line, and gets the feed.
+    if (last != '\n') {
+        ++lines;
+        WriteAll(log.get(), "\n");
+    }
+    WriteAll(log.get(), line);
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scenario
+
+struct FileToWrite {
+    std::string path; // UTF-8, placeholders expanded
+    std::string bytes;
+};
+
+struct Outcome {
+    DWORD exitCode = 0;
+    std::string out, err; // UTF-8, placeholders expanded
+    std::string encoding = "utf8";
+    DWORD delayMs = 0;
+    std::vector<std::string> dirs;
+    std::vector<FileToWrite> files;
+};
+
+std::string Expand(std::string_view text, const Call& call) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t open = text.find('{', i);
+        const size_t close = open == std::string_view::npos ? open : text.find('}', open);
+        if (close == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, open - i));
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        const bool isArg =
+            name.size() > 3 && name.starts_with("arg") &&
+            std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (name == "cwd") {
+            out.append(Utf8(call.cwd));
+        } else if (name == "tool") {
+            out.append(Utf8(call.tool));
+        } else if (isArg) {
+            const size_t n = name.size() > 9 ? SIZE_MAX : std::stoul(std::string(name.substr(3)));
+            if (n >= 1 && n <= call.args.size()) out.append(Utf8(call.args[n - 1]));
+        } else {
+            // Not a placeholder: keep the brace and go on after it.
+            out.push_back('{');
+            i = open + 1;
+            continue;
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+void MergeOver(Json& base, const Json& overlay, std::string_view what) {
+    if (!overlay.is_object())
+        Fault("scenario: every entry of \"" + std::string(what) + "\" must be an object");
+    for (const auto& [key, value] : overlay.items())
+        if (key != "match") base[key] = value;
+}
+
+// The top level with the run for this call and then the first matching rule merged over it.
+Json Effective(const Json& scenario, const Call& call, size_t previousCalls) {
+    Json effective = scenario;
+    effective.erase("runs");
+    if (scenario.contains("runs")) {
+        const Json& runs = scenario["runs"];
+        if (!runs.is_array()) Fault("scenario: \"runs\" must be a list");
+        if (!runs.empty()) MergeOver(effective, runs[std::min(previousCalls, runs.size() - 1)], "runs");
+        effective.erase("runs");
+    }
+    if (!effective.contains("rules")) return effective;
+    const Json rules = effective["rules"];
+    effective.erase("rules");
+    if (!rules.is_array()) Fault("scenario: \"rules\" must be a list");
+    std::wstring joined;
+    for (const auto& arg : call.args)
+        joined += (joined.empty() ? L"" : L" ") + arg;
+    joined = Lower(joined);
+    for (const auto& rule : rules) {
+        if (!rule.is_object() || !rule.contains("match") || !rule["match"].is_string())
+            Fault("scenario: every rule must be an object with a \"match\" text");
+        if (joined.find(Lower(Wide(rule["match"].get<std::string>()))) == std::wstring::npos) continue;
+        MergeOver(effective, rule, "rules");
+        break;
+    }
+    return effective;
+}
+
+std::string TextField(const Json& object, const char* key) {
+    if (!object.contains(key)) return {};
+    if (!object[key].is_string()) Fault("scenario: \"" + std::string(key) + "\" must be a text");
+    return object[key].get<std::string>();
+}
+
+std::optional<DWORD> ParseCode(std::string_view text) {
+    int base = 10;
+    bool negative = false;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.starts_with("-")) {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * uint64_t(base) + uint64_t(digit);
+    }
+    if (value > (negative ? uint64_t(0x80000000) : uint64_t(0xFFFFFFFF))) return std::nullopt;
+    return negative ? DWORD(0u - uint32_t(value)) : DWORD(value);
+}
+
+DWORD ExitCodeField(const Json& object) {
+    if (!object.contains("exit")) return 0;
+    const Json& exit = object["exit"];
+    std::optional<DWORD> code;
+    if (exit.is_number_integer())
+        code = ParseCode(std::to_string(exit.get<int64_t>()));
+    else if (exit.is_number_unsigned())
+        code = ParseCode(std::to_string(exit.get<uint64_t>()));
+    else if (exit.is_string())
+        code = ParseCode(exit.get<std::string>());
+    if (!code) Fault("scenario: \"exit\" must be a 32-bit integer or a text such as \"0xC0000005\"");
+    return *code;
+}
+
+Outcome ReadOutcome(const Json& object, const Call& call) {
+    Outcome outcome;
+    outcome.exitCode = ExitCodeField(object);
+    outcome.out = Expand(TextField(object, "stdout"), call);
+    outcome.err = Expand(TextField(object, "stderr"), call);
+    if (object.contains("encoding")) outcome.encoding = TextField(object, "encoding");
+    if (outcome.encoding != "utf8" && outcome.encoding != "utf16le" && outcome.encoding != "oem")
+        Fault("scenario: \"encoding\" must be utf8, utf16le or oem");
+    if (object.contains("delay_ms")) {
+        const Json& delay = object["delay_ms"];
+        if (!delay.is_number_unsigned() || delay.get<uint64_t>() > 24u * 3600 * 1000)
+            Fault("scenario: \"delay_ms\" must be a number of milliseconds");
+        outcome.delayMs = DWORD(delay.get<uint64_t>());
+    }
+    if (object.contains("dirs")) {
+        if (!object["dirs"].is_array()) Fault("scenario: \"dirs\" must be a list of paths");
+        for (const auto& dir : object["dirs"]) {
+            if (!dir.is_string()) Fault("scenario: \"dirs\" must be a list of paths");
+            outcome.dirs.push_back(Expand(dir.get<std::string>(), call));
+        }
+    }
+    if (object.contains("files")) {
+        if (!object["files"].is_array()) Fault("scenario: \"files\" must be a list");
+        for (const auto& file : object["files"]) {
+            if (!file.is_object() || !file.contains("path") || !file["path"].is_string() ||
+                file.contains("text") == file.contains("base64"))
+                Fault("scenario: every file needs a \"path\" and either \"text\" or \"base64\"");
+            FileToWrite entry{Expand(file["path"].get<std::string>(), call), {}};
+            if (file.contains("text")) {
+                entry.bytes = Expand(TextField(file, "text"), call);
+            } else {
+                const auto bytes = DecodeBase64(TextField(file, "base64"));
+                if (!bytes) Fault("scenario: bad base64 for " + entry.path);
+                entry.bytes = *bytes;
+            }
+            outcome.files.push_back(std::move(entry));
+        }
+    }
+    return outcome;
+}
+
+Outcome LoadOutcome(const std::wstring& scenarioPath, const Call& call, size_t previousCalls) {
+    const auto bytes = ReadFileBytes(scenarioPath);
+    if (!bytes) return {};
+    std::string_view text = *bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    Json scenario = Json::parse(text, nullptr, false);
+    if (scenario.is_discarded()) Fault("scenario " + Utf8(scenarioPath) + " is not valid JSON");
+    if (!scenario.is_object()) Fault("scenario " + Utf8(scenarioPath) + " must be a JSON object");
+    return ReadOutcome(Effective(scenario, call, previousCalls), call);
+}
+
+// Waits in short slices, so that the process stays responsive to being ended.
+void Delay(DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64())
+        Sleep(DWORD(std::min<ULONGLONG>(deadline - now, kDelaySliceMs)));
+}
+
+DWORD Perform(const Outcome& outcome) {
+    for (const auto& dir : outcome.dirs)
+        CreateFolders(Wide(dir));
+    for (const auto& file : outcome.files)
+        WriteWholeFile(Wide(file.path), file.bytes);
+    WriteStd(STD_OUTPUT_HANDLE, Encode(outcome.out, outcome.encoding));
+    WriteStd(STD_ERROR_HANDLE, Encode(outcome.err, outcome.encoding));
+    Delay(outcome.delayMs);
+    return outcome.exitCode;
+}
+
+} // namespace
+
+int wmain(int, wchar_t**) {
+    std::string tool = "faketool";
+    try {
+        const Call call = ReadCall();
+        tool = Utf8(call.tool);
+        const std::wstring folder = Environment(L"ORVANE_FAKE_DIR").value_or(L"C:\\orvane-fakes");
+        CreateFolders(folder);
+        const size_t previousCalls = AppendToCallLog(JoinPath(folder, call.tool + L".calls.jsonl"), call);
+        const Outcome outcome = LoadOutcome(JoinPath(folder, call.tool + L".json"), call, previousCalls);
+        // Through ExitProcess, so that codes such as 0xC0000005 pass unchanged.
+        ExitProcess(Perform(outcome));
+    } catch (const BenchFault& fault) {
+        WriteStd(STD_ERROR_HANDLE, "faketool (" + tool + "): " + fault.message + "\n");
+    } catch (const std::exception& error) {
+        WriteStd(STD_ERROR_HANDLE, "faketool (" + tool + "): " + error.what() + "\n");
+    }
+    return kBenchFaultExit;
+}

@@ -1,0 +1,136 @@
+#include "core/exchange.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cmath>
+#include <cwchar>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+
+namespace orvane::core {
+
+namespace {
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    std::wstring text = SUCCEEDED(result) && path ? path : L"";
+    ::CoTaskMemFree(path);
+    if (text.empty()) throw Error(L"Dossier système introuvable : " + SystemMessage(static_cast<DWORD>(result)));
+    return text;
+}
+
+} // namespace
+
+std::wstring OrvaneDataFolder() { return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"Orvane"); }
+
+std::wstring OrvaneLogFolder() { return JoinPath(OrvaneDataFolder(), L"Logs"); }
+
+std::wstring NewGuidText() {
+    GUID guid{};
+    if (FAILED(::CoCreateGuid(&guid))) throw Error(L"Impossible de créer un identifiant unique.");
+    wchar_t text[33];
+    std::swprintf(text, 33, L"%08lx%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2, guid.Data3,
+                  guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+std::wstring NewJobId(const Instant& instant) { return NameStamp(instant) + L"_" + NewGuidText().substr(0, 7); }
+
+JobFiles JobFilesFor(Mode kind, std::wstring_view id, std::wstring_view target, std::wstring_view tempFolder,
+                     std::wstring_view logFolder) {
+    const std::wstring suffix(id);
+    JobFiles files;
+    files.result = JoinPath(tempFolder, L"Orvane_Result_" + suffix + L".json");
+    files.progress = JoinPath(tempFolder, L"Orvane_Progress_" + suffix + L".json");
+    files.stop = JoinPath(tempFolder, L"Orvane_Stop_" + suffix + L".flag");
+    files.log = kind == Mode::Backup
+                    ? JoinPath(target, L"_Journal_Sauvegarde.txt")
+                    : JoinPath(logFolder, L"Orvane_" + std::wstring(ModeName(kind)) + L"_" + suffix + L".log");
+    return files;
+}
+
+std::wstring TempExchangePath(std::wstring_view prefix, std::wstring_view extension) {
+    return JoinPath(TempFolder(), std::wstring(prefix) + L"_" + NewGuidText() + std::wstring(extension));
+}
+
+void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept {
+    try {
+        if (IsBlank(resultPath)) return;
+        WriteWholeFile(resultPath, RecordBytes(record));
+    } catch (...) {
+    }
+}
+
+int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexcept {
+    if (total <= 0) return phase == L"Copie" ? 100 : 0;
+    const double percent = std::floor(100.0 * static_cast<double>(done) / static_cast<double>(total));
+    return percent >= 100.0 ? 100 : percent <= 0.0 ? 0 : static_cast<int>(percent);
+}
+
+std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file, int64_t count,
+                          int64_t fileCount, const Instant& now) {
+    Record progress;
+    progress["Phase"] = WideToUtf8(phase);
+    progress["Percent"] = ProgressPercent(phase, done, total);
+    progress["Done"] = done;
+    progress["Total"] = total;
+    progress["File"] = WideToUtf8(file);
+    progress["Count"] = count;
+    progress["FileCount"] = fileCount;
+    progress["Timestamp"] = IsoUtc(now);
+    return RecordBytes(progress);
+}
+
+void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done, int64_t total,
+                         std::wstring_view file, int64_t count, int64_t fileCount) noexcept {
+    try {
+        if (progressPath.empty()) return;
+        ReplaceThroughSideFile(progressPath, progressPath + L".writing",
+                               ProgressBytes(phase, done, total, file, count, fileCount, Now()));
+    } catch (...) {
+    }
+}
+
+void TestOrvaneCancel(const std::wstring& stopPath) {
+    if (!stopPath.empty() && PathExists(stopPath)) throw Error(kCancelledMessage);
+}
+
+void WriteStopFile(const std::wstring& stopPath) noexcept {
+    try {
+        WriteWholeFile(stopPath, "STOP");
+    } catch (...) {
+    }
+}
+
+std::string ReceiptBytes(std::wstring_view category, bool success, bool verified, std::wstring_view notice,
+                         std::wstring_view computer, const Instant& now) {
+    Record receipt;
+    receipt["Category"] = WideToUtf8(category);
+    receipt["Success"] = success;
+    receipt["Verified"] = verified;
+    receipt["Date"] = IsoLocal(now);
+    receipt["Notice"] = WideToUtf8(notice);
+    receipt["Computer"] = WideToUtf8(computer);
+    return RecordBytes(receipt);
+}
+
+void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, bool success, bool verified,
+                       std::wstring_view notice) noexcept {
+    try {
+        const std::wstring receipts = JoinPath(folder, kReceiptFolder);
+        CreateDirectories(receipts);
+        const std::wstring path = JoinPath(receipts, std::wstring(category) + L".json");
+        ReplaceThroughSideFile(path, path + L".partial",
+                               ReceiptBytes(category, success, verified, notice,
+                                            EnvironmentVariable(L"COMPUTERNAME"), Now()));
+    } catch (...) {
+    }
+}
+
+} // namespace orvane::core

@@ -1,0 +1,87 @@
+// The files through which the window and its workers exchange results, progress, stop
+// requests and receipts, and where they live.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/modes.h"
+#include "core/records.h"
+#include "core/timestamps.h"
+
+namespace orvane::core {
+
+// ---- places --------------------------------------------------------------------------
+
+// %LOCALAPPDATA%\Orvane: what the toolbox remembers between runs.
+std::wstring OrvaneDataFolder();
+
+// %LOCALAPPDATA%\Orvane\Logs: start-up logs and worker logs.
+std::wstring OrvaneLogFolder();
+
+// ---- names ---------------------------------------------------------------------------
+
+// 32 lower-case hexadecimal digits of a fresh random GUID.
+std::wstring NewGuidText();
+
+// yyyyMMdd_HHmmss (local), an underscore and the first 7 digits of a fresh GUID.
+std::wstring NewJobId(const Instant& instant);
+
+// The files of one job.
+struct JobFiles {
+    std::wstring result;   // %TEMP%\Orvane_Result_{id}.json
+    std::wstring progress; // %TEMP%\Orvane_Progress_{id}.json
+    std::wstring stop;     // %TEMP%\Orvane_Stop_{id}.flag
+    std::wstring log;      // {target}\_Journal_Sauvegarde.txt for Backup, else Logs\Orvane_{kind}_{id}.log
+};
+
+JobFiles JobFilesFor(Mode kind, std::wstring_view id, std::wstring_view target, std::wstring_view tempFolder,
+                     std::wstring_view logFolder);
+
+// %TEMP%\{prefix}_{guid}{extension}: probe results (Orvane_Net, Orvane_PC, Orvane_Status,
+// .json) and password files (Orvane_WiFiKey, Orvane_Key, .dat).
+std::wstring TempExchangePath(std::wstring_view prefix, std::wstring_view extension);
+
+// ---- result record ---------------------------------------------------------------------
+
+// Writes the record when `resultPath` is not blank. Never fails.
+void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept;
+
+// ---- progress ----------------------------------------------------------------------------
+
+// Whole percent of done / total, at most 100; with no total, 100 while copying and 0 otherwise.
+int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexcept;
+
+// The progress file's bytes: one line without spaces, byte-order mark, CR LF.
+std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file, int64_t count,
+                          int64_t fileCount, const Instant& now);
+
+// Writes the progress file through a side file ".writing" and one move. Does nothing when
+// `progressPath` is empty; never fails.
+void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done, int64_t total,
+                         std::wstring_view file, int64_t count, int64_t fileCount) noexcept;
+
+// ---- stop ------------------------------------------------------------------------------
+
+inline constexpr wchar_t kCancelledMessage[] = L"Opération annulée par l'utilisateur.";
+
+// Throws Error(kCancelledMessage) when `stopPath` is not empty and a file exists there.
+void TestOrvaneCancel(const std::wstring& stopPath);
+
+// The window's stop request: "STOP", UTF-8 without byte-order mark. Never fails.
+void WriteStopFile(const std::wstring& stopPath) noexcept;
+
+// ---- receipts ----------------------------------------------------------------------------
+
+inline constexpr wchar_t kReceiptFolder[] = L".Orvane-Controles";
+
+std::string ReceiptBytes(std::wstring_view category, bool success, bool verified, std::wstring_view notice,
+                         std::wstring_view computer, const Instant& now);
+
+// Writes {folder}\.Orvane-Controles\{category}.json through "{category}.json.partial" and one
+// move, replacing an earlier receipt. Never fails.
+void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, bool success, bool verified,
+                       std::wstring_view notice) noexcept;
+
+} // namespace orvane::core

@@ -1,0 +1,34 @@
+// Every date format the system writes, in one place.
+//   names:  yyyyMMdd_HHmmss (job ids, report names), yyyyMMdd-HHmmss (start-up log), local time
+//   JSON:   yyyy-MM-ddTHH:mm:ss.fffffff followed by Z (UTC) or by the UTC offset +hh:mm / -hh:mm
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace orvane::core {
+
+// One instant: UTC in 100 ns units since 1601 (a FILETIME), and the local offset from UTC
+// in minutes at that instant.
+struct Instant {
+    uint64_t utcTicks = 0;
+    int offsetMinutes = 0;
+};
+
+Instant Now();
+
+// yyyyMMdd_HHmmss of the local time.
+std::wstring NameStamp(const Instant& instant);
+
+// yyyyMMdd-HHmmss of the local time.
+std::wstring LogNameStamp(const Instant& instant);
+
+// yyyy-MM-ddTHH:mm:ss.fffffffZ
+std::string IsoUtc(const Instant& instant);
+
+// yyyy-MM-ddTHH:mm:ss.fffffff+hh:mm of the local time.
+std::string IsoLocal(const Instant& instant);
+
+} // namespace orvane::core

@@ -1,0 +1,25 @@
+// The error discipline of a worker: it catches everything at its top, writes its result
+// record (Success false and the failure's message, or Success true and its outcome) and
+// ends with exit code 1 or 0.
+#pragma once
+
+#include <functional>
+
+#include "core/parameters.h"
+#include "core/records.h"
+
+namespace orvane::core {
+
+// The body fills in the record, which starts with the keys the caller put in it; when it
+// returns without setting Success, the work counts as succeeded.
+using WorkerBody = std::function<void(const Parameters&, Record&)>;
+
+// Runs the body and writes the record to -ResultPath. Returns the exit code: 0 when the
+// record says Success true, 1 otherwise. Never throws.
+int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept;
+
+// The message of the exception in flight, for records and message boxes. Call only
+// inside a catch block.
+std::wstring CurrentExceptionMessage() noexcept;
+
+} // namespace orvane::core

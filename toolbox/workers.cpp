@@ -1,0 +1,22 @@
+#include "workers.h"
+
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// Each worker joins this table with the subsystem that builds it.
+constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
+    {core::Mode::GUI, nullptr},
+};
+
+} // namespace
+
+WorkerEntry FindWorker(core::Mode mode) noexcept {
+    for (const auto& [entryMode, entry] : kWorkers)
+        if (entryMode == mode) return entry;
+    return nullptr;
+}
+
+} // namespace orvane
