@@ -78,8 +78,9 @@ class Bench:
             "LC_ALL": "C.UTF-8",
             "ORVANE_BUILD_DIR": str(self.build),
         })
-        dlls = ["mscoree=", "mshtml="] + [f"{name}=n" for name in (overrides or [])]
-        env["WINEDLLOVERRIDES"] = ",".join(dlls)
+        # Groups are separated by ';'; no Mono or Gecko installer prompts in a prefix without network.
+        dlls = ["mscoree,mshtml="] + [f"{name}=n" for name in (overrides or [])]
+        env["WINEDLLOVERRIDES"] = ";".join(dlls)
         display = self.display()
         if display:
             env["DISPLAY"] = display
@@ -225,9 +226,12 @@ class Bench:
 
     # ---- backup drives -----------------------------------------------------------------
 
-    def map_drive(self, letter: str, folder: str | os.PathLike, serial: str | None = None) -> None:
+    def map_drive(self, letter: str, folder: str | os.PathLike, serial: str | None = None,
+                  restart: bool = True) -> None:
         """Maps drive D: to H: of the prefix to a folder; `serial` (hexadecimal digits)
-        becomes the volume serial number."""
+        becomes the volume serial number. Wine's mount manager reads drives and serials when
+        it starts, so the Wine server is restarted (ending every Wine program) unless
+        `restart` is false: map several drives with restart=False, then call restart_wine()."""
         letter = letter.rstrip(":").lower()
         if letter not in "defgh" or len(letter) != 1:
             raise BenchError(f"backup drives are D: to H:, not {letter}:")
@@ -239,17 +243,34 @@ class Bench:
         else:
             serial_file.unlink(missing_ok=True)
         link = self.prefix / "dosdevices" / f"{letter}:"
-        self.unmap_drive(letter)
+        self.unmap_drive(letter, restart=False)
         link.symlink_to(folder)
+        if restart:
+            self.restart_wine()
 
-    def unmap_drive(self, letter: str) -> None:
+    def unmap_drive(self, letter: str, restart: bool = True) -> None:
         link = self.prefix / "dosdevices" / f"{letter.rstrip(':').lower()}:"
         if link.is_symlink() or link.exists():
             link.unlink()
+            if restart:
+                self.restart_wine()
 
     def unmap_backup_drives(self) -> None:
+        removed = False
         for letter in "defgh":
-            self.unmap_drive(letter)
+            link = self.prefix / "dosdevices" / f"{letter}:"
+            if link.is_symlink() or link.exists():
+                link.unlink()
+                removed = True
+        if removed:
+            self.restart_wine()
+
+    def restart_wine(self) -> None:
+        """Ends every Wine program of the prefix and starts a fresh persistent server."""
+        subprocess.run([WINESERVER, "-k"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        subprocess.run([WINESERVER, "-w"], env=self.env(), check=False)
+        self.start_prefix_only()
 
     # ---- fake Windows tools --------------------------------------------------------------
 

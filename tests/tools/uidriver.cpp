@@ -11,6 +11,7 @@
 //   uidriver check <title> <selector> [on|off]
 //   uidriver close <title>
 //   uidriver focus <title>
+//   uidriver volume <drive>...              drive type, volume serial and label of each drive (E: ...)
 //
 // Only visible top-level windows count. A title matches exactly; a title ending in '*' matches
 // as a prefix. Selectors: text=<text> (a bare argument means text=), id=<decimal>,
@@ -651,6 +652,25 @@ void RunFocus(Args args) {
     Emit(WindowActed("focus", hwnd));
 }
 
+// What the platform reports of a drive: the volume serial as 8 lower-case hexadecimal digits.
+void RunVolume(Args args) {
+    for (const std::wstring& drive : args) {
+        const std::wstring root = drive.substr(0, 2) + L"\\";
+        static constexpr const char* kTypes[] = {"unknown", "none", "removable", "fixed", "remote", "cdrom", "ramdisk"};
+        const UINT type = GetDriveTypeW(root.c_str());
+        wchar_t label[MAX_PATH + 1] = {};
+        DWORD serial = 0;
+        if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, &serial, nullptr, nullptr, nullptr, 0))
+            Fail("no volume information for " + Utf8(drive));
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(serial));
+        Emit(Json{{"drive", Utf8(drive.substr(0, 2))},
+                  {"type", type < std::size(kTypes) ? kTypes[type] : "unknown"},
+                  {"serial", hex},
+                  {"label", Utf8(label)}});
+    }
+}
+
 struct Command {
     std::wstring_view name;
     size_t minArgs, maxArgs;
@@ -661,12 +681,12 @@ constexpr Command kCommands[] = {
     {L"wait", 1, 2, RunWait},   {L"gone", 1, 2, RunGone},     {L"window", 1, 1, RunWindow},
     {L"list", 1, 1, RunList},   {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
     {L"type", 3, 3, RunType},   {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
-    {L"focus", 1, 1, RunFocus},
+    {L"focus", 1, 1, RunFocus}, {L"volume", 1, 5, RunVolume},
 };
 
 void Run(const std::vector<std::wstring>& args) {
     if (args.empty())
-        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|close|focus> <title> ...");
+        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|close|focus|volume> <title> ...");
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) Fail("unknown command: " + Utf8(args[0]));
