@@ -1,7 +1,10 @@
+// rand_s: the C run-time's interface to the system's random generator.
+#define _CRT_RAND_S
+#include <stdlib.h>
+
 #include "launcher/run_sequence.h"
 
 #include <windows.h>
-#include <bcrypt.h>
 
 #include <atomic>
 #include <thread>
@@ -41,9 +44,7 @@ std::string FileError(std::wstring_view operation, std::wstring_view path, DWORD
 
 unsigned RandomNumber() {
     unsigned value = 0;
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        value = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
+    if (rand_s(&value) != 0) value = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
     return value;
 }
 
@@ -230,8 +231,6 @@ UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& ready
                           &startup.StartupInfo, &info))
         throw LaunchFailure{StartFailure(FileError(L"démarrer", program, ::GetLastError()), log.pathText())};
     UniqueHandle thread(info.hThread);
-    // The launcher was started by the user: let the toolbox's window come to the front.
-    ::AllowSetForegroundWindow(info.dwProcessId);
     return UniqueHandle(info.hProcess);
 }
 
