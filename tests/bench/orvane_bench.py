@@ -103,9 +103,13 @@ class Bench:
     def start_prefix_only(self) -> None:
         """The prefix and a persistent wineserver, on whatever display the caller has."""
         self._ensure_prefix()
-        # The server outlives this call: it must not hold the caller's output open.
-        subprocess.run([WINESERVER, "-p"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server outlives this call: it must not hold the caller's output open. A server
+        # left by an earlier run refuses to become persistent: end it first.
+        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        if subprocess.run([WINESERVER, "-p"], env=self.env(), **quiet).returncode != 0:
+            subprocess.run([WINESERVER, "-k"], env=self.env(), **quiet)
+            subprocess.run([WINESERVER, "-w"], env=self.env(), **quiet)
+            subprocess.run([WINESERVER, "-p"], env=self.env(), check=True, **quiet)
         self._warm_up()
 
     def _warm_up(self) -> None:

@@ -11,6 +11,7 @@
 //   uidriver check <title> <selector> [on|off]
 //   uidriver close <title>
 //   uidriver focus <title>
+//   uidriver selection <title> <selector>   start and end of the selection of an edit or rich edit
 //   uidriver volume <drive>...              drive type, volume serial and label of each drive (E: ...)
 //
 // Only visible top-level windows count. A title matches exactly; a title ending in '*' matches
@@ -652,6 +653,15 @@ void RunFocus(Args args) {
     Emit(WindowActed("focus", hwnd));
 }
 
+void RunSelection(Args args) {
+    HWND top = RequireWindow(TitlePattern(args[0]));
+    HWND control = RequireControl(top, args[1]);
+    DWORD_PTR packed = 0;
+    if (!SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &packed))
+        Fail("the control did not answer EM_GETSEL");
+    Emit(Json{{"hwnd", HexHandle(control)}, {"start", LOWORD(packed)}, {"end", HIWORD(packed)}});
+}
+
 // What the platform reports of a drive: the volume serial as 8 lower-case hexadecimal digits.
 void RunVolume(Args args) {
     for (const std::wstring& drive : args) {
@@ -681,12 +691,12 @@ constexpr Command kCommands[] = {
     {L"wait", 1, 2, RunWait},   {L"gone", 1, 2, RunGone},     {L"window", 1, 1, RunWindow},
     {L"list", 1, 1, RunList},   {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
     {L"type", 3, 3, RunType},   {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
-    {L"focus", 1, 1, RunFocus}, {L"volume", 1, 5, RunVolume},
+    {L"focus", 1, 1, RunFocus}, {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
 };
 
 void Run(const std::vector<std::wstring>& args) {
     if (args.empty())
-        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|close|focus|volume> <title> ...");
+        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|close|focus|volume|selection> <title> ...");
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) Fail("unknown command: " + Utf8(args[0]));

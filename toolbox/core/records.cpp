@@ -29,6 +29,17 @@ std::string RecordBytes(const Record& record) {
     return bytes;
 }
 
+std::string IndentedRecordBytes(const Record& record) {
+    const std::string text = LimitDepth(record, 0).dump(2, ' ', false, Record::error_handler_t::replace);
+    std::string bytes(kUtf8Bom);
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    bytes += "\r\n";
+    return bytes;
+}
+
 Record ParseRecord(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     try {

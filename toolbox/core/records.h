@@ -18,6 +18,10 @@ inline constexpr int kRecordDepth = 3;
 // The bytes of a record file.
 std::string RecordBytes(const Record& record);
 
+// The bytes of a state file meant to be read by people too: the same record, indented,
+// with CR LF line ends.
+std::string IndentedRecordBytes(const Record& record);
+
 // Parses a record file's bytes (with or without byte-order mark). Throws Error.
 Record ParseRecord(std::string_view bytes);
 

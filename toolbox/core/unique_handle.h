@@ -77,11 +77,23 @@ struct IconTraits {
     static bool Close(Type h) noexcept { return ::DestroyIcon(h) != FALSE; }
 };
 
+// Fonts, brushes, pens, bitmaps and regions.
+template <typename T> struct GdiObjectTraits {
+    using Type = T;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::DeleteObject(h) != FALSE; }
+};
+
 // Any kernel object: files, processes, threads, events, waitable timers.
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueLocal = UniqueResource<LocalMemoryTraits>;
 using UniqueWindow = UniqueResource<WindowTraits>;
 using UniqueIcon = UniqueResource<IconTraits>;
+using UniqueFont = UniqueResource<GdiObjectTraits<HFONT>>;
+using UniqueBrush = UniqueResource<GdiObjectTraits<HBRUSH>>;
+using UniqueRegion = UniqueResource<GdiObjectTraits<HRGN>>;
+using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
 
 } // namespace orvane::core

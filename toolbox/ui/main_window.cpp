@@ -1,28 +1,81 @@
 #include "ui/main_window.h"
 
 #include <windows.h>
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shellapi.h>
 
 #include "core/files.h"
 #include "core/text.h"
-#include "core/unique_handle.h"
+#include "ui/action_button.h"
+#include "ui/first_use.h"
+#include "ui/guide.h"
+#include "ui/logo.h"
+#include "ui/screen_fit.h"
 
 namespace orvane::ui {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"OrvaneMainWindow";
+constexpr wchar_t kClassTitle[] = L"Orvane - Boîte à outils V16";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr COLORREF kBackground = RGB(15, 23, 42);
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    switch (message) {
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-}
+enum ControlId {
+    kTabMainId = 901,
+    kTabAdvId,
+    kTabExtraId,
+    kStatusId = 910,
+    kHintId,
+    kGuideLinkId,
+    kCancelJobId,
+};
+
+enum TimerId : UINT_PTR { kPcDelayTimer = 1, kStartChecksTimer, kDelayedStatusTimer };
+
+constexpr Rgb kTabSelected = C(30, 100, 175), kTabIdle = C(34, 48, 80);
+constexpr Rgb kPanelTitle = C(167, 190, 215), kPanelDetail = C(194, 211, 231);
+
+struct HeaderLabel {
+    HWND MainWindow::*field;
+    const wchar_t* text;
+    int x, y, width, height;
+    float points;
+    bool bold;
+    Rgb colour;
+    bool pcInfo; // cut with an ellipsis, with a tooltip of its full text
+};
+
+// The state panel of the header, in building order (positions inside the panel).
+const HeaderLabel kHeaderLabels[] = {
+    {nullptr, L"ÉTAT DU RÉSEAU", 12, 5, 170, 18, 9, true, kPanelTitle, false},
+    {&MainWindow::lblNetState, L"Vérification en cours...", 12, 25, 204, 24, 11, true, COL_WHITE, false},
+    {&MainWindow::lblNetMode, L"Connexion : recherche...", 12, 52, 204, 17, 8, false, COL_WHITE, false},
+    {&MainWindow::lblNetSSID, L"Carte / Wi-Fi : \u2014", 12, 71, 204, 16, 8, false, kPanelDetail, false},
+    {&MainWindow::lblNetSpeed, L"Liaison : \u2014", 12, 88, 204, 16, 8, false, kPanelDetail, false},
+    {&MainWindow::lblNetIp, L"IP : \u2014", 12, 105, 204, 16, 8, false, kPanelDetail, false},
+    {nullptr, L"INFORMATIONS PC", 229, 5, 184, 18, 9, true, kPanelTitle, false},
+    {&MainWindow::lblPCModel, L"Modèle : analyse en cours\u2026", 229, 26, 184, 18, 8.5f, true, COL_WHITE, true},
+    {&MainWindow::lblPCCpu, L"Processeur : \u2014", 229, 45, 184, 17, 8, false, COL_WHITE, true},
+    {&MainWindow::lblPCRam, L"Mémoire : \u2014", 229, 64, 184, 17, 8, false, COL_WHITE, true},
+    {&MainWindow::lblPCWin, L"Système : Windows \u2014", 229, 83, 184, 17, 8, false, COL_WHITE, true},
+    {&MainWindow::lblPCDrive, L"Disque C: \u2014", 229, 102, 184, 17, 8, false, COL_WHITE, true},
+};
+
+struct CardHelp {
+    int number;
+    const wchar_t* text;
+};
+
+const CardHelp kCardHelp[] = {
+    {14, L"Voyant basé sur les informations de santé fournies par les disques. Gris = non vérifiable."},
+    {15, L"Demande à Windows de créer un point de restauration. Orvane vérifie la création et signale les erreurs ; "
+         L"pas de voyant de présence."},
+    {16, L"Ouvre l'assistant officiel Windows pour choisir un point de restauration (si disponible)."},
+    {17, L"Ouvre les paramètres officiels d'activation Windows."},
+    {19, L"Ouvre la rubrique Réseau de l'Explorateur de fichiers Windows."},
+    {20, L"MES RÉSEAUX WI-FI : sauvegarde, lecture et restauration des profils Wi-Fi chiffrés."},
+};
 
 // The ready file tells the launcher that the window is really on screen. A failure
 // to write it is ignored.
@@ -34,46 +87,320 @@ void WriteReadyFile(const std::wstring& path) noexcept {
     }
 }
 
+void BringToFront(HWND window) noexcept {
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(window);
+    ::SetActiveWindow(window);
+    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+int PageIndex(Page page) { return static_cast<int>(page); }
+
 } // namespace
 
-int RunMainWindow(const std::wstring& readyPath) {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const std::wstring iconPath = core::JoinPath(core::ModuleDirectory(), L"Orvane.ico");
-    core::UniqueIcon bigIcon(static_cast<HICON>(::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON,
-                                                             ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                                             LR_LOADFROMFILE)));
-    core::UniqueIcon smallIcon(static_cast<HICON>(::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON,
-                                                               ::GetSystemMetrics(SM_CXSMICON),
-                                                               ::GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE)));
-
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = ::CreateSolidBrush(kBackground);
-    windowClass.hIcon = bigIcon.get();
-    windowClass.hIconSm = smallIcon.get();
-    windowClass.lpszClassName = kClassName;
-    if (!::RegisterClassExW(&windowClass)) return 1;
-
+MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath) : logo_(logo), readyPath_(std::move(readyPath)) {
     RECT frame{0, 0, kMainClientWidth, kMainClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    const HWND window = ::CreateWindowExW(0, kClassName, kMainWindowTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                          instance, nullptr);
-    if (!window) return 1;
-    ::ShowWindow(window, SW_SHOW);
-    ::UpdateWindow(window);
-    WriteReadyFile(readyPath);
+    Create(kClassTitle, kStyle, WS_EX_CONTROLPARENT, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+           frame.bottom - frame.top, nullptr, COL_BG);
+    SetMessageOwner(hwnd());
 
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+    const std::wstring iconPath = core::JoinPath(core::ModuleDirectory(), L"Orvane.ico");
+    for (const auto& [kind, size] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+        const int pixels = ::GetSystemMetrics(size);
+        if (HANDLE icon = ::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, pixels, pixels, LR_LOADFROMFILE))
+            ::SendMessageW(hwnd(), WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
     }
-    ::DeleteObject(windowClass.hbrBackground);
-    return 0;
+    ::SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
+
+    AddPanel(0, 0, 803, 3, C(74, 160, 247));
+    AddPicture(22, 11, 242, 81, logo_, COL_BG);
+    NewText(hwnd(), L"BOÎTE À OUTILS", 27, 86, 303, 27, 15, true, C(234, 243, 255));
+    NewText(hwnd(), L"WINDOWS 10 / 11  \u2022  V16  \u2022  PORTABLE", 28, 116, 295, 17, 8, false, COL_MUTED);
+    BuildHeader();
+    BuildTabsAndPages();
+    BuildFooter();
+    ApplySmallScreenRule();
+    CenterWindow(hwnd(), nullptr);
+}
+
+MainWindow::~MainWindow() { StopTimers(); }
+
+void MainWindow::BuildHeader() {
+    Window& panel = AddPanel(352, 12, 429, 125, COL_PANEL, 13);
+    pcInfoTip_ = std::make_unique<ToolTip>(hwnd(), 350, 14000, 100);
+    for (const HeaderLabel& label : kHeaderLabels) {
+        const HWND created = NewText(panel.hwnd(), label.text, label.x, label.y, label.width, label.height,
+                                     label.points, label.bold, label.colour, label.pcInfo ? unsigned{kTextEllipsis} : unsigned{kTextPlain});
+        if (label.field) this->*label.field = created;
+        if (label.pcInfo) pcInfoTip_->Set(created, label.text);
+    }
+    panel.AddPanel(216, 12, 1, 101, C(61, 88, 125));
+    netLed = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
+    ::SetWindowRgn(netLed->hwnd(), ::CreateEllipticRgn(0, 0, 13, 13), TRUE);
+    ::SetWindowPos(netLed->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void MainWindow::BuildTabsAndPages() {
+    tabs_[0] = NewActionButton(hwnd(), L"OUTILS PRINCIPAUX", 23, 149, 240, 34, kTabSelected, C(45, 121, 193),
+                               kTabMainId);
+    tabs_[1] = NewActionButton(hwnd(), L"OUTILS AVANCÉS", 281, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabAdvId);
+    tabs_[2] = NewActionButton(hwnd(), L"UTILITAIRES", 539, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabExtraId);
+
+    for (auto& page : pages_) page = &AddPanel(23, 192, 756, 279, COL_BG);
+
+    cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
+    cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
+    // Created first at a provisional place, then placed by the grid before the window shows.
+    for (const CardInfo& card : Cards()) {
+        const std::wstring text = CardText(card);
+        const HWND button = NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, 0, 0, 372, 44, card.base,
+                                            card.hover, kCardIdBase + card.number);
+        const CardBounds bounds = CardGridBounds(card.number);
+        SetOrvaneCardBounds(button, bounds.x, bounds.y, bounds.width, bounds.height);
+        cards_[card.number] = button;
+        cardToolTip_->Set(button, text);
+    }
+    for (const CardHelp& help : kCardHelp) cardHelpTip_->Set(cards_.at(help.number), help.text);
+    SetCardIndicator(cards_.at(14), L"unknown");
+
+    for (const Page page : {Page::Main, Page::Advanced, Page::Utilities})
+        for (const CardInfo& card : Cards())
+            if (card.page == page) actionButtons_.push_back(cards_.at(card.number));
+
+    ::ShowWindow(pages_[1]->hwnd(), SW_HIDE);
+    ::ShowWindow(pages_[2]->hwnd(), SW_HIDE);
+}
+
+void MainWindow::BuildFooter() {
+    AddPanel(23, 480, 756, 1, C(48, 66, 87));
+    lblStatus = NewText(hwnd(), L"PRÊT", 24, 489, 430, 24, 9, false, C(183, 207, 232),
+                        kTextEllipsis | kTextHandCursor, kStatusId);
+    lblRestart = NewText(hwnd(), L"\u25CF Redémarrage : ?", 468, 489, 190, 20, 8, false, C(160, 171, 186));
+    btnCancelJob = NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
+    ::ShowWindow(btnCancelJob, SW_HIDE);
+    lblHint = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false, COL_MUTED,
+                      kTextHandCursor, kHintId);
+    guideLink = NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor,
+                        kGuideLinkId);
+    busy = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(), nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(busy, PBM_SETMARQUEE, FALSE, 0);
+}
+
+void MainWindow::ApplySmallScreenRule() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT outer;
+    ::GetWindowRect(hwnd(), &outer);
+    const ScreenFit fit =
+        DecideScreenFit(monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top,
+                        outer.right - outer.left, outer.bottom - outer.top, kMainClientWidth, kMainClientHeight);
+    if (fit.kind == ScreenFit::Kind::Keep) return;
+
+    if (fit.kind == ScreenFit::Kind::Scale) {
+        // Every control, at every depth, keeps its place relative to its parent, scaled.
+        const auto scale = [&](int value) { return static_cast<int>(value * fit.factor + 0.5); };
+        std::vector<HWND> controls;
+        ::EnumChildWindows(
+            hwnd(),
+            [](HWND child, LPARAM list) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&controls));
+        for (const HWND control : controls) {
+            RECT bounds;
+            ::GetWindowRect(control, &bounds);
+            ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+            const int x = scale(bounds.left), y = scale(bounds.top);
+            const int width = scale(bounds.right - bounds.left), height = scale(bounds.bottom - bounds.top);
+            bool isCard = false;
+            for (const auto& [number, card] : cards_) isCard = isCard || card == control;
+            for (const HWND tab : tabs_) isCard = isCard || tab == control;
+            isCard = isCard || control == btnCancelJob;
+            if (isCard)
+                SetOrvaneCardBounds(control, x, y, width, height);
+            else
+                ::MoveWindow(control, x, y, width, height, FALSE);
+        }
+        RECT frame{0, 0, scale(kMainClientWidth), scale(kMainClientHeight)};
+        ::AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
+        ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                       SWP_NOMOVE | SWP_NOZORDER);
+        return;
+    }
+
+    // Too small to scale: keep the sizes and scroll over the full 803 x 551.
+    ::SetWindowLongPtrW(hwnd(), GWL_STYLE, kStyle | WS_VSCROLL | WS_HSCROLL);
+    RECT frame{0, 0, fit.clientWidth, fit.clientHeight};
+    ::AdjustWindowRectEx(&frame, kStyle | WS_VSCROLL | WS_HSCROLL, FALSE, WS_EX_CONTROLPARENT);
+    ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    const auto range = [](int maximum, int page) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE;
+        info.nMax = maximum - 1;
+        info.nPage = static_cast<UINT>(page);
+        return info;
+    };
+    SCROLLINFO vertical = range(kMainClientHeight, fit.clientHeight);
+    SCROLLINFO horizontal = range(kMainClientWidth, fit.clientWidth);
+    ::SetScrollInfo(hwnd(), SB_VERT, &vertical, TRUE);
+    ::SetScrollInfo(hwnd(), SB_HORZ, &horizontal, TRUE);
+}
+
+void MainWindow::ShowFirstTime() {
+    ::ShowWindow(hwnd(), SW_SHOW);
+    ::UpdateWindow(hwnd());
+    BringToFront(hwnd());
+    WriteReadyFile(readyPath_);
+    if (!ShowOrvaneFirstUseNotice(hwnd())) {
+        ::DestroyWindow(hwnd());
+        return;
+    }
+    BringToFront(hwnd());
+    StartTimers();
+}
+
+void MainWindow::StartTimers() {
+    ::SetTimer(hwnd(), kPcDelayTimer, 1400, nullptr);
+    ::SetTimer(hwnd(), kStartChecksTimer, 450, nullptr);
+}
+
+void MainWindow::StopTimers() noexcept {
+    if (!hwnd()) return;
+    for (const UINT_PTR timer : {kStartChecksTimer, kDelayedStatusTimer, kPcDelayTimer}) ::KillTimer(hwnd(), timer);
+}
+
+void MainWindow::SelectOrvaneTab(Page page) {
+    for (int i = 0; i < 3; ++i) {
+        ::ShowWindow(pages_[i]->hwnd(), i == PageIndex(page) ? SW_SHOW : SW_HIDE);
+        SetActionButtonColor(tabs_[i], i == PageIndex(page) ? kTabSelected : kTabIdle);
+    }
+}
+
+HWND MainWindow::Card(int number) const {
+    const auto found = cards_.find(number);
+    return found == cards_.end() ? nullptr : found->second;
+}
+
+void MainWindow::OnStatusClicked() {
+    if (!lastStatusLog.empty()) {
+        const DWORD attributes = ::GetFileAttributesW(lastStatusLog.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const std::wstring notepad = core::JoinPath(core::EnvironmentVariable(L"SystemRoot"), L"notepad.exe");
+            const std::wstring argument = L"\"" + lastStatusLog + L"\"";
+            ::ShellExecuteW(hwnd(), L"open", notepad.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
+            return;
+        }
+    }
+    if (!lastStatusMessage.empty()) ShowOrvaneMessage(lastStatusMessage, L"Dernier résultat", MessageIcon::Information);
+}
+
+void MainWindow::OnCommand(int id, int code) {
+    switch (id) {
+    case kTabMainId:
+        SelectOrvaneTab(Page::Main);
+        return;
+    case kTabAdvId:
+        SelectOrvaneTab(Page::Advanced);
+        return;
+    case kTabExtraId:
+        SelectOrvaneTab(Page::Utilities);
+        return;
+    case kStatusId:
+        if (code == STN_CLICKED) OnStatusClicked();
+        return;
+    case kHintId:
+        return; // the destination choice joins here
+    case kGuideLinkId:
+        if (code == STN_CLICKED) ShowOrvaneGuide(hwnd());
+        return;
+    default:
+        return; // cards are wired by the features they start
+    }
+}
+
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        ::KillTimer(hwnd(), wParam); // each start-up timer is used once
+        if (wParam == kStartChecksTimer) ::SetTimer(hwnd(), kDelayedStatusTimer, 3000, nullptr);
+        return 0;
+    case WM_CLOSE:
+        if (JobActive()) {
+            ShowOrvaneMessage(L"Une opération est en cours. Utilise le bouton ARRÊTER, en bas à droite, avant de "
+                              L"fermer la boîte à outils.",
+                              L"Opération active", MessageIcon::Warning);
+            return 0;
+        }
+        StopTimers();
+        ::DestroyWindow(hwnd());
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        const int bar = message == WM_VSCROLL ? SB_VERT : SB_HORZ;
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        ::GetScrollInfo(hwnd(), bar, &info);
+        int position = info.nPos;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: position -= 20; break;
+        case SB_LINEDOWN: position += 20; break;
+        case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK: position = info.nTrackPos; break;
+        }
+        position = std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
+        const int delta = info.nPos - position;
+        info.fMask = SIF_POS;
+        info.nPos = position;
+        ::SetScrollInfo(hwnd(), bar, &info, TRUE);
+        ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
+                         nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+        return 0;
+    }
+    default:
+        return Window::OnMessage(message, wParam, lParam);
+    }
+}
+
+void MainWindow::OnDestroyed() {
+    SetMessageOwner(nullptr);
+    ::PostQuitMessage(0);
+}
+
+int RunMainWindow(const std::wstring& readyPath) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    int code = 0;
+    {
+        std::unique_ptr<Gdiplus::Bitmap> logo = DecodeLogo();
+        {
+            MainWindow window(logo.get(), readyPath);
+            window.ShowFirstTime();
+            MSG message;
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (!::IsDialogMessageW(window.hwnd(), &message)) {
+                    ::TranslateMessage(&message);
+                    ::DispatchMessageW(&message);
+                }
+            }
+            code = 0;
+        } // the main window is released first, then the logo
+    }
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    return code;
 }
 
 } // namespace orvane::ui

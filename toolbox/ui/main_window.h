@@ -1,13 +1,81 @@
-// The toolbox's main window.
+// The toolbox's main window: header with logo and state panel, three tabs of cards, footer.
 #pragma once
 
+#include <windows.h>
+
+#include <array>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "ui/cards.h"
+#include "ui/widgets.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 namespace orvane::ui {
 
 inline constexpr wchar_t kMainWindowTitle[] = L"Orvane - Boîte à outils V16";
 inline constexpr int kMainClientWidth = 803;
 inline constexpr int kMainClientHeight = 551;
+
+class MainWindow : public Window {
+public:
+    MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath);
+    ~MainWindow() override;
+
+    // Shows the window and runs what follows its first display: bring to front, ready
+    // file, first-use notice, staggered start of the probes.
+    void ShowFirstTime();
+
+    // Select-OrvaneTab
+    void SelectOrvaneTab(Page page);
+
+    HWND Card(int number) const;
+    // The cards the job runner enables and disables, in the order main, advanced, utilities.
+    const std::vector<HWND>& actionButtons() const noexcept { return actionButtons_; }
+
+    // Footer state read by the click on the status line.
+    std::wstring lastStatusMessage;
+    std::wstring lastStatusLog;
+
+    // Whether a job runs; the window refuses to close meanwhile.
+    bool JobActive() const noexcept { return jobActive_; }
+    void SetJobActive(bool active) noexcept { jobActive_ = active; }
+
+    // Labels and controls other parts of the toolbox update.
+    HWND lblStatus = nullptr, lblRestart = nullptr, lblHint = nullptr, guideLink = nullptr, btnCancelJob = nullptr,
+         busy = nullptr;
+    HWND lblNetState = nullptr, lblNetMode = nullptr, lblNetSSID = nullptr, lblNetSpeed = nullptr, lblNetIp = nullptr;
+    HWND lblPCModel = nullptr, lblPCCpu = nullptr, lblPCRam = nullptr, lblPCWin = nullptr, lblPCDrive = nullptr;
+    Window* netLed = nullptr;
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroyed() override;
+
+private:
+    void BuildHeader();
+    void BuildTabsAndPages();
+    void BuildFooter();
+    void ApplySmallScreenRule();
+    void OnCommand(int id, int code);
+    void OnStatusClicked();
+    void StartTimers();
+    void StopTimers() noexcept;
+
+    Gdiplus::Bitmap* logo_;
+    std::wstring readyPath_;
+    bool jobActive_ = false;
+    std::array<HWND, 3> tabs_{};
+    std::array<Window*, 3> pages_{};
+    std::map<int, HWND> cards_;
+    std::vector<HWND> actionButtons_;
+    std::unique_ptr<ToolTip> cardToolTip_, cardHelpTip_, pcInfoTip_;
+};
 
 // Builds and shows the main window, writes the ready file once it is on screen (when a
 // path was given), and runs the message loop until the window closes. Returns the exit code.

@@ -1,0 +1,142 @@
+// The widget layer every window and dialog of the toolbox is built with: a window base
+// class whose procedure forwards to member hooks, themed labels and panels, a picture box,
+// tooltips, fonts and the toolbox's message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/unique_handle.h"
+#include "ui/theme.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+namespace orvane::ui {
+
+// "Segoe UI" and friends at a size in points, for the screen's resolution; created once
+// and kept for the process's life.
+HFONT ThemeFont(std::wstring_view family, float points, bool bold);
+
+// A window of the toolbox. The static procedure captures `this` at creation and forwards
+// every message to OnMessage; no exception crosses it: a failing handler shows its error
+// in a message box. Child windows made through the base (panels, picture boxes) are owned
+// by it and live as long as it does.
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND hwnd() const noexcept { return hwnd_; }
+    Rgb background() const noexcept { return background_; }
+
+    // A child panel of a plain colour, optionally clipped to a rounded rectangle.
+    Window& AddPanel(int x, int y, int width, int height, Rgb colour, int cornerRadius = 0);
+
+    // A picture box showing the bitmap zoomed to fit, centred, on the given background.
+    Window& AddPicture(int x, int y, int width, int height, Gdiplus::Bitmap* bitmap, Rgb background);
+
+protected:
+    // Creates the window; `parent` null makes a top-level window.
+    void Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width, int height, HWND parent,
+                Rgb background);
+
+    // Default handling: themed colours of the child labels and edits, background painting.
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Called when the window is destroyed (WM_NCDESTROY), after which hwnd() is null.
+    virtual void OnDestroyed() {}
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+    HWND hwnd_ = nullptr;
+    Rgb background_ = COL_BG;
+    core::UniqueBrush backgroundBrush_;
+    std::vector<std::unique_ptr<Window>> children_;
+};
+
+// A modal dialog: a top-level window owned by another, which is disabled while the dialog
+// runs its own message loop (Tab moves between controls).
+class Dialog : public Window {
+public:
+    // Shows the dialog centred on its owner and returns the result given to EndModal, or
+    // IDCANCEL when it was closed through its title bar.
+    int ShowModal();
+
+protected:
+    // A dialog of that client size; `resizable` gives it a sizing border.
+    void CreateModal(HWND owner, const std::wstring& title, int clientWidth, int clientHeight, bool resizable,
+                      Rgb background = COL_BG);
+    void EndModal(int result) noexcept;
+    HWND owner() const noexcept { return owner_; }
+    // The control that has the focus once the dialog is shown.
+    void SetInitialFocus(HWND control) noexcept { initialFocus_ = control; }
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND owner_ = nullptr;
+    HWND initialFocus_ = nullptr;
+    bool running_ = false;
+    int result_ = IDCANCEL;
+};
+
+// Moves a top-level window so that it is centred on another (or on its screen's working
+// area when `over` is null).
+void CenterWindow(HWND window, HWND over) noexcept;
+
+// Flags of New-Text labels beyond the theme's own.
+enum TextFlags : unsigned {
+    kTextPlain = 0,
+    kTextEllipsis = 1u << 0, // cut with an ellipsis when too long
+    kTextHandCursor = 1u << 1,
+    kTextCentered = 1u << 2,
+    kTextNotify = 1u << 3, // clicks reach the parent as STN_CLICKED
+};
+
+// A label: that text, position and size, "Segoe UI" of that size, bold or regular, that
+// colour on the parent's background. Its id is passed for the parent's WM_COMMAND.
+HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, bool bold,
+             Rgb colour, unsigned flags = kTextPlain, int id = 0);
+
+// Changes a label's text colour and repaints it.
+void SetTextColour(HWND label, Rgb colour);
+
+// Gives a control (an edit box) a background colour of its own instead of its parent's.
+void SetControlBackground(HWND control, Rgb colour);
+
+// The text of a control.
+std::wstring WindowText(HWND window);
+
+// A tooltip component for a window's controls, with its delays in milliseconds
+// (0 keeps the system's default).
+class ToolTip {
+public:
+    ToolTip(HWND owner, int initialMs, int autoPopMs, int reshowMs);
+    void Set(HWND tool, const std::wstring& text);
+    HWND hwnd() const noexcept { return tip_; }
+
+private:
+    HWND owner_;
+    HWND tip_ = nullptr;
+};
+
+// Message boxes, owned by the main window once it exists.
+enum class MessageIcon { Information, Warning, Error };
+
+inline constexpr wchar_t kDefaultMessageTitle[] = L"Orvane - Boîte à outils";
+
+void SetMessageOwner(HWND owner) noexcept;
+void ShowOrvaneMessage(std::wstring_view text, std::wstring_view title = kDefaultMessageTitle,
+                       MessageIcon icon = MessageIcon::Information) noexcept;
+bool AskYesNo(std::wstring_view text, std::wstring_view title = L"Confirmation") noexcept;
+
+} // namespace orvane::ui
