@@ -1,5 +1,6 @@
-// minimal_window PATH: shows a window, writes "GUI_VISIBLE" to PATH, and closes itself
-// 300 ms later. The reference against which the launcher's start-up is timed.
+// minimal_window PATH [MS]: shows a window, writes "GUI_VISIBLE" to PATH, and closes itself
+// MS milliseconds later (300 by default). The reference against which the launcher's start-up
+// and the toolbox's memory are measured.
 #include <windows.h>
 
 #include "core/command_line.h"
@@ -17,7 +18,8 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) n
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const auto arguments = orvane::core::ProcessArguments();
-    if (arguments.size() != 2) return 2;
+    if (arguments.size() != 2 && arguments.size() != 3) return 2;
+    const UINT lifetime = arguments.size() == 3 ? static_cast<UINT>(_wtoi(arguments[2].c_str())) : 300;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = Proc;
     windowClass.hInstance = instance;
@@ -28,7 +30,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::ShowWindow(window, SW_SHOW);
     ::UpdateWindow(window);
     orvane::core::WriteWholeFile(arguments[1], "GUI_VISIBLE");
-    ::SetTimer(window, 1, 300, nullptr);
+    ::SetTimer(window, 1, lifetime, nullptr);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
     return 0;

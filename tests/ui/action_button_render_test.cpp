@@ -37,8 +37,7 @@ constexpr int kFirstId = 4100;
 // A 32-bit top-down bitmap with its own device context.
 class Canvas {
 public:
-    Canvas(int width, int height, Rgb background)
-        : width_(width), height_(height), dc_(::CreateCompatibleDC(nullptr)) {
+    Canvas(int width, int height, Rgb background) : width_(width), dc_(::CreateCompatibleDC(nullptr)) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
@@ -54,9 +53,6 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     bool valid() const { return bits_ != nullptr; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    HDC dc() const { return dc_.get(); }
     HBITMAP bitmap() const { return bitmap_.get(); }
 
     Rgb At(int x, int y) const {
@@ -74,7 +70,7 @@ public:
     }
 
 private:
-    int width_, height_;
+    int width_;
     UniqueMemoryDc dc_;
     UniqueBitmap bitmap_;
     const uint32_t* bits_ = nullptr;
@@ -215,7 +211,7 @@ TEST_F(ActionButtonTest, RoundedPathSpansItsRectangleWithRoundCorners) {
 
 // Column 51 of a card lies between the symbol tile and the number: only the gradient.
 TEST_F(ActionButtonTest, GradientRunsFromTintPlus32AtTheTopToTintMinus18AtTheBottom) {
-    const Rgb base = C(100, 120, 140), hover = C(140, 90, 60), retinted = C(90, 200, 110);
+    const Rgb base = C(100, 120, 140), hover = C(140, 90, 60);
     const HWND card = Make(L"04   NETTOYER WINDOWS", 372, 51, base, hover);
     const struct {
         const char* look;
@@ -231,7 +227,7 @@ TEST_F(ActionButtonTest, GradientRunsFromTintPlus32AtTheTopToTintMinus18AtTheBot
              ::EnableWindow(b, TRUE);
              SetActionButtonColor(b, C(90, 200, 110));
          },
-         retinted},
+         C(90, 200, 110)},
     };
     const int height = 51;
     for (const auto& look : looks) {
@@ -306,9 +302,13 @@ TEST_F(ActionButtonTest, IndicatorReplacesTheChevronWithAnLedOfTheStateColour) {
                   {L"", C(169, 180, 194)}};
     for (const auto& s : states) {
         SetCardIndicator(card, s.state);
+        SCOPED_TRACE(testing::PrintToString(std::wstring(s.state)));
         const auto led = Render(card);
-        EXPECT_TRUE(Near(led->At(372 - 21, 25), s.colour, 1))
-            << testing::PrintToString(std::wstring(s.state));
+        // A disc of diameter 12 centred at width - 21, 25: full colour inside, none 2 pixels out.
+        for (const POINT d : {POINT{0, 0}, POINT{-4, 0}, POINT{4, 0}, POINT{0, -4}, POINT{0, 4}})
+            EXPECT_TRUE(Near(led->At(372 - 21 + d.x, 25 + d.y), s.colour, 1)) << d.x << "," << d.y;
+        for (const POINT d : {POINT{-8, 0}, POINT{8, 0}, POINT{0, -8}, POINT{0, 8}})
+            EXPECT_FALSE(Near(led->At(372 - 21 + d.x, 25 + d.y), s.colour, 20)) << d.x << "," << d.y;
         // No chevron: nothing white where it was (no LED colour is white enough to count).
         EXPECT_EQ(InkIn(*led, {372 - 24, 12, 14, 30}).count, 0);
     }

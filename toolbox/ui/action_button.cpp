@@ -106,7 +106,7 @@ void DrawCard(Gdiplus::Graphics& g, int width, int height, const CardText& card,
                RectF(left, compact ? 4.0f : 8.0f, textWidth, 18), oneLine);
     const auto descriptionFont = MakeFont(L"Segoe UI", 7.2f, Gdiplus::FontStyleRegular);
     DrawTextIn(g, row.description, *descriptionFont, dimWhite,
-               RectF(left, compact ? 28.0f : 28.0f, textWidth, 16), oneLine);
+               RectF(left, compact ? 22.0f : 28.0f, textWidth, 16), oneLine);
 
     if (state.indicator) {
         const Gdiplus::SolidBrush led(Opaque(IndicatorColour(*state.indicator)));
