@@ -40,7 +40,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return kRefusedExitCode;
     }
 
-    if (parameters.action == core::Mode::GUI) return ui::RunMainWindow(parameters.readyPath);
+    if (parameters.action == core::Mode::GUI) {
+        // A failure while the window is built ends the run before the ready file exists;
+        // the launcher then reports it with the start-up log, where this line lands.
+        try {
+            return ui::RunMainWindow(parameters.readyPath);
+        } catch (const std::exception& error) {
+            ReportOnStandardError(L"OrvaneToolbox : " + core::Utf8ToWide(error.what()));
+            return 1;
+        }
+    }
 
     const WorkerEntry worker = FindWorker(parameters.action);
     if (!worker) {

@@ -145,6 +145,7 @@ protected:
     }
     static void TearDownTestSuite() {
         ::DestroyWindow(parent_);
+        ReleaseButtonFonts();
         Gdiplus::GdiplusShutdown(token_);
     }
     void TearDown() override { buttons_.clear(); }

@@ -5,7 +5,10 @@
 #include <gdiplus.h>
 #include <commctrl.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <optional>
 
 #include "core/error.h"
@@ -41,7 +44,7 @@ Gdiplus::Color White(BYTE alpha) {
 
 // A font of that family, falling back to the generic sans-serif family when the family or
 // the style is missing, so that text always shows.
-std::unique_ptr<Gdiplus::Font> MakeFont(const wchar_t* family, float points, INT style) {
+std::unique_ptr<Gdiplus::Font> CreateFontOf(const wchar_t* family, float points, INT style) {
     const Gdiplus::FontFamily named(family);
     if (named.GetLastStatus() == Gdiplus::Ok) {
         auto font = std::make_unique<Gdiplus::Font>(&named, points, style, Gdiplus::UnitPoint);
@@ -51,6 +54,18 @@ std::unique_ptr<Gdiplus::Font> MakeFont(const wchar_t* family, float points, INT
     auto font = std::make_unique<Gdiplus::Font>(generic, points, style, Gdiplus::UnitPoint);
     if (font->GetLastStatus() == Gdiplus::Ok) return font;
     return std::make_unique<Gdiplus::Font>(generic, points, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+}
+
+// Finding a family by name is slow: each font is made once and kept until ReleaseButtonFonts.
+std::map<std::tuple<std::wstring, int, INT>, std::unique_ptr<Gdiplus::Font>>& FontCache() {
+    static std::map<std::tuple<std::wstring, int, INT>, std::unique_ptr<Gdiplus::Font>> fonts;
+    return fonts;
+}
+
+const Gdiplus::Font& MakeFont(const wchar_t* family, float points, INT style) {
+    auto& font = FontCache()[{family, static_cast<int>(points * 10 + 0.5f), style}];
+    if (!font) font = CreateFontOf(family, points, style);
+    return *font;
 }
 
 // Text on one line, cut with an ellipsis when too long.
@@ -91,29 +106,29 @@ void DrawCard(Gdiplus::Graphics& g, int width, int height, const CardText& card,
     g.FillPath(&tile, V5RoundedPath(9, compact ? 6 : 8, 37, compact ? height - 12 : height - 16, 9).get());
     const Gdiplus::SolidBrush white(White(255));
     const Gdiplus::SolidBrush dimWhite(White(210));
-    const auto symbolFont = MakeFont(L"Segoe UI Symbol", 16, Gdiplus::FontStyleBold);
-    DrawTextIn(g, std::wstring_view(&row.symbol, 1), *symbolFont, white, RectF(12, 4, 35, h - 8),
+    const auto& symbolFont = MakeFont(L"Segoe UI Symbol", 16, Gdiplus::FontStyleBold);
+    DrawTextIn(g, std::wstring_view(&row.symbol, 1), symbolFont, white, RectF(12, 4, 35, h - 8),
                CentredFormat{});
 
-    const auto numberFont = MakeFont(L"Segoe UI", 8, Gdiplus::FontStyleBold);
-    DrawTextAt(g, card.number, *numberFont, dimWhite, Gdiplus::PointF(57, (h - 13) / 2));
+    const auto& numberFont = MakeFont(L"Segoe UI", 8, Gdiplus::FontStyleBold);
+    DrawTextAt(g, card.number, numberFont, dimWhite, Gdiplus::PointF(57, (h - 13) / 2));
 
     const auto left = static_cast<float>(CardTextLeft(width));
     const auto textWidth = static_cast<float>(CardTextWidth(width));
     const OneLineFormat oneLine;
-    const auto captionFont = MakeFont(L"Segoe UI Semibold", compact ? 8.2f : 8.6f, Gdiplus::FontStyleBold);
-    DrawTextIn(g, DisplayedCaption(card.number, card.caption, width), *captionFont, white,
+    const auto& captionFont = MakeFont(L"Segoe UI Semibold", compact ? 8.2f : 8.6f, Gdiplus::FontStyleBold);
+    DrawTextIn(g, DisplayedCaption(card.number, card.caption, width), captionFont, white,
                RectF(left, compact ? 4.0f : 8.0f, textWidth, 18), oneLine);
-    const auto descriptionFont = MakeFont(L"Segoe UI", 7.2f, Gdiplus::FontStyleRegular);
-    DrawTextIn(g, row.description, *descriptionFont, dimWhite,
+    const auto& descriptionFont = MakeFont(L"Segoe UI", 7.2f, Gdiplus::FontStyleRegular);
+    DrawTextIn(g, row.description, descriptionFont, dimWhite,
                RectF(left, compact ? 22.0f : 28.0f, textWidth, 16), oneLine);
 
     if (state.indicator) {
         const Gdiplus::SolidBrush led(Opaque(IndicatorColour(*state.indicator)));
         g.FillEllipse(&led, w - 27, 19.0f, 12.0f, 12.0f);
     } else {
-        const auto chevronFont = MakeFont(L"Segoe UI", 14, Gdiplus::FontStyleRegular);
-        DrawTextAt(g, L"\u203A", *chevronFont, white, Gdiplus::PointF(w - 24, compact ? 9.0f : 12.0f));
+        const auto& chevronFont = MakeFont(L"Segoe UI", 14, Gdiplus::FontStyleRegular);
+        DrawTextAt(g, L"\u203A", chevronFont, white, Gdiplus::PointF(w - 24, compact ? 9.0f : 12.0f));
     }
 }
 
@@ -139,8 +154,8 @@ void DrawFace(Gdiplus::Graphics& g, int width, int height, std::wstring_view tex
         return;
     }
     const Gdiplus::SolidBrush white(White(255));
-    const auto font = MakeFont(L"Segoe UI Semibold", 9, Gdiplus::FontStyleBold);
-    DrawTextIn(g, text, *font, white,
+    const auto& font = MakeFont(L"Segoe UI Semibold", 9, Gdiplus::FontStyleBold);
+    DrawTextIn(g, text, font, white,
                Gdiplus::RectF(0, 0, static_cast<float>(width), static_cast<float>(height)), CentredFormat{});
 }
 
@@ -302,5 +317,7 @@ void SetOrvaneCardBounds(HWND button, int x, int y, int width, int height) {
     ClipToRoundedRegion(button, width, height, true);
     Repaint(button);
 }
+
+void ReleaseButtonFonts() noexcept { FontCache().clear(); }
 
 } // namespace orvane::ui

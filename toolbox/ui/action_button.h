@@ -35,4 +35,7 @@ void SetCardIndicator(HWND button, std::wstring state);
 // system disposes of the old one) and repaints it.
 void SetOrvaneCardBounds(HWND button, int x, int y, int width, int height);
 
+// Releases the fonts the buttons keep between paints. Call before GDI+ shuts down.
+void ReleaseButtonFonts() noexcept;
+
 } // namespace orvane::ui

@@ -151,13 +151,13 @@ void MainWindow::BuildTabsAndPages() {
 
     cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
     cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
-    // Created first at a provisional place, then placed by the grid before the window shows.
+    // Each card is made at its place in the grid (a move would only redo its clipping region).
     for (const CardInfo& card : Cards()) {
         const std::wstring text = CardText(card);
-        const HWND button = NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, 0, 0, 372, 44, card.base,
-                                            card.hover, kCardIdBase + card.number);
         const CardBounds bounds = CardGridBounds(card.number);
-        SetOrvaneCardBounds(button, bounds.x, bounds.y, bounds.width, bounds.height);
+        const HWND button = NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, bounds.x, bounds.y,
+                                            bounds.width, bounds.height, card.base, card.hover,
+                                            kCardIdBase + card.number);
         cards_[card.number] = button;
         cardToolTip_->Set(button, text);
     }
@@ -253,8 +253,8 @@ void MainWindow::ApplySmallScreenRule() {
 }
 
 void MainWindow::ShowFirstTime() {
+    // The ready file follows the window's display; its first paint comes with the message loop.
     ::ShowWindow(hwnd(), SW_SHOW);
-    ::UpdateWindow(hwnd());
     BringToFront(hwnd());
     WriteReadyFile(readyPath_);
     if (!ShowOrvaneFirstUseNotice(hwnd())) {
@@ -399,6 +399,7 @@ int RunMainWindow(const std::wstring& readyPath) {
             code = 0;
         } // the main window is released first, then the logo
     }
+    ReleaseButtonFonts();
     Gdiplus::GdiplusShutdown(gdiplusToken);
     return code;
 }

@@ -1,5 +1,9 @@
 #include "ui/shapes.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 namespace orvane::ui {
 
 namespace {
@@ -23,7 +27,9 @@ std::unique_ptr<Gdiplus::GraphicsPath> V5RoundedPath(int x, int y, int width, in
     return ArcPath(x, y, x + width - 2 * radius, y + height - 2 * radius, radius);
 }
 
-core::UniqueRegion NewRoundedRegion(int width, int height, int radius) {
+namespace {
+
+core::UniqueRegion ComputeRoundedRegion(int width, int height, int radius) {
     const auto path = ArcPath(0, 0, width - 2 * radius - 1, height - 2 * radius - 1, radius);
     const Gdiplus::Region region(path.get());
     // GetHRGN wants the Graphics whose transformation applies: an identity one will do.
@@ -31,6 +37,21 @@ core::UniqueRegion NewRoundedRegion(int width, int height, int radius) {
     if (!dc) return core::UniqueRegion();
     const Gdiplus::Graphics graphics(dc.get());
     return core::UniqueRegion(region.GetHRGN(&graphics));
+}
+
+} // namespace
+
+core::UniqueRegion NewRoundedRegion(int width, int height, int radius) {
+    // Many controls share a size; the shape is computed once per size and copied.
+    static std::mutex lock;
+    static std::map<std::tuple<int, int, int>, core::UniqueRegion> shapes;
+    const std::lock_guard guard(lock);
+    auto& shape = shapes[{width, height, radius}];
+    if (!shape) shape = ComputeRoundedRegion(width, height, radius);
+    if (!shape) return core::UniqueRegion();
+    core::UniqueRegion copy(::CreateRectRgn(0, 0, 0, 0));
+    if (copy && ::CombineRgn(copy.get(), shape.get(), nullptr, RGN_COPY) == ERROR) copy.reset();
+    return copy;
 }
 
 } // namespace orvane::ui
