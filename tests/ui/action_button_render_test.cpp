@@ -123,8 +123,10 @@ Rgb Mix(Rgb from, Rgb to, double t) {
 
 std::vector<std::pair<int, int>> gCommands; // control id, notification code
 
+// Like the toolbox's windows, the parent gives its buttons its own dark background.
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && lParam != 0) gCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (message == WM_CTLCOLORBTN) return reinterpret_cast<LRESULT>(::GetStockObject(BLACK_BRUSH));
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 

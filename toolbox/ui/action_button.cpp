@@ -178,9 +178,17 @@ void Paint(HWND button, HDC target, const ButtonState& state) noexcept {
     if (!memory || !bitmap) return;
     const SelectedObject selected(memory.get(), bitmap.get());
     try {
+        // Outside the rounded face, the parent's background: the clipping region hides it on
+        // Windows, and where a platform does not clip child windows the corners still blend in.
+        const auto parentBrush = reinterpret_cast<HBRUSH>(::SendMessageW(
+            ::GetParent(button), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(memory.get()),
+            reinterpret_cast<LPARAM>(button)));
+        if (parentBrush) {
+            ::FillRect(memory.get(), &client, parentBrush);
+        } else {
+            Gdiplus::Graphics(memory.get()).Clear(Opaque(state.normal));
+        }
         Gdiplus::Graphics g(memory.get());
-        // Under the face, the button's own background: its normal colour.
-        g.Clear(Opaque(state.normal));
         DrawFace(g, width, height, WindowText(button), state, ::IsWindowEnabled(button) != FALSE);
     } catch (...) {
     }
