@@ -282,7 +282,11 @@ class Bench:
         """Installs the fake tool under `name` (for example "pnputil.exe") into the
         prefix's system folder, with an optional scenario; clears its call log."""
         system32 = self.prefix / "drive_c" / "windows" / "system32"
-        shutil.copyfile(self.artifact("orvane_faketool"), system32 / name)
+        original, kept = system32 / name, self.state / "originals" / name.lower()
+        if original.exists() and not kept.exists():
+            kept.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(original, kept)
+        shutil.copyfile(self.artifact("orvane_faketool"), original)
         self.fake_dir.mkdir(parents=True, exist_ok=True)
         tool = Path(name).stem.lower()
         (self.fake_dir / f"{tool}.calls.jsonl").unlink(missing_ok=True)
@@ -291,6 +295,15 @@ class Bench:
             scenario_file.unlink(missing_ok=True)
         else:
             scenario_file.write_text(json.dumps(scenario, ensure_ascii=False), encoding="utf-8")
+
+    def remove_fake(self, name: str) -> None:
+        """Puts back the program the prefix had under that name, or removes the fake."""
+        target = self.prefix / "drive_c" / "windows" / "system32" / name
+        kept = self.state / "originals" / name.lower()
+        if kept.exists():
+            shutil.copyfile(kept, target)
+        else:
+            target.unlink(missing_ok=True)
 
     def fake_overrides(self, *names: str) -> list[str]:
         """The WINEDLLOVERRIDES entries that let fakes replace Wine's own programs."""

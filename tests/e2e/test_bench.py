@@ -36,6 +36,7 @@ class FakeTools(unittest.TestCase):
 
     def test_a_fake_replaces_a_program_wine_ships_only_when_overridden(self):
         bench.install_fake("dism.exe", {"stdout": "fake dism", "exit": 0})
+        self.addCleanup(bench.remove_fake, "dism.exe")
         overridden = bench.run("dism.exe", "/Online", env=bench.env(overrides=bench.fake_overrides("dism.exe")))
         self.assertEqual(overridden.stdout.decode(), "fake dism")
         self.assertEqual(len(bench.fake_calls("dism.exe")), 1)

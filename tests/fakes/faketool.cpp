@@ -15,13 +15,15 @@
 //   "delay_ms"  time to wait before exiting
 //   "dirs"      folders to create, with their parents
 //   "files"     [{"path", "text"} or {"path", "base64"}], parents created
+//   "terminate" a process id (usually "{argN}") that the fake ends with exit code 1, as a
+//               process-ending tool would; exit code 128 when that process cannot be ended
 //   "runs"      [objects]: call k (k = lines in the call log before this call) merges
 //               runs[min(k, len - 1)] over the top level
 //   "rules"     [objects with "match"]: the first rule whose "match" occurs in the arguments
 //               joined by single spaces (case-insensitive) is merged over the result
 // Merging replaces keys one by one: top level, then the run, then the rule (a run may bring
 // its own "rules").
-// Placeholders in stdout, stderr, dirs, file paths and file texts: {arg1}..{argN} (empty past
+// Placeholders in stdout, stderr, terminate, dirs, file paths and file texts: {arg1}..{argN} (empty past
 // the last argument), {cwd}, {tool}.
 //
 // Order: log the call, create the folders, write the files, write stdout, then stderr, wait,
@@ -387,6 +389,7 @@ struct Outcome {
     DWORD delayMs = 0;
     std::vector<std::string> dirs;
     std::vector<FileToWrite> files;
+    std::string terminate; // process id to end, placeholders expanded
 };
 
 std::string Expand(std::string_view text, const Call& call) {
@@ -511,6 +514,7 @@ Outcome ReadOutcome(const Json& object, const Call& call) {
     if (object.contains("encoding")) outcome.encoding = TextField(object, "encoding");
     if (outcome.encoding != "utf8" && outcome.encoding != "utf16le" && outcome.encoding != "oem")
         Fault("scenario: \"encoding\" must be utf8, utf16le or oem");
+    if (object.contains("terminate")) outcome.terminate = Expand(TextField(object, "terminate"), call);
     if (object.contains("delay_ms")) {
         const Json& delay = object["delay_ms"];
         if (!delay.is_number_unsigned() || delay.get<uint64_t>() > 24u * 3600 * 1000)
@@ -570,6 +574,11 @@ DWORD Perform(const Outcome& outcome) {
     WriteStd(STD_OUTPUT_HANDLE, Encode(outcome.out, outcome.encoding));
     WriteStd(STD_ERROR_HANDLE, Encode(outcome.err, outcome.encoding));
     Delay(outcome.delayMs);
+    if (!outcome.terminate.empty()) {
+        const auto pid = ParseCode(outcome.terminate);
+        const UniqueHandle process(pid ? OpenProcess(PROCESS_TERMINATE, FALSE, *pid) : nullptr);
+        if (!process.get() || !TerminateProcess(process.get(), 1)) return 128;
+    }
     return outcome.exitCode;
 }
 

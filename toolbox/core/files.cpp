@@ -177,6 +177,10 @@ std::wstring TempFolder() {
     return buffer;
 }
 
+std::wstring SystemFolder() {
+    return GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+}
+
 std::wstring ModuleDirectory() {
     std::wstring path =
         GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });

@@ -40,6 +40,10 @@ void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePa
 // The user's temporary folder, as the system reports it, without a trailing separator.
 std::wstring TempFolder();
 
+// The system folder (System32): Windows tools are run from there by full path, never
+// through a search that could find a file planted beside the program.
+std::wstring SystemFolder();
+
 // The folder that holds the running executable.
 std::wstring ModuleDirectory();
 

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "ui/action_button.h"
+#include "ui/card_actions.h"
 #include "ui/first_use.h"
 #include "ui/guide.h"
 #include "ui/logo.h"
@@ -122,6 +123,7 @@ MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath) : logo_(lo
     BuildFooter();
     ApplySmallScreenRule();
     CenterWindow(hwnd(), nullptr);
+    jobs_ = std::make_unique<JobRunner>(*this);
 }
 
 MainWindow::~MainWindow() { StopTimers(); }
@@ -272,7 +274,9 @@ void MainWindow::StartTimers() {
 
 void MainWindow::StopTimers() noexcept {
     if (!hwnd()) return;
-    for (const UINT_PTR timer : {kStartChecksTimer, kDelayedStatusTimer, kPcDelayTimer}) ::KillTimer(hwnd(), timer);
+    for (const UINT_PTR timer : {UINT_PTR{kStartChecksTimer}, UINT_PTR{kDelayedStatusTimer}, UINT_PTR{kPcDelayTimer},
+                                 JobRunner::kJobTimer})
+        ::KillTimer(hwnd(), timer);
 }
 
 void MainWindow::SelectOrvaneTab(Page page) {
@@ -319,8 +323,14 @@ void MainWindow::OnCommand(int id, int code) {
     case kGuideLinkId:
         if (code == STN_CLICKED) ShowOrvaneGuide(hwnd());
         return;
+    case kCancelJobId:
+        jobs_->OnStopClicked();
+        return;
     default:
-        return; // cards are wired by the features they start
+        if (id > kCardIdBase && id <= kCardIdBase + 29 && code == BN_CLICKED) {
+            if (const CardAction action = FindCardAction(id - kCardIdBase)) action(*this);
+        }
+        return;
     }
 }
 
@@ -330,6 +340,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_TIMER:
+        if (wParam == JobRunner::kJobTimer) {
+            jobs_->OnTimer();
+            return 0;
+        }
         ::KillTimer(hwnd(), wParam); // each start-up timer is used once
         if (wParam == kStartChecksTimer) ::SetTimer(hwnd(), kDelayedStatusTimer, 3000, nullptr);
         return 0;

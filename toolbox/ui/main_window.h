@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/cards.h"
+#include "ui/job_runner.h"
 #include "ui/widgets.h"
 
 namespace Gdiplus {
@@ -42,9 +43,12 @@ public:
     std::wstring lastStatusMessage;
     std::wstring lastStatusLog;
 
-    // Whether a job runs; the window refuses to close meanwhile.
-    bool JobActive() const noexcept { return jobActive_; }
-    void SetJobActive(bool active) noexcept { jobActive_ = active; }
+    // The job runner; the window refuses to close while a job runs.
+    JobRunner& jobs() noexcept { return *jobs_; }
+    bool JobActive() const noexcept { return jobs_ && jobs_->Active(); }
+
+    // The logo, for the dialogs' small copy.
+    Gdiplus::Bitmap* logo() const noexcept { return logo_; }
 
     // Labels and controls other parts of the toolbox update.
     HWND lblStatus = nullptr, lblRestart = nullptr, lblHint = nullptr, guideLink = nullptr, btnCancelJob = nullptr,
@@ -69,7 +73,7 @@ private:
 
     Gdiplus::Bitmap* logo_;
     std::wstring readyPath_;
-    bool jobActive_ = false;
+    std::unique_ptr<JobRunner> jobs_;
     std::array<HWND, 3> tabs_{};
     std::array<Window*, 3> pages_{};
     std::map<int, HWND> cards_;

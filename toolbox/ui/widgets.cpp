@@ -105,11 +105,20 @@ private:
     Gdiplus::Bitmap* bitmap_;
 };
 
+// A panel groups controls; their clicks and notifications go on to the window that
+// handles them, as if the panel were not there.
 class Panel : public Window {
 public:
     Panel(HWND parent, int x, int y, int width, int height, Rgb colour, int cornerRadius) {
         Create(L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, width, height, parent, colour);
         if (cornerRadius > 0) ::SetWindowRgn(hwnd(), NewRoundedRegion(width, height, cornerRadius).release(), TRUE);
+    }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND || message == WM_NOTIFY)
+            return ::SendMessageW(::GetParent(hwnd()), message, wParam, lParam);
+        return Window::OnMessage(message, wParam, lParam);
     }
 };
 

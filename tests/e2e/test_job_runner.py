@@ -1,0 +1,151 @@
+"""The job runner end to end under Wine, with the test build of the toolbox whose cards 09
+(FilesBackup) and 28 (NetworkTest) start a scripted worker (tests/e2e/test_toolbox)."""
+
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from orvane_bench import Bench, BenchError
+
+bench = Bench()
+
+TITLE = "Orvane - Boîte à outils V16"
+FILES_CARD = "09   BACKUP FICHIERS"
+TEST_CARD = "28   TEST RÉSEAU"
+LOG = re.escape(bench.paths().get("LOCALAPPDATA", "")) + r"\\Orvane\\Logs\\Orvane_{kind}_\d{{8}}_\d{{6}}_[0-9a-f]{{7}}\.log"
+
+
+def control(text):
+    return next(c for c in bench.ui("list", TITLE) if c["text"] == text)
+
+
+def status_text():
+    labels = [c for c in bench.ui("list", TITLE) if c["class"] == "Static" and c["id"] == 910]
+    return labels[0]["text"]
+
+
+def exchange_files():
+    return sorted(p.name for p in bench.temp_dir().glob("Orvane_*_*") if p.suffix in (".json", ".flag"))
+
+
+class JobRunner(unittest.TestCase):
+    def setUp(self):
+        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
+        consent.parent.mkdir(parents=True, exist_ok=True)
+        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        for stale in bench.temp_dir().glob("Orvane_*_*"):
+            stale.unlink()
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            bench.restart_wine()
+
+    def start(self, script):
+        self.process = bench.popen(bench.artifact("orvane_test_toolbox"), env=bench.env(ORVANE_TEST_JOB=script))
+        bench.ui("wait", TITLE, "30000")
+
+    def finish(self):
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+    def test_outcomes(self):
+        cases = [
+            ("success", "Orvane - Terminé", r"Opération terminée !\r\n\r\nTravail simulé terminé\.\r\n\r\nJournal : "
+             + LOG.format(kind="NetworkTest"), "TERMINÉ • NETWORKTEST (clic : détails)"),
+            ("failure", "Orvane - Erreur", r"Impossible de terminer l'opération\.\r\n\r\nÉchec simulé\.\r\n\r\n"
+             r"Journal : " + LOG.format(kind="NetworkTest"), "ÉCHEC • NETWORKTEST (clic : journal)"),
+            ("no-record", "Résultat inconnu", r"Le processus s'est terminé sans résultat exploitable\.\r\nJournal : "
+             + LOG.format(kind="NetworkTest"), "RÉSULTAT INCONNU • clic : journal"),
+        ]
+        for script, title, text, status in cases:
+            with self.subTest(script=script):
+                self.start(script)
+                bench.ui("click", TITLE, "UTILITAIRES")
+                bench.ui("click", TITLE, TEST_CARD)
+                box = bench.ui("msgbox", title, "30000")[0]
+                self.assertRegex(box["text"], "^" + text + "$")
+                bench.ui("click", title, "OK")
+                time.sleep(0.3)
+                self.assertEqual(status_text(), status)
+                self.assertTrue(control(TEST_CARD)["enabled"], "the cards come back")
+                self.assertFalse(control("ARRÊTER")["visible"])
+                self.assertEqual(exchange_files(), [], "the exchange files are removed")
+                if script == "no-record":
+                    bench.ui("click", TITLE, status)
+                    notepad = bench.ui("wait", "Orvane_NetworkTest_*", "15000")[0]
+                    self.assertTrue(notepad["title"].endswith("Notepad"), notepad["title"])
+                    bench.ui("close", notepad["title"])
+                self.finish()
+
+    def test_progress_stop_and_close_refusal(self):
+        self.start("progress")
+        bench.ui("click", TITLE, FILES_CARD)
+        bench.ui("wait", "Orvane - Progression", "15000")
+        self.assertFalse(control(FILES_CARD)["enabled"], "cards are disabled during a job")
+        self.assertTrue(control("ARRÊTER")["visible"])
+        # The dialog follows the progress file.
+        for _ in range(60):
+            texts = [c["text"] for c in bench.ui("list", "Orvane - Progression")]
+            if any(t.startswith("Fichier ") for t in texts):
+                break
+            time.sleep(0.2)
+        self.assertTrue(any(re.fullmatch(r"\d+%    •    [\d.]+ Go / 3\.5 Go", t) for t in texts), texts)
+        self.assertRegex(status_text(), r"^FILESBACKUP  •  \d+%  •  [\d.]+ / 3\.5 Go$")
+        bench.screenshot("job-progress")
+
+        bench.ui("close", TITLE)
+        box = bench.ui("msgbox", "Opération active", "10000")[0]
+        self.assertEqual(box["text"], "Une opération est en cours. Utilise le bouton ARRÊTER, en bas à droite, "
+                                      "avant de fermer la boîte à outils.")
+        bench.ui("click", "Opération active", "OK")
+
+        bench.ui("click", TITLE, "ARRÊTER")
+        time.sleep(0.3)
+        self.assertEqual(status_text(), "ANNULATION DEMANDÉE : fermeture en cours, journal conservé.")
+        self.assertTrue(control("FORCER ARRÊT")["visible"])
+        box = bench.ui("msgbox", "Orvane - Erreur", "30000")[0]
+        self.assertIn("Opération annulée par l'utilisateur.", box["text"])
+        bench.ui("click", "Orvane - Erreur", "OK")
+        bench.ui("gone", "Orvane - Progression", "5000")
+        self.assertEqual(exchange_files(), [])
+        self.finish()
+
+    def test_forced_stop_ends_a_worker_that_ignores_the_stop_file(self):
+        # Wine's own taskkill.exe has no /T: a fake stands in, recording its arguments and
+        # ending the process named after /PID as the real tool does.
+        bench.install_fake("taskkill.exe", {"terminate": "{arg2}", "stdout": "Opération réussie."})
+        self.addCleanup(bench.remove_fake, "taskkill.exe")
+        self.process = bench.popen(bench.artifact("orvane_test_toolbox"),
+                                   env=bench.env(overrides=bench.fake_overrides("taskkill.exe"),
+                                                 ORVANE_TEST_JOB="ignore-stop"))
+        bench.ui("wait", TITLE, "30000")
+        bench.ui("click", TITLE, "UTILITAIRES")
+        bench.ui("click", TITLE, TEST_CARD)
+        time.sleep(1.5)
+        bench.ui("click", TITLE, "ARRÊTER")
+        time.sleep(0.5)
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
+        self.assertTrue(question["text"].startswith("Forcer l'arrêt du sous-processus"))
+        bench.ui("click", "Arrêt forcé", question["buttons"][0])
+        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
+        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
+        bench.ui("click", "Résultat inconnu", "OK")
+        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+        calls = bench.fake_calls("taskkill.exe")
+        self.assertEqual(len(calls), 1)
+        self.assertEqual(calls[0]["args"][0::2], ["/PID", "/T"])
+        self.assertTrue(calls[0]["args"][1].isdigit())
+        self.assertEqual(calls[0]["args"][3], "/F")
+        self.assertTrue(calls[0]["elevated"])
+        self.finish()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,143 @@
+// The job runner's decisions, as plain functions of plain data: what a job kind shows while
+// it runs, what its worker receives, how a finished job is reported, when the password file
+// goes, what the progress dialog reads; and the runner's French texts, kept together here.
+// No window and no file access: job_runner.cpp does the system calls around them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/modes.h"
+#include "core/records.h"
+
+namespace orvane::ui {
+
+// ---- Starting a job ----
+
+// The status line while a job of this kind runs; empty for the kinds that empty it
+// (browser and printer kinds) and for any kind the runner has no text for.
+std::wstring JobStatusText(core::Mode kind);
+
+// What the dialogs leave for the runner before they start a job.
+struct JobSelections {
+    std::wstring backupSelections, restoreSelections, browserSelections;
+    bool restoreOverwrite = false;
+    bool verifyBackup = false;
+};
+
+// What the worker of a job receives beyond its kind, target and exchange files.
+struct WorkerArguments {
+    bool elevated;
+    std::wstring selections;
+    bool overwriteExisting;
+    bool verifyCopy;
+};
+
+// The selection list goes to the files and browser kinds only (empty otherwise), and decides
+// elevation for the files kinds; replace-existing only for FilesRestore, verify-copy only
+// for FilesBackup.
+WorkerArguments JobArguments(core::Mode kind, const JobSelections& s);
+
+inline constexpr std::wstring_view kStartFailureTitle = L"Autorisation administrateur";
+// "Opération annulée ou impossible : {error}", warning icon.
+std::wstring StartFailureText(const std::wstring& error);
+
+// ---- A finished job ----
+
+enum class OutcomeKind { NoRecord, Succeeded, Failed };
+
+struct JobOutcome {
+    OutcomeKind kind;
+    std::wstring message; // the record's Message; empty without a record
+    std::wstring statusText;
+    std::wstring lastStatusMessage; // what a click on the status line shows (empty: nothing)
+    std::wstring lastStatusLog;     // the log a click on the status line opens
+    bool showBox;                   // the end-of-job message box; box fields are empty without it
+    std::wstring boxText;
+    std::wstring boxTitle;
+    enum class Icon { Information, Warning, Error } icon;
+    bool showBitLockerDialog; // a succeeded BitLockerStatus, also during a sequence
+    std::wstring batchDetail; // the sequence's line for this job; empty without a sequence
+    bool batchFailure;        // the job counts as a failure of the sequence
+};
+
+// The outcome of a job whose process has exited. `record` is its result record, or none when
+// the file was missing or unreadable. Throws core::Error when the record lacks Success or
+// Message or when Success is not a boolean or Message not a text: the tick's failure path.
+JobOutcome DecideJobOutcome(core::Mode kind, const std::optional<core::Record>& record,
+                            const std::wstring& logPath, bool sequenceActive);
+
+inline constexpr std::wstring_view kResultReadFailureTitle = L"Orvane - Erreur";
+// "Impossible de lire le résultat : {error}", error icon.
+std::wstring ResultReadFailureText(const std::wstring& error);
+
+inline constexpr std::wstring_view kBitLockerDialogFailureTitle = L"Erreur";
+// "Affichage BitLocker : {error}", error icon.
+std::wstring BitLockerDialogFailureText(const std::wstring& error);
+
+// True when the pending password file goes once this job has ended: always outside a
+// sequence; during one, only after the Wi-Fi job, which is the one that reads it.
+bool DeletePasswordFileAfterJob(core::Mode kind, bool sequenceActive);
+
+// A sequence ended by a stop request.
+inline constexpr std::wstring_view kSequenceCancelledEndState = L"Annulé par utilisateur";
+inline constexpr std::wstring_view kSequenceTitle = L"Bilan";
+// The interruption text, with "\r\nRapport : {path}" when a report was written (warning icon).
+std::wstring SequenceInterruptedText(const std::wstring& reportPath);
+
+// ---- Progress dialog (files jobs) ----
+
+inline constexpr std::wstring_view kProgressTitle = L"Orvane - Progression";
+inline constexpr std::wstring_view kProgressInitialPhase = L"Analyse des fichiers en cours...";
+inline constexpr std::wstring_view kProgressInitialPercent = L"Analyse...";
+inline constexpr std::wstring_view kProgressHint =
+    L"Le traitement continue tant que cette fenêtre reste ouverte.";
+
+// "SAUVEGARDE DE MES FICHIERS" for FilesBackup, "RESTAURATION DE MES FICHIERS" otherwise.
+std::wstring ProgressHeading(core::Mode kind);
+
+// What one refresh shows. While analysing, the bar stays a marquee, `percent` is 0 and
+// `statusText` is empty (the status line is left as it is).
+struct ProgressTexts {
+    bool analysing;
+    int percent; // clamped to 0-100
+    std::wstring phase, percentText, fileText, statusText;
+};
+
+// From a parsed progress record. Reads Phase and File, and outside the Analyse phase also
+// Percent, Done, Total, Count and FileCount; a missing key or a value of the wrong type
+// throws core::Error.
+ProgressTexts DecideProgressTexts(core::Mode kind, const core::Record& progress);
+
+// Bytes as gigabytes (÷ 1,073,741,824) rounded exactly to 2 decimals, ties to even, with a
+// decimal point and no trailing zeros: "0", "1.5", "2.25", "0.01".
+std::wstring FormatGigabytes(int64_t bytes);
+
+// The file line: the text itself up to 90 UTF-16 code units; a longer one becomes "…" and its
+// last 89 code units, or 90 when the cut would split a surrogate pair.
+std::wstring ProgressFileText(std::wstring_view file);
+
+// ---- Two-stage stop ----
+
+inline constexpr std::wstring_view kStopButtonText = L"ARRÊTER";
+inline constexpr std::wstring_view kForceStopButtonText = L"FORCER ARRÊT";
+
+// Asked at the first stop click of a Repair job only.
+inline constexpr std::wstring_view kRepairStopQuestion =
+    L"Interrompre DISM/SFC peut laisser une réparation incomplète. Demander un arrêt contrôlé "
+    L"malgré ce risque ?";
+inline constexpr std::wstring_view kRepairStopTitle = L"Réparation Windows";
+inline constexpr std::wstring_view kCancelRequestedStatus =
+    L"ANNULATION DEMANDÉE : fermeture en cours, journal conservé.";
+
+// Asked at every later click.
+std::wstring ForcedStopQuestion();
+inline constexpr std::wstring_view kForcedStopTitle = L"Arrêt forcé";
+inline constexpr std::wstring_view kForcedStopStatus = L"ARRÊT FORCÉ demandé. Vérifie le journal.";
+inline constexpr std::wstring_view kForcedStopFailureTitle = L"Orvane";
+// "Arrêt forcé impossible : {error}", warning icon.
+std::wstring ForcedStopFailureText(const std::wstring& error);
+
+} // namespace orvane::ui

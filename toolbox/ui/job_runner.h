@@ -1,0 +1,69 @@
+// The job runner: one job at a time. It names the job's exchange files, starts the worker
+// (elevated for the kinds that need it), disables the cards, polls the worker on a window
+// timer, reports the outcome and removes the exchange files; the stop button asks the
+// worker to stop, then forces it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/modes.h"
+#include "core/unique_handle.h"
+#include "ui/job_decisions.h"
+
+namespace orvane::ui {
+
+class MainWindow;
+class ProgressDialog;
+
+class JobRunner {
+public:
+    static constexpr UINT_PTR kJobTimer = 20;
+    static constexpr UINT kJobTimerMs = 650;
+
+    explicit JobRunner(MainWindow& window);
+    ~JobRunner();
+
+    // Begin-OrvaneJob: does nothing while a job is active.
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder);
+    void OnTimer();
+    void OnStopClicked();
+
+    bool Active() const noexcept { return static_cast<bool>(activeJob_); }
+
+    // Set by the dialogs that start jobs.
+    JobSelections selections;
+    std::wstring wifiPasswordFile;
+
+    // The check-and-backups sequence's state and hooks.
+    bool batchActive = false;
+    std::vector<std::wstring> batchQueue;
+    std::vector<std::wstring> batchDetails;
+    int batchFailures = 0;
+    std::function<void()> startNextBatch;
+    std::function<std::wstring(const std::wstring& endState)> saveAutoBilan;
+
+    // What the last or current job was given.
+    core::Mode jobKind = core::Mode::GUI;
+    std::wstring jobResultFile, jobProgressFile, jobStopFile, jobLogFile;
+
+private:
+    void Conclude();
+    void FailTick(const std::wstring& error);
+    void RestoreWindow();
+    void DeletePasswordFile() noexcept;
+    void DeleteExchangeFiles() noexcept;
+    void RefreshProgress();
+
+    MainWindow& window_;
+    core::UniqueHandle activeJob_;
+    DWORD activeJobId_ = 0;
+    bool cancelRequested_ = false;
+    std::unique_ptr<ProgressDialog> progress_;
+};
+
+} // namespace orvane::ui
