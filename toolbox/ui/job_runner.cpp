@@ -205,6 +205,14 @@ void JobRunner::Conclude() {
     activeJobId_ = 0;
     if (DeletePasswordFileAfterJob(jobKind, batchActive)) DeletePasswordFile();
     DeleteExchangeFiles();
+    if (outcome.showBitLockerDialog && showBitLockerDialog && record) {
+        try {
+            showBitLockerDialog(*record);
+        } catch (...) {
+            ShowOrvaneMessage(BitLockerDialogFailureText(core::CurrentExceptionMessage()),
+                              kBitLockerDialogFailureTitle, MessageIcon::Error);
+        }
+    }
     if (outcome.showBox) ShowOrvaneMessage(outcome.boxText, outcome.boxTitle, IconOf(outcome.icon));
 
     if (!batchActive) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/modes.h"
+#include "core/records.h"
 #include "core/unique_handle.h"
 #include "ui/job_decisions.h"
 
@@ -46,6 +47,9 @@ public:
     int batchFailures = 0;
     std::function<void()> startNextBatch;
     std::function<std::wstring(const std::wstring& endState)> saveAutoBilan;
+
+    // Shows the BitLocker result (the record of a BitLockerStatus job that succeeded).
+    std::function<void(const core::Record& record)> showBitLockerDialog;
 
     // What the last or current job was given.
     core::Mode jobKind = core::Mode::GUI;
