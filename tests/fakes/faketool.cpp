@@ -43,6 +43,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+#include "core/unique_handle.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -63,32 +66,7 @@ struct BenchFault {
 // ---------------------------------------------------------------------------------------------
 // Owners
 
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    ~UniqueHandle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    void reset() {
-        if (handle_) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-    HANDLE handle_ = nullptr;
-};
+using UniqueHandle = orvane::core::UniqueHandle;
 
 struct LocalFreeDeleter {
     void operator()(void* memory) const { LocalFree(memory); }
@@ -97,22 +75,9 @@ struct LocalFreeDeleter {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
 
-std::wstring Wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-    return out;
-}
+std::wstring Wide(std::string_view text) { return orvane::core::Utf8ToWide(text); }
 
 std::wstring Lower(std::wstring_view text) {
     if (text.empty()) return {};

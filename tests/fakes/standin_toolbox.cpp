@@ -33,6 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+#include "core/unique_handle.h"
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"OrvaneStandinWindow";
@@ -47,21 +50,7 @@ constexpr UINT kUnknownBehaviourExit = 2;
 // ---------------------------------------------------------------------------------------------
 // Owners
 
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using UniqueHandle = orvane::core::UniqueHandle;
 
 struct LocalFreeDeleter {
     void operator()(void* memory) const { LocalFree(memory); }
@@ -70,14 +59,7 @@ struct LocalFreeDeleter {
 // ---------------------------------------------------------------------------------------------
 // Text and output
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
 
 // The launcher may hand us a file, a pipe or nothing at all; failures are ignored.
 void WriteStd(DWORD stdHandle, std::string_view bytes) {

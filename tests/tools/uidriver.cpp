@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -53,14 +55,7 @@ struct Failure {
 // ---------------------------------------------------------------------------------------------
 // Text and output
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
 
 void WriteBytes(DWORD stdHandle, std::string_view bytes) {
     const HANDLE out = GetStdHandle(stdHandle);
