@@ -1,0 +1,57 @@
+#include "destination/folder_name.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace orvane::destination {
+
+namespace {
+
+bool SameText(std::wstring_view a, std::wstring_view b) noexcept {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool IsDeviceName(std::wstring_view stem) noexcept {
+    for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (SameText(stem, device)) return true;
+    if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9') return false;
+    return SameText(stem.substr(0, 3), L"COM") || SameText(stem.substr(0, 3), L"LPT");
+}
+
+} // namespace
+
+bool TestOrvaneFolderName(std::wstring_view name) noexcept {
+    if (core::IsBlank(name) || name.size() > kMaxFolderNameLength) return false;
+    if (name.find_first_of(L"\\/:*?\"<>|") != std::wstring_view::npos) return false;
+    if (name.back() == L'.' || name.back() == L' ') return false;
+    return !IsDeviceName(name.substr(0, name.find(L'.')));
+}
+
+bool IsBackupDrive(std::wstring_view drive) noexcept {
+    return std::any_of(std::begin(kBackupDrives), std::end(kBackupDrives),
+                       [&](std::wstring_view allowed) { return SameText(drive, allowed); });
+}
+
+std::wstring GetOrvaneDriveRoot(std::wstring_view drive) {
+    return std::wstring(drive) + L"\\" + std::wstring(kRootFolderName);
+}
+
+std::vector<std::wstring> BackupRootCandidates(std::wstring_view currentRoot) {
+    std::vector<std::wstring> candidates;
+    const auto add = [&](std::wstring candidate) {
+        const bool seen = std::any_of(candidates.begin(), candidates.end(),
+                                      [&](const std::wstring& known) { return SameText(known, candidate); });
+        if (!seen) candidates.push_back(std::move(candidate));
+    };
+    add(std::wstring(currentRoot));
+    add(std::wstring(kOlderBackupRoot));
+    add(std::wstring(kLegacyBackupRoot));
+    for (const std::wstring_view drive : kBackupDrives) add(GetOrvaneDriveRoot(drive));
+    return candidates;
+}
+
+} // namespace orvane::destination
