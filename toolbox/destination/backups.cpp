@@ -1,0 +1,112 @@
+#include "destination/backups.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/exchange.h"
+#include "core/files.h"
+#include "core/unique_handle.h"
+#include "destination/folder_name.h"
+
+namespace orvane::destination {
+
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(core::ExtendedLengthPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Calls `visit` for each entry of a folder but "." and "..".
+template <typename Visit> void ForEachEntry(const std::wstring& folder, Visit visit) {
+    WIN32_FIND_DATAW entry;
+    core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(core::JoinPath(folder, L"*")).c_str(),
+                                             FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (!visit(entry)) return;
+    } while (::FindNextFileW(find.get(), &entry));
+}
+
+bool HoldsInfFile(const std::wstring& folder) {
+    bool found = false;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring path = core::JoinPath(folder, entry.cFileName);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // Links are not followed: a backup is what lies in the tree itself.
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) found = HoldsInfFile(path);
+        } else {
+            const std::wstring_view name = entry.cFileName;
+            found = name.size() >= 4 && ::CompareStringOrdinal(name.data() + name.size() - 4, 4, L".inf", 4, TRUE) ==
+                                            CSTR_EQUAL;
+        }
+        return !found;
+    });
+    return found;
+}
+
+std::wstring LastComponent(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+std::wstring StateFilePath() { return core::JoinPath(core::OrvaneDataFolder(), kStateFileName); }
+
+} // namespace
+
+std::vector<std::wstring> GetOrvaneBackupRoots(const DestinationState& state) {
+    std::vector<std::wstring> roots;
+    for (auto& candidate : BackupRootCandidates(state.backupRoot))
+        if (IsFolder(candidate)) roots.push_back(std::move(candidate));
+    return roots;
+}
+
+std::vector<BackupEntry> ListBackups(const std::vector<std::wstring>& roots, bool onlyDrivers) {
+    std::vector<BackupEntry> entries;
+    for (const std::wstring& root : roots) {
+        std::vector<std::wstring> names;
+        ForEachEntry(root, [&](const WIN32_FIND_DATAW& entry) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+                names.emplace_back(entry.cFileName);
+            return true;
+        });
+        std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+            return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+        });
+        for (const std::wstring& name : names) {
+            const std::wstring path = core::JoinPath(root, name);
+            if (onlyDrivers && !HoldsInfFile(path)) continue;
+            entries.push_back({name + L"  [" + LastComponent(root) + L"]", path, name});
+        }
+    }
+    return entries;
+}
+
+std::vector<BackupEntry> GetOrvaneAvailableBackups(const DestinationState& state, bool onlyDrivers) {
+    return ListBackups(GetOrvaneBackupRoots(state), onlyDrivers);
+}
+
+void SaveOrvaneDestination(const DestinationState& state, const Drives& drives) noexcept {
+    try {
+        core::CreateDirectories(core::OrvaneDataFolder());
+        core::WriteWholeFile(StateFilePath(), StateFileBytes(state, drives.serial(state.backupDrive)));
+    } catch (...) {
+        // the destination stays active for this run, without being remembered
+    }
+}
+
+std::optional<DestinationState> LoadOrvaneDestination(const Drives& drives) noexcept {
+    try {
+        const std::wstring path = StateFilePath();
+        if (!core::PathExists(path)) return std::nullopt;
+        return LoadDecision(core::ReadWholeFile(path), drives);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace orvane::destination
