@@ -27,3 +27,73 @@ class MappedDrives(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DestinationDialog(unittest.TestCase):
+    TITLE = "Orvane - Boîte à outils V16"
+    DIALOG = "Orvane - Destination"
+
+    def setUp(self):
+        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
+        consent.parent.mkdir(parents=True, exist_ok=True)
+        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        self.state = bench.local_appdata() / "Orvane" / "destination-v9.json"
+        self.state.unlink(missing_ok=True)
+        self.work = tempfile.TemporaryDirectory()
+        bench.map_drive("E", Path(self.work.name) / "e", serial="1a2b3c4d")
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            bench.ui("close", self.DIALOG, check=False)
+            bench.ui("close", self.TITLE, check=False)
+            self.process.wait(timeout=30)
+        bench.unmap_backup_drives()
+        self.work.cleanup()
+
+    def start(self):
+        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
+        bench.ui("wait", self.TITLE, "30000")
+
+    def hint(self):
+        return next(c for c in bench.ui("list", self.TITLE) if c["id"] == 911)
+
+    def test_choose_save_and_load_again(self):
+        (Path(self.work.name) / "e" / "Sauvegarde Tools Orvane" / "Ancien PC").mkdir(parents=True)
+        self.start()
+        self.assertEqual(self.hint()["text"], "DESTINATION : Aucune destination active")
+        bench.ui("click", self.TITLE, "DESTINATION : Aucune destination active")
+        bench.ui("wait", self.DIALOG, "15000")
+        radios = {c["text"]: c for c in bench.ui("list", self.DIALOG) if c["text"] in ("D:", "E:", "F:", "G:", "H:")}
+        self.assertTrue(radios["D:"]["checked"] and not radios["D:"]["enabled"], "D: selected though absent")
+        self.assertTrue(radios["E:"]["enabled"])
+        self.assertFalse(radios["F:"]["enabled"])
+
+        # D: is selected but absent: the set is refused and the dialog stays.
+        bench.ui("type", self.DIALOG, "class=ComboBox", "HP 1")
+        bench.ui("click", self.DIALOG, "VALIDER")
+        box = bench.ui("msgbox", "Destination", "10000")[0]
+        self.assertEqual(box["text"], "Disque D: inaccessible.")
+        bench.ui("click", "Destination", "OK")
+
+        bench.ui("check", self.DIALOG, "E:")
+        combo = next(c for c in bench.ui("list", self.DIALOG) if c["class"] == "ComboBox")
+        self.assertEqual(combo["items"], ["Ancien PC"], "the list follows the selected drive")
+        bench.ui("type", self.DIALOG, "class=ComboBox", "CON")
+        bench.ui("click", self.DIALOG, "VALIDER")
+        self.assertEqual(bench.ui("msgbox", "Destination", "10000")[0]["text"], "Nom du dossier PC incorrect.")
+        bench.ui("click", "Destination", "OK")
+
+        bench.ui("type", self.DIALOG, "class=ComboBox", "  HP 1 ")
+        bench.ui("click", self.DIALOG, "VALIDER")
+        bench.ui("gone", self.DIALOG, "10000")
+        self.assertEqual(self.hint()["text"], "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+        self.assertEqual(self.state.read_bytes(),
+                         b'\xef\xbb\xbf{"Drive":"E:","PC":"HP 1","Serial":"1A2B3C4D"}\r\n')
+        self.assertFalse((Path(self.work.name) / "e" / "Sauvegarde Tools Orvane" / "HP 1").exists(),
+                         "setting creates nothing on disk")
+        bench.ui("close", self.TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+        self.start()
+        self.assertEqual(self.hint()["text"], "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")

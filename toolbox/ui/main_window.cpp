@@ -8,6 +8,8 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "destination/backups.h"
+#include "destination/destination_dialog.h"
 #include "ui/action_button.h"
 #include "ui/card_actions.h"
 #include "ui/first_use.h"
@@ -185,6 +187,9 @@ void MainWindow::BuildFooter() {
                       kTextHandCursor, kHintId);
     guideLink = NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor,
                         kGuideLinkId);
+    // The remembered destination, before the window shows.
+    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination = std::move(*loaded);
+    UpdateOrvaneDestinationLabel();
     busy = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(), nullptr,
                              ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(busy, PBM_SETMARQUEE, FALSE, 0);
@@ -291,6 +296,17 @@ HWND MainWindow::Card(int number) const {
     return found == cards_.end() ? nullptr : found->second;
 }
 
+void MainWindow::UpdateOrvaneDestinationLabel() {
+    const destination::DestinationLabel label = destination::DestinationLabelFor(destination, drives_);
+    ::SetWindowTextW(lblHint, label.text.c_str());
+    if (label.colour) SetTextColour(lblHint, *label.colour);
+}
+
+bool MainWindow::SelectOrvaneDestination() {
+    return destination::SelectOrvaneDestination(hwnd(), destination, drives_, logo_,
+                                                [this] { UpdateOrvaneDestinationLabel(); });
+}
+
 void MainWindow::OnStatusClicked() {
     if (!lastStatusLog.empty()) {
         const DWORD attributes = ::GetFileAttributesW(lastStatusLog.c_str());
@@ -319,7 +335,8 @@ void MainWindow::OnCommand(int id, int code) {
         if (code == STN_CLICKED) OnStatusClicked();
         return;
     case kHintId:
-        return; // the destination choice joins here
+        if (code == STN_CLICKED) SelectOrvaneDestination();
+        return;
     case kGuideLinkId:
         if (code == STN_CLICKED) ShowOrvaneGuide(hwnd());
         return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "destination/destination.h"
 #include "ui/cards.h"
 #include "ui/job_runner.h"
 #include "ui/widgets.h"
@@ -47,6 +48,12 @@ public:
     JobRunner& jobs() noexcept { return *jobs_; }
     bool JobActive() const noexcept { return jobs_ && jobs_->Active(); }
 
+    // The backup destination and its footer label.
+    destination::DestinationState destination;
+    const destination::Drives& drives() const noexcept { return drives_; }
+    void UpdateOrvaneDestinationLabel();
+    bool SelectOrvaneDestination();
+
     // The logo, for the dialogs' small copy.
     Gdiplus::Bitmap* logo() const noexcept { return logo_; }
 
@@ -74,6 +81,7 @@ private:
     Gdiplus::Bitmap* logo_;
     std::wstring readyPath_;
     std::unique_ptr<JobRunner> jobs_;
+    destination::Drives drives_ = destination::SystemDrives();
     std::array<HWND, 3> tabs_{};
     std::array<Window*, 3> pages_{};
     std::map<int, HWND> cards_;
