@@ -3,6 +3,7 @@
 
 import os
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
@@ -25,6 +26,7 @@ def main() -> int:
         process = bench.popen(launcher)
         window = bench.ui("wait", TITLE, "30000")[0]
         print(f"Orvane: window \"{window['title']}\" is on screen, client size {window['client']}")
+        time.sleep(2)  # let the window and, on a first start, the notice finish painting
         shot = bench.screenshot("toolbox-window")
         print(f"Orvane: screenshot saved to {shot}")
         bench.ui("close", TITLE)

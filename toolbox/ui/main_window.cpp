@@ -260,10 +260,12 @@ void MainWindow::ApplySmallScreenRule() {
 }
 
 void MainWindow::ShowFirstTime() {
-    // The ready file follows the window's display; its first paint comes with the message loop.
+    // The ready file follows the window's display at once; the first paint comes next, so
+    // that the notice opens over a complete window.
     ::ShowWindow(hwnd(), SW_SHOW);
     BringToFront(hwnd());
     WriteReadyFile(readyPath_);
+    ::UpdateWindow(hwnd());
     if (!ShowOrvaneFirstUseNotice(hwnd())) {
         ::DestroyWindow(hwnd());
         return;
