@@ -19,6 +19,10 @@ std::wstring FullPath(std::wstring_view path);
 // Any kind of file system entry counts.
 bool PathExists(const std::wstring& path) noexcept;
 
+// A folder (or a drive root) / a file that is not a folder.
+bool IsDirectory(const std::wstring& path) noexcept;
+bool IsRegularFile(const std::wstring& path) noexcept;
+
 // Creates a folder and its missing parents. Throws Error("créer {path} : {system text}").
 void CreateDirectories(const std::wstring& path);
 

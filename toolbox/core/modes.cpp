@@ -1,6 +1,6 @@
 #include "core/modes.h"
 
-#include <windows.h>
+#include "core/text.h"
 
 namespace orvane::core {
 
@@ -28,11 +28,6 @@ constexpr ModeInfo kModes[] = {
     {Mode::SystemStatus, L"SystemStatus", Elevation::Never},
     {Mode::NetworkTest, L"NetworkTest", Elevation::Never},
 };
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 } // namespace
 

@@ -1,10 +1,9 @@
 #include "core/parameters.h"
 
-#include <windows.h>
-
 #include <bitset>
 
 #include "core/error.h"
+#include "core/text.h"
 
 namespace orvane::core {
 
@@ -34,11 +33,6 @@ constexpr SwitchParameter kSwitches[] = {
 
 constexpr std::wstring_view kAction = L"-Action";
 
-bool SameName(std::wstring_view a, std::wstring_view b) noexcept {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 } // namespace
 
 Parameters ParseParameters(std::span<const std::wstring> arguments) {
@@ -55,7 +49,7 @@ Parameters ParseParameters(std::span<const std::wstring> arguments) {
 
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
-        if (SameName(argument, kAction)) {
+        if (EqualsIgnoringCase(argument, kAction)) {
             markSeen(std::size(kTextParameters) + std::size(kSwitches), kAction);
             const std::wstring& value = valueAfter(i, kAction);
             const auto mode = ParseMode(value);
@@ -65,13 +59,13 @@ Parameters ParseParameters(std::span<const std::wstring> arguments) {
         }
         bool known = false;
         for (size_t t = 0; t < std::size(kTextParameters) && !known; ++t) {
-            if (!SameName(argument, kTextParameters[t].name)) continue;
+            if (!EqualsIgnoringCase(argument, kTextParameters[t].name)) continue;
             markSeen(t, kTextParameters[t].name);
             parameters.*kTextParameters[t].field = valueAfter(i, kTextParameters[t].name);
             known = true;
         }
         for (size_t s = 0; s < std::size(kSwitches) && !known; ++s) {
-            if (!SameName(argument, kSwitches[s].name)) continue;
+            if (!EqualsIgnoringCase(argument, kSwitches[s].name)) continue;
             markSeen(std::size(kTextParameters) + s, kSwitches[s].name);
             parameters.*kSwitches[s].field = true;
             known = true;

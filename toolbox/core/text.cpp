@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <windows.h>
+
 namespace orvane::core {
 
 namespace {
@@ -133,6 +135,22 @@ std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept {
         text.remove_suffix(text.size() - start);
     }
     return text;
+}
+
+namespace {
+
+int CompareIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+}
+
+} // namespace
+
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
+    return CompareIgnoringCase(a, b) == CSTR_EQUAL;
+}
+
+bool LessIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
+    return CompareIgnoringCase(a, b) == CSTR_LESS_THAN;
 }
 
 bool IsBlank(std::wstring_view text) noexcept {

@@ -27,6 +27,10 @@ bool IsUnicodeSpace(char32_t c) noexcept;
 // are not white space and stop the trim.
 std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept;
 
+// Ordinal comparison without regard to case (the file system's rule for names).
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept;
+bool LessIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept;
+
 // True when the text is empty or only white space (a "blank" path means "none").
 bool IsBlank(std::wstring_view text) noexcept;
 

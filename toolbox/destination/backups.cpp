@@ -6,17 +6,13 @@
 
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "core/unique_handle.h"
 #include "destination/folder_name.h"
 
 namespace orvane::destination {
 
 namespace {
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(core::ExtendedLengthPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Calls `visit` for each entry of a folder but "." and "..".
 template <typename Visit> void ForEachEntry(const std::wstring& folder, Visit visit) {
@@ -41,8 +37,7 @@ bool HoldsInfFile(const std::wstring& folder) {
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) found = HoldsInfFile(path);
         } else {
             const std::wstring_view name = entry.cFileName;
-            found = name.size() >= 4 && ::CompareStringOrdinal(name.data() + name.size() - 4, 4, L".inf", 4, TRUE) ==
-                                            CSTR_EQUAL;
+            found = name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".inf");
         }
         return !found;
     });
@@ -58,25 +53,29 @@ std::wstring StateFilePath() { return core::JoinPath(core::OrvaneDataFolder(), k
 
 } // namespace
 
+std::vector<std::wstring> FolderNamesUnder(const std::wstring& root) {
+    std::vector<std::wstring> names;
+    ForEachEntry(root, [&](const WIN32_FIND_DATAW& entry) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+            names.emplace_back(entry.cFileName);
+        return true;
+    });
+    return names;
+}
+
 std::vector<std::wstring> GetOrvaneBackupRoots(const DestinationState& state) {
     std::vector<std::wstring> roots;
     for (auto& candidate : BackupRootCandidates(state.backupRoot))
-        if (IsFolder(candidate)) roots.push_back(std::move(candidate));
+        if (core::IsDirectory(candidate)) roots.push_back(std::move(candidate));
     return roots;
 }
 
 std::vector<BackupEntry> ListBackups(const std::vector<std::wstring>& roots, bool onlyDrivers) {
     std::vector<BackupEntry> entries;
     for (const std::wstring& root : roots) {
-        std::vector<std::wstring> names;
-        ForEachEntry(root, [&](const WIN32_FIND_DATAW& entry) {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
-                names.emplace_back(entry.cFileName);
-            return true;
-        });
-        std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-            return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
-        });
+        std::vector<std::wstring> names = FolderNamesUnder(root);
+        std::sort(names.begin(), names.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return core::LessIgnoringCase(a, b); });
         for (const std::wstring& name : names) {
             const std::wstring path = core::JoinPath(root, name);
             if (onlyDrivers && !HoldsInfFile(path)) continue;

@@ -15,6 +15,10 @@ struct BackupEntry {
     std::wstring name;
 };
 
+// The folders directly inside `root`, in the order the file system gives them, hidden ones
+// left out; empty when the root cannot be read.
+std::vector<std::wstring> FolderNamesUnder(const std::wstring& root);
+
 // The candidate roots that exist as folders, in search order.
 std::vector<std::wstring> GetOrvaneBackupRoots(const DestinationState& state);
 

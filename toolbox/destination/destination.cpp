@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "core/error.h"
+#include "core/files.h"
 #include "core/records.h"
 #include "core/text.h"
 #include "destination/folder_name.h"
@@ -12,11 +13,6 @@
 namespace orvane::destination {
 
 namespace {
-
-bool SameText(std::wstring_view a, std::wstring_view b) noexcept {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 std::wstring UpperDrive(std::wstring_view drive) {
     std::wstring letter(drive);
@@ -64,12 +60,12 @@ std::optional<DestinationState> LoadDecision(std::string_view stateFileBytes, co
     if (!pc || !stored || !TestOrvaneFolderName(*pc)) return std::nullopt;
 
     std::wstring drive = *stored;
-    if (!serial.empty() && !SameText(serial, drives.serial(drive))) {
+    if (!serial.empty() && !core::EqualsIgnoringCase(serial, drives.serial(drive))) {
         // The disk may have come back under another letter; never take another disk that now
         // bears the stored one.
         drive.clear();
         for (const std::wstring_view candidate : kBackupDrives)
-            if (SameText(drives.serial(candidate), serial)) {
+            if (core::EqualsIgnoringCase(drives.serial(candidate), serial)) {
                 drive = std::wstring(candidate);
                 break;
             }
@@ -91,9 +87,7 @@ DestinationLabel DestinationLabelFor(const DestinationState& state, const Drives
 Drives SystemDrives() {
     Drives drives;
     drives.rootExists = [](std::wstring_view drive) {
-        const std::wstring root = std::wstring(drive) + L"\\";
-        const DWORD attributes = ::GetFileAttributesW(root.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return core::IsDirectory(std::wstring(drive) + L"\\");
     };
     drives.serial = [](std::wstring_view drive) -> std::wstring {
         const std::wstring root = std::wstring(drive) + L"\\";

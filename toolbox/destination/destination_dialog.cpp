@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "core/unique_handle.h"
 #include "destination/backups.h"
 #include "destination/folder_name.h"
@@ -18,21 +19,6 @@ namespace {
 using namespace orvane::ui;
 
 enum ControlId { kComboId = 301, kValidateId, kCancelId, kRadioBaseId = 310 };
-
-// The folders directly under a root, in the order the file system gives them, hidden ones left out.
-std::vector<std::wstring> FolderNamesUnder(const std::wstring& root) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    core::UniqueFind find(::FindFirstFileW(core::JoinPath(root, L"*").c_str(), &entry));
-    if (!find) return names;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
-            names.emplace_back(name);
-    } while (::FindNextFileW(find.get(), &entry));
-    return names;
-}
 
 class DestinationDialog : public Dialog {
 public:
@@ -134,7 +120,7 @@ std::map<std::wstring, HWND> AddOrvaneDriveRadios(HWND dialog, int y, const std:
         ::SendMessageW(radio, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
         ::SetWindowTheme(radio, L"", L"");
         SetTextColour(radio, COL_WHITE);
-        if (::CompareStringOrdinal(letter.c_str(), -1, defaultDrive.c_str(), -1, TRUE) == CSTR_EQUAL)
+        if (core::EqualsIgnoringCase(letter, defaultDrive))
             ::SendMessageW(radio, BM_SETCHECK, BST_CHECKED, 0);
         ::EnableWindow(radio, drives.rootExists(letter));
         radios[letter] = radio;

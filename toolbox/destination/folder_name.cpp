@@ -10,16 +10,11 @@ namespace orvane::destination {
 
 namespace {
 
-bool SameText(std::wstring_view a, std::wstring_view b) noexcept {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 bool IsDeviceName(std::wstring_view stem) noexcept {
     for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL"})
-        if (SameText(stem, device)) return true;
+        if (core::EqualsIgnoringCase(stem, device)) return true;
     if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9') return false;
-    return SameText(stem.substr(0, 3), L"COM") || SameText(stem.substr(0, 3), L"LPT");
+    return core::EqualsIgnoringCase(stem.substr(0, 3), L"COM") || core::EqualsIgnoringCase(stem.substr(0, 3), L"LPT");
 }
 
 } // namespace
@@ -33,7 +28,7 @@ bool TestOrvaneFolderName(std::wstring_view name) noexcept {
 
 bool IsBackupDrive(std::wstring_view drive) noexcept {
     return std::any_of(std::begin(kBackupDrives), std::end(kBackupDrives),
-                       [&](std::wstring_view allowed) { return SameText(drive, allowed); });
+                       [&](std::wstring_view allowed) { return core::EqualsIgnoringCase(drive, allowed); });
 }
 
 std::wstring GetOrvaneDriveRoot(std::wstring_view drive) {
@@ -44,7 +39,7 @@ std::vector<std::wstring> BackupRootCandidates(std::wstring_view currentRoot) {
     std::vector<std::wstring> candidates;
     const auto add = [&](std::wstring candidate) {
         const bool seen = std::any_of(candidates.begin(), candidates.end(),
-                                      [&](const std::wstring& known) { return SameText(known, candidate); });
+                                      [&](const std::wstring& known) { return core::EqualsIgnoringCase(known, candidate); });
         if (!seen) candidates.push_back(std::move(candidate));
     };
     add(std::wstring(currentRoot));

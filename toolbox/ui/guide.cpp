@@ -140,8 +140,7 @@ std::optional<size_t> FindInGuide(std::wstring_view text, std::wstring_view quer
 
 void ShowOrvaneGuide(HWND owner) {
     const std::wstring path = core::JoinPath(core::ModuleDirectory(), kGuideFileName);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!core::IsRegularFile(path)) {
         ShowOrvaneMessage(L"Guide introuvable dans les ressources du programme.", L"Lisez-moi", MessageIcon::Warning);
         return;
     }

@@ -311,8 +311,7 @@ bool MainWindow::SelectOrvaneDestination() {
 
 void MainWindow::OnStatusClicked() {
     if (!lastStatusLog.empty()) {
-        const DWORD attributes = ::GetFileAttributesW(lastStatusLog.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (core::IsRegularFile(lastStatusLog)) {
             const std::wstring notepad = core::JoinPath(core::SystemFolder(), L"notepad.exe");
             const std::wstring argument = L"\"" + lastStatusLog + L"\"";
             ::ShellExecuteW(hwnd(), L"open", notepad.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
