@@ -309,6 +309,11 @@ bool MainWindow::SelectOrvaneDestination() {
                                                 [this] { UpdateOrvaneDestinationLabel(); });
 }
 
+bool MainWindow::EnsureOrvaneDestination() {
+    if (destination.valid && drives_.rootExists(destination.backupDrive)) return true;
+    return SelectOrvaneDestination();
+}
+
 void MainWindow::OnStatusClicked() {
     if (!lastStatusLog.empty()) {
         if (core::IsRegularFile(lastStatusLog)) {

@@ -53,6 +53,9 @@ public:
     const destination::Drives& drives() const noexcept { return drives_; }
     void UpdateOrvaneDestinationLabel();
     bool SelectOrvaneDestination();
+    // True when a usable destination exists: set, and its drive's root is there; otherwise
+    // the destination dialog is shown and its answer returned.
+    bool EnsureOrvaneDestination();
 
     // The logo, for the dialogs' small copy.
     Gdiplus::Bitmap* logo() const noexcept { return logo_; }
