@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "destination/driver_dialogs.h"
+
 namespace orvane::ui {
 
 namespace {
 
 // Card number -> handler. The features that cards start join this table.
 constexpr std::pair<int, CardAction> kCardActions[] = {
-    {0, nullptr},
+    {1, destination::BackupDriversCard},
+    {2, destination::RestoreDriversCard},
 };
 
 } // namespace

@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "destination/driver_worker.h"
+
 namespace orvane {
 
 namespace {
 
 // Each worker joins this table with the subsystem that builds it.
 constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
-    {core::Mode::GUI, nullptr},
+    {core::Mode::Backup, destination::InvokeDriverWorker},
+    {core::Mode::Restore, destination::InvokeDriverWorker},
 };
 
 } // namespace

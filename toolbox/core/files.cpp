@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/text.h"
 #include "core/unique_handle.h"
 
 namespace orvane::core {
@@ -83,6 +84,19 @@ std::wstring FullPath(std::wstring_view path) {
     return full.empty() ? input : full;
 }
 
+std::wstring PathRoot(std::wstring_view path) {
+    const std::wstring full = FullPath(path);
+    if (full.size() >= 3 && full[1] == L':' && (full[2] == L'\\' || full[2] == L'/')) return full.substr(0, 3);
+    if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\?\\")) {
+        const size_t server = full.find(L'\\', 2);
+        if (server != std::wstring::npos) {
+            const size_t share = full.find(L'\\', server + 1);
+            return share == std::wstring::npos ? full + L"\\" : full.substr(0, share + 1);
+        }
+    }
+    return {};
+}
+
 bool PathExists(const std::wstring& path) noexcept {
     return ::GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -152,6 +166,23 @@ void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
         bytes.remove_prefix(written);
     }
     if (!file.reset()) ThrowFileError(L"fermer", path, ::GetLastError());
+}
+
+bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept {
+    try {
+        UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return false;
+        const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+        std::string bytes = created ? std::string("\xEF\xBB\xBF") : std::string();
+        bytes += WideToUtf8(line);
+        bytes += "\r\n";
+        DWORD written = 0;
+        return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
+    } catch (...) {
+        return false;
+    }
 }
 
 void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes) {

@@ -16,6 +16,10 @@ std::wstring ExtendedLengthPath(std::wstring_view path);
 // The absolute form of a path (GetFullPathNameW); the path itself when that fails.
 std::wstring FullPath(std::wstring_view path);
 
+// The drive or share an absolute path lies on, with its final separator ("E:\", or
+// "\\server\share\"); empty for other forms.
+std::wstring PathRoot(std::wstring_view path);
+
 // Any kind of file system entry counts.
 bool PathExists(const std::wstring& path) noexcept;
 
@@ -35,6 +39,10 @@ std::string ReadWholeFile(const std::wstring& path);
 
 // Creates or replaces a small file with the given bytes. Throws on failure.
 void WriteWholeFile(const std::wstring& path, std::string_view bytes);
+
+// Appends one line and CR LF in UTF-8 to a log file, creating it (with a byte-order mark)
+// when it is missing. False when that failed; never throws.
+bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept;
 
 // Writes the bytes to `sidePath`, then moves that file over `path` in one step, so a
 // reader sees either the previous complete file or the new one. Throws on failure (the

@@ -72,6 +72,14 @@ std::wstring NameStamp(const Instant& instant) { return Stamp(instant, L'_'); }
 
 std::wstring LogNameStamp(const Instant& instant) { return Stamp(instant, L'-'); }
 
+std::wstring ReadableLocal(const Instant& instant) {
+    unsigned fraction = 0;
+    const SYSTEMTIME t = Fields(LocalTicks(instant), fraction);
+    wchar_t text[24];
+    std::swprintf(text, 24, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
 std::string IsoUtc(const Instant& instant) { return Iso(instant.utcTicks) + "Z"; }
 
 std::string IsoLocal(const Instant& instant) {

@@ -1,5 +1,6 @@
 // Every date format the system writes, in one place.
 //   names:  yyyyMMdd_HHmmss (job ids, report names), yyyyMMdd-HHmmss (start-up log), local time
+//   text:   yyyy-MM-dd HH:mm:ss, local time (information files, reports)
 //   JSON:   yyyy-MM-ddTHH:mm:ss.fffffff followed by Z (UTC) or by the UTC offset +hh:mm / -hh:mm
 #pragma once
 
@@ -24,6 +25,9 @@ std::wstring NameStamp(const Instant& instant);
 
 // yyyyMMdd-HHmmss of the local time.
 std::wstring LogNameStamp(const Instant& instant);
+
+// yyyy-MM-dd HH:mm:ss of the local time.
+std::wstring ReadableLocal(const Instant& instant);
 
 // yyyy-MM-ddTHH:mm:ss.fffffffZ
 std::string IsoUtc(const Instant& instant);

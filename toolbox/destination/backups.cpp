@@ -28,20 +28,19 @@ template <typename Visit> void ForEachEntry(const std::wstring& folder, Visit vi
     } while (::FindNextFileW(find.get(), &entry));
 }
 
-bool HoldsInfFile(const std::wstring& folder) {
-    bool found = false;
+// Adds the INF files below `folder` to `count`, stopping once it reaches `limit`.
+void CountInfInto(const std::wstring& folder, int64_t limit, int64_t& count) {
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring path = core::JoinPath(folder, entry.cFileName);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // Links are not followed: a backup is what lies in the tree itself.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) found = HoldsInfFile(path);
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                CountInfInto(core::JoinPath(folder, entry.cFileName), limit, count);
         } else {
             const std::wstring_view name = entry.cFileName;
-            found = name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".inf");
+            if (name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".inf")) ++count;
         }
-        return !found;
+        return count < limit;
     });
-    return found;
 }
 
 std::wstring LastComponent(const std::wstring& path) {
@@ -52,6 +51,14 @@ std::wstring LastComponent(const std::wstring& path) {
 std::wstring StateFilePath() { return core::JoinPath(core::OrvaneDataFolder(), kStateFileName); }
 
 } // namespace
+
+int64_t CountInfFiles(const std::wstring& folder, int64_t limit) {
+    int64_t count = 0;
+    CountInfInto(folder, limit, count);
+    return count;
+}
+
+bool HoldsInfFile(const std::wstring& folder) { return CountInfFiles(folder, 1) > 0; }
 
 std::vector<std::wstring> FolderNamesUnder(const std::wstring& root) {
     std::vector<std::wstring> names;
@@ -87,6 +94,22 @@ std::vector<BackupEntry> ListBackups(const std::vector<std::wstring>& roots, boo
 
 std::vector<BackupEntry> GetOrvaneAvailableBackups(const DestinationState& state, bool onlyDrivers) {
     return ListBackups(GetOrvaneBackupRoots(state), onlyDrivers);
+}
+
+std::optional<ChosenDestination> DestinationOfChosenFolder(const std::wstring& folder) {
+    std::wstring drive = core::PathRoot(folder);
+    if (drive.ends_with(L'\\')) drive.pop_back();
+    if (!IsBackupDrive(drive)) return std::nullopt;
+    std::wstring path = core::FullPath(folder);
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    const std::wstring name = LastComponent(path);
+    if (path.size() <= 3 || !TestOrvaneFolderName(name)) return std::nullopt;
+    return ChosenDestination{drive, name};
+}
+
+std::wstring DriverRestoreSource(const std::wstring& chosen) {
+    const std::wstring drivers = core::JoinPath(chosen, L"Drivers");
+    return core::IsDirectory(drivers) && HoldsInfFile(drivers) ? drivers : chosen;
 }
 
 void SaveOrvaneDestination(const DestinationState& state, const Drives& drives) noexcept {

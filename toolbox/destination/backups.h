@@ -2,6 +2,8 @@
 // the older layouts, and the remembered destination on disk.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,11 @@ struct BackupEntry {
     std::wstring path;
     std::wstring name;
 };
+
+// The files whose name ends in ".inf" (any case) anywhere below `folder`, links not
+// followed; counting stops at `limit`. 0 when the folder cannot be read.
+int64_t CountInfFiles(const std::wstring& folder, int64_t limit = INT64_MAX);
+bool HoldsInfFile(const std::wstring& folder);
 
 // The folders directly inside `root`, in the order the file system gives them, hidden ones
 // left out; empty when the root cannot be read.
@@ -28,6 +35,18 @@ std::vector<std::wstring> GetOrvaneBackupRoots(const DestinationState& state);
 std::vector<BackupEntry> ListBackups(const std::vector<std::wstring>& roots, bool onlyDrivers);
 
 std::vector<BackupEntry> GetOrvaneAvailableBackups(const DestinationState& state, bool onlyDrivers = false);
+
+// The destination a folder chosen for a restore stands for: its drive (D: to H:, without
+// the final backslash) and its own name, when that name may be a PC folder name.
+struct ChosenDestination {
+    std::wstring drive;
+    std::wstring name;
+};
+std::optional<ChosenDestination> DestinationOfChosenFolder(const std::wstring& folder);
+
+// Where drivers are restored from, for a chosen folder: its "Drivers" folder when that
+// holds an INF file, else the folder itself (older layouts, folders found by browsing).
+std::wstring DriverRestoreSource(const std::wstring& chosen);
 
 // Writes the state file (Drive, PC, Serial) in %LOCALAPPDATA%\Orvane. Never fails.
 void SaveOrvaneDestination(const DestinationState& state, const Drives& drives) noexcept;

@@ -309,6 +309,12 @@ bool MainWindow::SelectOrvaneDestination() {
                                                 [this] { UpdateOrvaneDestinationLabel(); });
 }
 
+void MainWindow::SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) {
+    destination::SetDestination(destination, drive, pcName, drives_);
+    destination::SaveOrvaneDestination(destination, drives_);
+    UpdateOrvaneDestinationLabel();
+}
+
 bool MainWindow::EnsureOrvaneDestination() {
     if (destination.valid && drives_.rootExists(destination.backupDrive)) return true;
     return SelectOrvaneDestination();

@@ -53,6 +53,9 @@ public:
     const destination::Drives& drives() const noexcept { return drives_; }
     void UpdateOrvaneDestinationLabel();
     bool SelectOrvaneDestination();
+    // Set-OrvaneDestination: checks and takes the drive and PC folder name, saves the state
+    // file and refreshes the footer. Throws core::Error with the user's message.
+    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName);
     // True when a usable destination exists: set, and its drive's root is there; otherwise
     // the destination dialog is shown and its answer returned.
     bool EnsureOrvaneDestination();

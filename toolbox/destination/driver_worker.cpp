@@ -1,0 +1,143 @@
+#include "destination/driver_worker.h"
+
+#include <array>
+#include <span>
+
+#include "core/error.h"
+#include "core/exchange.h"
+#include "core/files.h"
+#include "core/process.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "core/tool.h"
+#include "core/wmi.h"
+#include "core/worker.h"
+#include "destination/backups.h"
+
+namespace orvane::destination {
+
+namespace {
+
+using core::Error;
+
+std::wstring ParentFolder(const std::wstring& path) {
+    std::wstring trimmed = path;
+    while (trimmed.size() > 3 && (trimmed.back() == L'\\' || trimmed.back() == L'/')) trimmed.pop_back();
+    const size_t cut = trimmed.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : trimmed.substr(0, cut);
+}
+
+std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wchar_t* fallback) {
+    try {
+        return core::WmiTextProperty(className, property);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// Runs pnputil.exe from the system folder and writes its output as the log. Returns its exit code.
+DWORD RunPnpUtil(std::span<const std::wstring> arguments, const std::wstring& logPath) {
+    const core::ToolRun run = core::RunTool(core::JoinPath(core::SystemFolder(), L"pnputil.exe"), arguments);
+    core::WriteWholeFile(logPath, ToolLogBytes(run.output));
+    return run.exitCode;
+}
+
+void CheckExitCode(DWORD code) {
+    if (code != 0 && code != 3010)
+        throw Error(L"PnPUtil a retourné le code " + std::to_wstring(static_cast<int32_t>(code)) +
+                    L". Consulte le journal.");
+}
+
+void Backup(const core::Parameters& p, core::Record& record) {
+    const std::wstring root = core::PathRoot(p.target);
+    if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
+    if (core::PathExists(p.target)) throw Error(L"Ce dossier existe déjà, choisis un autre nom.");
+    core::CreateDirectories(p.target);
+
+    const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", p.target};
+    const DWORD code = RunPnpUtil(arguments, p.logPath);
+    record["Code"] = static_cast<int32_t>(code);
+    CheckExitCode(code);
+
+    const int64_t count = CountInfFiles(p.target);
+    record["Count"] = count;
+    if (count == 0) throw Error(L"Aucun pilote exporté. Consulte le journal.");
+
+    const std::wstring model = WmiOr(L"Win32_ComputerSystem", L"Model", L"Non disponible");
+    const std::wstring system = WmiOr(L"Win32_OperatingSystem", L"Caption", L"Windows");
+    core::WriteWholeFile(core::JoinPath(p.target, kDriverInfoFileName),
+                         DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(),
+                                             count));
+    core::SaveOrvaneReceipt(ParentFolder(p.target), L"Drivers", true, false,
+                            std::to_wstring(count) + L" pilotes INF exportés, installation non testée.");
+    record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
+}
+
+void Restore(const core::Parameters& p, core::Record& record) {
+    if (!core::IsDirectory(p.target)) throw Error(L"Le dossier de sauvegarde est introuvable.");
+    const int64_t count = CountInfFiles(p.target);
+    record["Count"] = count;
+    if (count == 0) throw Error(L"Aucun fichier INF dans la sauvegarde choisie.");
+
+    const std::array<std::wstring, 4> arguments{L"/add-driver", core::JoinPath(p.target, L"*.inf"), L"/subdirs",
+                                                L"/install"};
+    const DWORD code = RunPnpUtil(arguments, p.logPath);
+    record["Code"] = static_cast<int32_t>(code);
+    CheckExitCode(code);
+    record["Message"] = core::WideToUtf8(std::to_wstring(count) +
+                                         L" fichiers INF proposés à Windows. Seuls les pilotes compatibles seront "
+                                         L"installés.");
+}
+
+} // namespace
+
+std::string DriverInfoFileBytes(const std::wstring& computer, const std::wstring& model, const std::wstring& system,
+                                const core::Instant& now, int64_t infCount) {
+    const std::wstring lines[] = {
+        L"ORVANE - Sauvegarde des pilotes tiers",
+        L"Nom du PC : " + computer,
+        L"Modele : " + model,
+        L"Systeme : " + system,
+        L"Date : " + core::ReadableLocal(now),
+        L"Fichiers INF : " + std::to_wstring(infCount),
+        L"Attention : ne comprend pas tous les pilotes Windows natifs, logiciels et BIOS.",
+    };
+    std::string bytes(core::kUtf8Bom);
+    for (const std::wstring& line : lines) bytes += core::WideToUtf8(line) + "\r\n";
+    return bytes;
+}
+
+std::string ToolLogBytes(std::string_view toolOutput) {
+    std::string bytes(core::kUtf8Bom);
+    bytes += core::WideToUtf8(core::ToolOutputText(toolOutput));
+    if (bytes.size() > core::kUtf8Bom.size() && !bytes.ends_with('\n')) bytes += "\r\n";
+    return bytes;
+}
+
+int InvokeDriverWorker(const core::Parameters& parameters) {
+    core::Record start;
+    start["Success"] = false;
+    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
+    start["Message"] = "";
+    start["Count"] = 0;
+    start["Code"] = -1;
+    start["Log"] = core::WideToUtf8(parameters.logPath);
+    start["Target"] = core::WideToUtf8(parameters.target);
+    return core::RunWorker(parameters, start, [](const core::Parameters& p, core::Record& record) {
+        try {
+            if (!core::TestOrvaneAdmin()) throw Error(L"Droits administrateur requis.");
+            if (core::IsBlank(p.target) || core::IsBlank(p.logPath)) throw Error(L"Un paramètre est manquant.");
+            if (p.action == core::Mode::Backup)
+                Backup(p, record);
+            else
+                Restore(p, record);
+            record["Success"] = true;
+        } catch (...) {
+            const std::wstring message = core::CurrentExceptionMessage();
+            if (!core::IsBlank(p.logPath)) core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);
+            throw Error(message);
+        }
+    });
+}
+
+} // namespace orvane::destination
