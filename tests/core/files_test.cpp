@@ -24,6 +24,16 @@ TEST(Paths, JoinAndExtendedForms) {
     EXPECT_EQ(ExtendedLengthPath(L"relative\\x"), L"relative\\x");
 }
 
+TEST(Paths, RootOfAbsolutePaths) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1", L"E:\\"},
+        {L"f:\\", L"f:\\"},
+        {L"\\\\serveur\\partage\\dossier", L"\\\\serveur\\partage\\"},
+        {L"\\\\serveur\\partage", L"\\\\serveur\\partage\\"},
+    };
+    for (const auto& [path, root] : cases) EXPECT_EQ(PathRoot(path), root) << path;
+}
+
 TEST(Files, CreateWriteReadAndRemoveDeepTree) {
     const std::wstring root = ScratchFolder(L"tree");
     std::wstring deep = root;

@@ -68,4 +68,52 @@ TEST_F(Tree, OnlyDriversNeedsAnInfFileBelow) {
     EXPECT_EQ(ListBackups({root}, false).size(), 3u);
 }
 
+TEST_F(Tree, InfFilesCountedAtEveryDepthAndRestoreSourceChosen) {
+    Folder(L"PC\\Drivers\\a\\b");
+    File(L"PC\\ancien.inf");
+    File(L"PC\\Drivers\\a\\OEM2.INF");
+    File(L"PC\\Drivers\\a\\b\\oem3.inf");
+    File(L"PC\\Drivers\\a\\b\\notes.info");
+    const std::wstring pc = JoinPath(root_, L"PC");
+    EXPECT_EQ(CountInfFiles(pc), 3);
+    EXPECT_EQ(CountInfFiles(pc, 1), 1);
+    EXPECT_EQ(CountInfFiles(JoinPath(root_, L"absent")), 0);
+    // INF files in both places: only Drivers is restored.
+    EXPECT_EQ(DriverRestoreSource(pc), JoinPath(pc, L"Drivers"));
+
+    Folder(L"Ancien\\Drivers");
+    File(L"Ancien\\net.inf");
+    File(L"Ancien\\Drivers\\lisezmoi.txt");
+    const std::wstring older = JoinPath(root_, L"Ancien");
+    EXPECT_EQ(DriverRestoreSource(older), older) << "a Drivers folder without INF file";
+}
+
+TEST(ChosenFolder, DestinationItStandsFor) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* drive; // null: none
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {L"F:\\Dell", L"F:", L"Dell"},
+        {L"e:\\Sauvegarde Tools Orvane\\HP 1", L"e:", L"HP 1"},
+        {L"H:\\Ailleurs\\Portable\\", L"H:", L"Portable"},
+        {L"C:\\Pilotes", nullptr, nullptr},
+        {L"\\\\serveur\\partage\\Dell", nullptr, nullptr},
+        {L"E:\\", nullptr, nullptr},
+        {L"E:\\Sauvegarde Tools Orvane\\CON", nullptr, nullptr},
+        {L"E:\\Sauvegarde Tools Orvane\\fini.", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto found = DestinationOfChosenFolder(c.folder);
+        if (!c.drive) {
+            EXPECT_FALSE(found) << c.folder;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.folder;
+        EXPECT_EQ(found->drive, c.drive) << c.folder;
+        EXPECT_EQ(found->name, c.name) << c.folder;
+    }
+}
+
 } // namespace

@@ -100,8 +100,8 @@ std::optional<ChosenDestination> DestinationOfChosenFolder(const std::wstring& f
     std::wstring drive = core::PathRoot(folder);
     if (drive.ends_with(L'\\')) drive.pop_back();
     if (!IsBackupDrive(drive)) return std::nullopt;
-    std::wstring path = core::FullPath(folder);
-    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    std::wstring path = folder;
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
     const std::wstring name = LastComponent(path);
     if (path.size() <= 3 || !TestOrvaneFolderName(name)) return std::nullopt;
     return ChosenDestination{drive, name};
