@@ -25,10 +25,6 @@ class MappedDrives(unittest.TestCase):
             self.assertIn("[  PASSED  ] 1 test", output)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class DestinationDialog(unittest.TestCase):
     TITLE = "Orvane - Boîte à outils V16"
     DIALOG = "Orvane - Destination"
@@ -97,3 +93,7 @@ class DestinationDialog(unittest.TestCase):
 
         self.start()
         self.assertEqual(self.hint()["text"], "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -364,13 +364,25 @@ void ToolTip::Set(HWND tool, const std::wstring& text) {
 
 void SetMessageOwner(HWND owner) noexcept { gMessageOwner = owner; }
 
+namespace {
+
+// The main window, or the modal dialog it has open: a box owned by the main window
+// alone would enable it again when it closes, under a dialog that is still running.
+HWND MessageBoxOwner() noexcept {
+    if (!gMessageOwner) return nullptr;
+    const HWND popup = ::GetLastActivePopup(gMessageOwner);
+    return popup && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup) ? popup : gMessageOwner;
+}
+
+} // namespace
+
 void ShowOrvaneMessage(std::wstring_view text, std::wstring_view title, MessageIcon icon) noexcept {
     const UINT iconFlag = icon == MessageIcon::Error     ? MB_ICONERROR
                           : icon == MessageIcon::Warning ? MB_ICONWARNING
                                                          : MB_ICONINFORMATION;
     try {
         const std::wstring body(text), caption(title);
-        ::MessageBoxW(gMessageOwner, body.c_str(), caption.c_str(), MB_OK | iconFlag);
+        ::MessageBoxW(MessageBoxOwner(), body.c_str(), caption.c_str(), MB_OK | iconFlag);
     } catch (...) {
     }
 }
@@ -378,7 +390,8 @@ void ShowOrvaneMessage(std::wstring_view text, std::wstring_view title, MessageI
 bool AskYesNo(std::wstring_view text, std::wstring_view title) noexcept {
     try {
         const std::wstring body(text), caption(title);
-        return ::MessageBoxW(gMessageOwner, body.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        return ::MessageBoxW(MessageBoxOwner(), body.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES;
     } catch (...) {
         return false;
     }

@@ -1,0 +1,236 @@
+"""Driver backup and restore under Wine: cards 01 and 02 of the real toolbox, the elevated
+worker and a fake pnputil.exe in the system folder, with E: mapped to a test folder."""
+
+import json
+import re
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from orvane_bench import Bench
+
+bench = Bench()
+
+TITLE = "Orvane - Boîte à outils V16"
+NAME_DIALOG = "Orvane - Pilotes"
+CHOOSER = "Choisir une sauvegarde"
+BACKUP_CARD = "01   SAUVEGARDER LES PILOTES"
+RESTORE_CARD = "02   RESTAURER LES PILOTES"
+BOM = b"\xef\xbb\xbf"
+EXPORT_OUTPUT = "Exportation du package de pilotes :   oem1.inf\r\nPilotes exportés : 2\r\n"
+
+# pnputil /export-driver * {target}: two packages, each in its own folder, as the real tool writes them.
+EXPORT = {
+    "stdout": EXPORT_OUTPUT,
+    "files": [
+        {"path": "{arg3}\\oem1.inf_amd64_1a2b\\oem1.inf", "text": "[Version]\r\n"},
+        {"path": "{arg3}\\oem1.inf_amd64_1a2b\\pilote.sys", "text": "binaire"},
+        {"path": "{arg3}\\oem7.inf_amd64_3c4d\\OEM7.INF", "text": "[Version]\r\n"},
+    ],
+}
+
+
+def scenario(**changes):
+    return {**EXPORT, **changes}
+
+
+class Drivers(unittest.TestCase):
+    def setUp(self):
+        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
+        consent.parent.mkdir(parents=True, exist_ok=True)
+        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
+        self.work = tempfile.TemporaryDirectory()
+        self.e = Path(self.work.name) / "e"
+        bench.map_drive("E", self.e, serial="1a2b3c4d")
+        self.root = self.e / "Sauvegarde Tools Orvane"
+        bench.install_fake("pnputil.exe", scenario())
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            bench.restart_wine()
+        bench.remove_fake("pnputil.exe")
+        bench.unmap_backup_drives()
+        self.work.cleanup()
+
+    def start(self):
+        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
+        bench.ui("wait", TITLE, "30000")
+
+    def box(self, title, text, button="OK"):
+        found = bench.ui("msgbox", title, "60000")[0]
+        self.assertEqual(found["text"], text)
+        bench.ui("click", title, button)
+        bench.ui("gone", title, "10000")
+
+    def name_dialog(self, name, drive="E:", open_dialog=True):
+        if open_dialog:
+            bench.ui("click", TITLE, BACKUP_CARD)
+            bench.ui("wait", NAME_DIALOG, "15000")
+        if drive:
+            bench.ui("check", NAME_DIALOG, drive)
+        bench.ui("type", NAME_DIALOG, "class=Edit", name)
+        bench.ui("click", NAME_DIALOG, "SAUVEGARDER")
+
+    def hint(self):
+        return next(c for c in bench.ui("list", TITLE) if c["id"] == 911)["text"]
+
+    def test_backup_refusals_exit_codes_and_restore(self):
+        self.start()
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", NAME_DIALOG, "15000")
+        computer = next(c for c in bench.ui("list", NAME_DIALOG) if c["class"] == "Edit")["text"]
+        self.assertTrue(computer, "the name starts as the computer's name")
+        bench.ui("close", NAME_DIALOG)
+        bench.ui("gone", NAME_DIALOG, "10000")
+
+        # A backup of "HP 1" on E:.
+        self.name_dialog("HP 1")
+        bench.ui("gone", NAME_DIALOG, "10000")
+        target = "E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers"
+        self.box("Orvane - Terminé", "Opération terminée !\r\n\r\n2 fichiers INF exportés vers " + target
+                 + "\r\n\r\nJournal : " + target + "\\_Journal_Sauvegarde.txt")
+        self.assertEqual(self.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+        calls = bench.fake_calls("pnputil.exe")
+        self.assertEqual([c["args"] for c in calls], [["/export-driver", "*", target]])
+        self.assertTrue(calls[0]["elevated"])
+        drivers = self.root / "HP 1" / "Drivers"
+        self.assertEqual((drivers / "_Journal_Sauvegarde.txt").read_bytes(), BOM + EXPORT_OUTPUT.encode())
+        info = (drivers / "_Informations_PC.txt").read_bytes()
+        self.assertTrue(info.startswith(BOM))
+        self.assertRegex(info[3:].decode(), "^" + re.escape(
+            "ORVANE - Sauvegarde des pilotes tiers\r\nNom du PC : " + computer + "\r\n")
+            + r"Modele : .+\r\nSysteme : .+\r\nDate : \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\r\nFichiers INF : 2\r\n"
+            + re.escape("Attention : ne comprend pas tous les pilotes Windows natifs, logiciels et BIOS.\r\n") + "$")
+        receipt = (self.root / "HP 1" / ".Orvane-Controles" / "Drivers.json").read_bytes()
+        self.assertTrue(receipt.startswith(BOM) and receipt.endswith(b"\r\n"))
+        values = json.loads(receipt[3:])
+        self.assertEqual(list(values), ["Category", "Success", "Verified", "Date", "Notice", "Computer"])
+        self.assertEqual((values["Category"], values["Success"], values["Verified"], values["Notice"],
+                          values["Computer"]),
+                         ("Drivers", True, False, "2 pilotes INF exportés, installation non testée.", computer))
+
+        # The same name again: refused before anything runs.
+        self.name_dialog("HP 1")
+        self.box("Dossier existant", "Ce dossier Drivers existe déjà. Choisis un autre nom pour éviter de "
+                 "remplacer les pilotes précédents.")
+        self.assertEqual(len(bench.fake_calls("pnputil.exe")), 1)
+
+        # 3010 is a success that asks for a restart; 5 is a failure, written at the end of the log.
+        bench.install_fake("pnputil.exe", scenario(exit=3010))
+        self.name_dialog("HP 2")
+        found = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
+        self.assertIn("2 fichiers INF exportés vers E:\\Sauvegarde Tools Orvane\\HP 2\\Drivers", found["text"])
+        bench.ui("click", "Orvane - Terminé", "OK")
+        bench.install_fake("pnputil.exe", scenario(exit=5, files=[]))
+        self.name_dialog("HP 3")
+        log3 = "E:\\Sauvegarde Tools Orvane\\HP 3\\Drivers\\_Journal_Sauvegarde.txt"
+        self.box("Orvane - Erreur", "Impossible de terminer l'opération.\r\n\r\nPnPUtil a retourné le code 5. "
+                 "Consulte le journal.\r\n\r\nJournal : " + log3)
+        self.assertEqual((self.root / "HP 3" / "Drivers" / "_Journal_Sauvegarde.txt").read_bytes(),
+                         BOM + EXPORT_OUTPUT.encode() + "ERREUR : PnPUtil a retourné le code 5. Consulte le "
+                         "journal.\r\n".encode())
+        self.assertFalse((self.root / "HP 3" / ".Orvane-Controles").exists(), "no receipt after a failure")
+
+        # Card 02: the backups with INF files, the first one chosen, then the confirmation.
+        bench.install_fake("pnputil.exe", {"stdout": "Installation terminée\r\n"})
+        bench.ui("click", TITLE, RESTORE_CARD)
+        bench.ui("wait", CHOOSER, "15000")
+        listbox = next(c for c in bench.ui("list", CHOOSER) if c["class"] == "ListBox")
+        self.assertEqual(listbox["items"], ["HP 1  [Sauvegarde Tools Orvane]", "HP 2  [Sauvegarde Tools Orvane]"])
+        bench.ui("click", CHOOSER, "CHOISIR")
+        self.box("Confirmer la restauration", "Réinstaller sur CE PC les pilotes contenus dans :\r\n" + target
+                 + "\r\n\r\nChoisis une sauvegarde compatible avec cet ordinateur.", "Yes")
+        found = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
+        self.assertRegex(found["text"], "^" + re.escape(
+            "Opération terminée !\r\n\r\n2 fichiers INF proposés à Windows. Seuls les pilotes compatibles seront "
+            "installés.\r\n\r\nUn redémarrage de Windows peut être nécessaire.\r\n\r\nJournal : ")
+            + r".*\\Orvane\\Logs\\Orvane_Restore_\d{8}_\d{6}_[0-9a-f]{7}\.log$")
+        bench.ui("click", "Orvane - Terminé", "OK")
+        self.assertEqual(bench.fake_calls("pnputil.exe")[0]["args"],
+                         ["/add-driver", target + "\\*.inf", "/subdirs", "/install"])
+        self.assertEqual(sorted(p.name for p in (self.root / "HP 1" / "Drivers").iterdir()),
+                         ["_Informations_PC.txt", "_Journal_Sauvegarde.txt", "oem1.inf_amd64_1a2b",
+                          "oem7.inf_amd64_3c4d"], "a restore changes nothing in the backup")
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+    def test_names_refused_before_anything_is_created(self):
+        self.start()
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", NAME_DIALOG, "15000")
+        for name in ("CON", "x" * 91, "fin."):
+            with self.subTest(name=name):
+                self.name_dialog(name, drive=None, open_dialog=False)
+                self.box("Orvane", "Nom de dossier incorrect.")
+                self.assertTrue(bench.ui("window", NAME_DIALOG)[0]["enabled"], "the dialog stays")
+                self.assertFalse(bench.ui("window", TITLE)[0]["enabled"], "the window stays behind its dialog")
+        # D: is selected by default but absent: the set fails and the dialog stays.
+        self.name_dialog("HP 1", drive=None, open_dialog=False)
+        self.box("Orvane", "Lecture du champ impossible : Disque D: inaccessible.")
+        self.assertEqual(self.hint(), "DESTINATION : Aucune destination active")
+        bench.ui("close", NAME_DIALOG)
+        bench.ui("gone", NAME_DIALOG, "10000")
+        self.assertFalse(self.root.exists())
+        self.assertEqual(bench.fake_calls("pnputil.exe"), [])
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+
+class DriverWorker(unittest.TestCase):
+    """The worker modes started directly, as the job runner starts them."""
+
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+        self.base = Path(self.work.name)
+        bench.install_fake("pnputil.exe", scenario())
+
+    def tearDown(self):
+        bench.remove_fake("pnputil.exe")
+        self.work.cleanup()
+
+    def run_worker(self, action, target, log="journal.txt"):
+        result = self.base / "result.json"
+        result.unlink(missing_ok=True)
+        log_path = bench.windows_path(self.base / log) if log else ""
+        done = bench.run(bench.artifact("OrvaneToolbox"), "-Action", action, "-Target", target, "-LogPath", log_path,
+                         "-ResultPath", bench.windows_path(result))
+        record = json.loads(result.read_bytes()[3:])
+        self.assertEqual(done.returncode, 0 if record["Success"] else 1)
+        return record
+
+    def test_failures(self):
+        folder = self.base / "sauvegarde"
+        (folder / "vide").mkdir(parents=True)
+        existing = bench.windows_path(folder)
+        cases = [
+            ("Backup", "G:\\Sauvegarde Tools Orvane\\PC\\Drivers", "Le disque de destination est indisponible.", -1),
+            ("Backup", existing, "Ce dossier existe déjà, choisis un autre nom.", -1),
+            ("Backup", "  ", "Un paramètre est manquant.", -1),
+            ("Restore", existing + "\\absent", "Le dossier de sauvegarde est introuvable.", -1),
+            ("Restore", existing + "\\vide", "Aucun fichier INF dans la sauvegarde choisie.", -1),
+        ]
+        for action, target, message, code in cases:
+            with self.subTest(action=action, target=target):
+                record = self.run_worker(action, target)
+                self.assertEqual(record, {"Success": False, "Action": action, "Message": message, "Count": 0,
+                                          "Code": code, "Log": bench.windows_path(self.base / "journal.txt"),
+                                          "Target": target})
+        self.assertEqual(bench.fake_calls("pnputil.exe"), [], "pnputil never ran")
+        self.assertTrue((self.base / "journal.txt").read_bytes().endswith(
+            "ERREUR : Aucun fichier INF dans la sauvegarde choisie.\r\n".encode()))
+
+    def test_export_without_inf_file(self):
+        bench.install_fake("pnputil.exe", {"stdout": "Aucun package.\r\n"})
+        target = bench.windows_path(self.base / "PC" / "Drivers")
+        record = self.run_worker("Backup", target, log="PC/Drivers/_Journal_Sauvegarde.txt")
+        self.assertEqual((record["Success"], record["Message"], record["Count"], record["Code"]),
+                         (False, "Aucun pilote exporté. Consulte le journal.", 0, 0))
+        self.assertFalse((self.base / "PC" / ".Orvane-Controles").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
