@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "printers/printer_worker.h"
+
 namespace orvane {
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 // Each worker joins this table with the subsystem that builds it.
 constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::GUI, nullptr},
+    {core::Mode::PrintBackup, &printers::InvokeOrvanePrinterWorker},
+    {core::Mode::PrintRestore, &printers::InvokeOrvanePrinterWorker},
 };
 
 } // namespace
