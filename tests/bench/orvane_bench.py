@@ -11,6 +11,7 @@ Command line (used by CTest's fixtures and the scripts):
 
 from __future__ import annotations
 
+import filecmp
 import json
 import os
 import shutil
@@ -278,15 +279,18 @@ class Bench:
 
     # ---- fake Windows tools --------------------------------------------------------------
 
-    def install_fake(self, name: str, scenario: dict | None = None) -> None:
+    def install_fake(self, name: str, scenario: dict | None = None, folder: str = "") -> None:
         """Installs the fake tool under `name` (for example "pnputil.exe") into the
-        prefix's system folder, with an optional scenario; clears its call log."""
-        system32 = self.prefix / "drive_c" / "windows" / "system32"
-        original, kept = system32 / name, self.state / "originals" / name.lower()
-        if original.exists() and not kept.exists():
+        prefix's system folder, or into `folder` below it (for example "spool\\tools"), with an
+        optional scenario; clears its call log."""
+        original, kept = self._system_file(name, folder), self._kept_original(name, folder)
+        fake = self.artifact("orvane_faketool")
+        # A fake installed again over itself is not the prefix's program: keep only the latter.
+        if original.exists() and not kept.exists() and not filecmp.cmp(original, fake, shallow=False):
             kept.parent.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(original, kept)
-        shutil.copyfile(self.artifact("orvane_faketool"), original)
+        original.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(fake, original)
         self.fake_dir.mkdir(parents=True, exist_ok=True)
         tool = Path(name).stem.lower()
         (self.fake_dir / f"{tool}.calls.jsonl").unlink(missing_ok=True)
@@ -296,14 +300,22 @@ class Bench:
         else:
             scenario_file.write_text(json.dumps(scenario, ensure_ascii=False), encoding="utf-8")
 
-    def remove_fake(self, name: str) -> None:
+    def remove_fake(self, name: str, folder: str = "") -> None:
         """Puts back the program the prefix had under that name, or removes the fake."""
-        target = self.prefix / "drive_c" / "windows" / "system32" / name
-        kept = self.state / "originals" / name.lower()
+        target, kept = self._system_file(name, folder), self._kept_original(name, folder)
         if kept.exists():
             shutil.copyfile(kept, target)
         else:
             target.unlink(missing_ok=True)
+
+    def _system_file(self, name: str, folder: str = "") -> Path:
+        """A file of the prefix's system folder, or of `folder` below it."""
+        system32 = self.prefix / "drive_c" / "windows" / "system32"
+        return system32.joinpath(*[part for part in folder.split("\\") if part], name)
+
+    def _kept_original(self, name: str, folder: str = "") -> Path:
+        parts = [part.lower() for part in folder.split("\\") if part]
+        return self.state.joinpath("originals", *parts, name.lower())
 
     def fake_overrides(self, *names: str) -> list[str]:
         """The WINEDLLOVERRIDES entries that let fakes replace Wine's own programs."""

@@ -1,12 +1,296 @@
 #include "printers/print_brm.h"
 
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/digest.h"
 #include "core/error.h"
+#include "core/exchange.h"
+#include "core/files.h"
+#include "core/process.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "core/tool.h"
+#include "core/unique_handle.h"
 
 namespace orvane::printers {
 
-// Placeholder until the printer step is built: the step fails with a clear message.
-void InvokeOrvanePrintBrm(bool, const std::wstring&, const std::wstring&) {
-    throw core::Error(L"La sauvegarde des imprimantes n'est pas encore disponible dans cette version.");
+namespace {
+
+using core::Error;
+using core::ExtendedLengthPath;
+using core::JoinPath;
+
+constexpr wchar_t kNoAdminMessage[] =
+    L"La sauvegarde des imprimantes nécessite une autorisation administrateur.";
+constexpr wchar_t kNoToolMessage[] = L"PrintBRM absent de cette édition de Windows.";
+constexpr wchar_t kNoFolderMessage[] = L"Aucun dossier de sauvegarde indiqué pour les imprimantes.";
+constexpr wchar_t kNoArchiveMessage[] = L"Aucune archive d imprimantes trouvée dans la sauvegarde choisie.";
+constexpr wchar_t kNoTempMessage[] = L"Impossible de créer un chemin temporaire sans espaces pour PrintBRM.";
+constexpr wchar_t kEmptyArchiveMessage[] = L"Archive imprimantes vide : restauration refusée.";
+constexpr wchar_t kNoExportMessage[] = L"PrintBRM a terminé mais aucun fichier exporté n a été créé.";
+constexpr wchar_t kEmptyExportMessage[] = L"Fichier d exportation des imprimantes vide.";
+constexpr wchar_t kSizeMessage[] = L"Copie des imprimantes incomplète (taille incorrecte).";
+constexpr wchar_t kDigestMessage[] = L"Copie des imprimantes différente du fichier exporté.";
+constexpr wchar_t kReceiptNotice[] = L"Export PrintBRM copié et contrôlé SHA256. Import pas encore testé.";
+
+constexpr int kShareRetries = 10;
+
+// Another program holding a file for a moment (an indexer, a virus scanner) makes copies,
+// moves and appends fail with a sharing error: try again shortly before giving up.
+bool Transient(DWORD error) noexcept {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+int64_t FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data))
+        core::ThrowFileError(L"lire", path, ::GetLastError());
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Copies a file over any file of that name. Throws Error("copier {source} vers {target} : ...").
+void CopyReplacing(const std::wstring& source, const std::wstring& target) {
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kShareRetries; ++attempt) {
+        if (::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE))
+            return;
+        error = ::GetLastError();
+        if (!Transient(error)) break;
+        ::Sleep(20);
+    }
+    core::ThrowFileError(L"copier " + source + L" vers", target, error);
+}
+
+// Moves a file onto a name in the same folder, replacing what is there.
+void MoveReplacing(const std::wstring& source, const std::wstring& target) {
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kShareRetries; ++attempt) {
+        if (::MoveFileExW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        error = ::GetLastError();
+        if (!Transient(error) && error != ERROR_ACCESS_DENIED) break;
+        ::Sleep(20);
+    }
+    core::ThrowFileError(L"remplacer", target, error);
+}
+
+void DeleteIfPresent(const std::wstring& path) noexcept {
+    const std::wstring extended = ExtendedLengthPath(path);
+    const DWORD attributes = ::GetFileAttributesW(extended.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        ::SetFileAttributesW(extended.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ::DeleteFileW(extended.c_str());
+}
+
+// Step 9: the staged export becomes the archive, through a verified copy beside it.
+void PublishExport(const std::wstring& staged, const std::wstring& printersFolder,
+                   const std::wstring& archive) {
+    if (!core::IsRegularFile(staged)) throw Error(kNoExportMessage);
+    const int64_t size = FileSize(staged);
+    if (size == 0) throw Error(kEmptyExportMessage);
+    core::CreateDirectories(printersFolder);
+
+    const std::wstring copy = JoinPath(printersFolder, PublishingCopyName(core::NewGuidText()));
+    try {
+        CopyReplacing(staged, copy);
+        if (FileSize(copy) != size) throw Error(kSizeMessage);
+        if (core::FileSha256(staged) != core::FileSha256(copy)) throw Error(kDigestMessage);
+        if (core::PathExists(archive)) CopyReplacing(archive, archive + L".bak");
+        MoveReplacing(copy, archive);
+    } catch (...) {
+        DeleteIfPresent(copy);
+        throw;
+    }
+    DeleteIfPresent(copy);
+}
+
+std::wstring TrimWhiteSpace(std::wstring_view text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && core::IsUnicodeSpace(text[begin]))
+        ++begin;
+    while (end > begin && core::IsUnicodeSpace(text[end - 1]))
+        --end;
+    return std::wstring(text.substr(begin, end - begin));
+}
+
+} // namespace
+
+// ---- names and places -------------------------------------------------------------------
+
+std::wstring PrintBrmToolPath(std::wstring_view windowsFolder) {
+    if (core::IsBlank(windowsFolder)) return {};
+    return JoinPath(windowsFolder, L"System32\\spool\\tools\\PrintBrm.exe");
+}
+
+std::wstring PrinterArchivePath(std::wstring_view pcFolder) {
+    return JoinPath(JoinPath(pcFolder, kPrintersFolder), kArchiveName);
+}
+
+bool HasWhiteSpace(std::wstring_view text) noexcept {
+    for (const wchar_t c : text)
+        if (core::IsUnicodeSpace(c)) return true;
+    return false;
+}
+
+std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive) {
+    std::wstring temp(tempFolder);
+    while (temp.size() > 3 && (temp.back() == L'\\' || temp.back() == L'/'))
+        temp.pop_back();
+    if (!temp.empty() && !HasWhiteSpace(temp)) return temp;
+    if (systemDrive.empty()) return std::nullopt;
+    std::wstring fallback = JoinPath(systemDrive, kFallbackTempName);
+    if (HasWhiteSpace(fallback)) return std::nullopt;
+    return fallback;
+}
+
+std::wstring StagingFolderName(std::wstring_view guid) {
+    return L"OrvanePrint_" + std::wstring(guid);
+}
+
+std::wstring PublishingCopyName(std::wstring_view guid) {
+    return L".orvane-print-" + std::wstring(guid) + L".tmp";
+}
+
+std::vector<std::wstring> PrintBrmArguments(bool restoring, const std::wstring& stagedFile) {
+    return {restoring ? L"-r" : L"-b", L"-f", stagedFile, L"-o", L"force"};
+}
+
+// ---- the tool's output and the texts -----------------------------------------------------
+
+std::wstring TrimmedToolOutput(std::string_view bytes) {
+    return TrimWhiteSpace(core::ToolOutputText(bytes));
+}
+
+std::wstring ExitCodeText(DWORD exitCode) {
+    return std::to_wstring(static_cast<int32_t>(exitCode));
+}
+
+std::wstring ToolLogLine(bool restoring, std::wstring_view output, DWORD exitCode) {
+    return std::wstring(L"PRINTBRM [") + (restoring ? L"-r" : L"-b") + L"] : " + std::wstring(output) +
+           L" ; code=" + ExitCodeText(exitCode);
+}
+
+std::wstring ToolFailureMessage(std::wstring_view output, DWORD exitCode) {
+    return L"PrintBRM a échoué (code " + ExitCodeText(exitCode) + L") : " + std::wstring(output);
+}
+
+std::wstring BackupPublishedLine(std::wstring_view archive) {
+    return L"SUCCÈS : imprimantes exportées et copiées vers : " + std::wstring(archive);
+}
+
+std::wstring RestoreDoneLine(std::wstring_view archive) {
+    return L"SUCCÈS : configuration imprimantes réimportée depuis : " + std::wstring(archive);
+}
+
+std::wstring StagingKeptLine(std::wstring_view stagingFolder) {
+    return L"Export temporaire conservé pour diagnostic : " + std::wstring(stagingFolder);
+}
+
+std::wstring ResultLine(std::wstring_view message) {
+    return L"RÉSULTAT : " + std::wstring(message);
+}
+
+// ---- the log -------------------------------------------------------------------------------
+
+std::string LogLineBytes(std::wstring_view line, bool logIsEmpty) {
+    std::string bytes = logIsEmpty ? std::string(core::kUtf8Bom) : std::string();
+    bytes += core::WideToUtf8(line);
+    bytes += "\r\n";
+    return bytes;
+}
+
+void AppendLogLine(const std::wstring& logPath, std::wstring_view line) {
+    if (core::IsBlank(logPath)) return;
+    core::UniqueHandle log;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kShareRetries && !log; ++attempt) {
+        log = core::UniqueHandle(::CreateFileW(ExtendedLengthPath(logPath).c_str(), FILE_APPEND_DATA,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (log) break;
+        error = ::GetLastError();
+        if (!Transient(error)) break;
+        ::Sleep(20);
+    }
+    if (!log) core::ThrowFileError(L"écrire", logPath, error);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(log.get(), &size)) core::ThrowFileError(L"écrire", logPath, ::GetLastError());
+    const std::string bytes = LogLineBytes(line, size.QuadPart == 0);
+    DWORD written = 0;
+    if (!::WriteFile(log.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        core::ThrowFileError(L"écrire", logPath, ::GetLastError());
+}
+
+// ---- the step --------------------------------------------------------------------------------
+
+PrintBrmSystem SystemPrintBrm() {
+    return {
+        [] { return core::TestOrvaneAdmin(); },
+        [] { return PrintBrmToolPath(core::EnvironmentVariable(L"WINDIR")); },
+    };
+}
+
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath) {
+    InvokeOrvanePrintBrm(restoring, pcFolder, logPath, SystemPrintBrm());
+}
+
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath,
+                          const PrintBrmSystem& system) {
+    // 1-3: rights, tool, archive.
+    if (!system.isAdmin()) throw Error(kNoAdminMessage);
+    const std::wstring tool = system.toolPath();
+    if (tool.empty() || !core::IsRegularFile(tool)) throw Error(kNoToolMessage);
+    // A blank folder would put the archive and the receipt into the current folder.
+    if (core::IsBlank(pcFolder)) throw Error(kNoFolderMessage);
+    const std::wstring printersFolder = JoinPath(pcFolder, kPrintersFolder);
+    const std::wstring archive = PrinterArchivePath(pcFolder);
+    if (restoring && !core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
+
+    // 4: a temporary place whose path PrintBrm.exe cannot split.
+    const auto base = PrintTempBase(core::TempFolder(), core::EnvironmentVariable(L"SystemDrive"));
+    if (!base) throw Error(kNoTempMessage);
+    const std::wstring staging = JoinPath(*base, StagingFolderName(core::NewGuidText()));
+    const std::wstring staged = JoinPath(staging, kStagedName);
+
+    try {
+        // 5-6: the staging folder, and for a restore the archive's copy in it.
+        core::CreateDirectories(staging);
+        if (restoring) {
+            CopyReplacing(archive, staged);
+            if (FileSize(staged) == 0) throw Error(kEmptyArchiveMessage);
+        }
+
+        // 7-8: the tool.
+        const core::ToolRun run = core::RunTool(tool, PrintBrmArguments(restoring, staged));
+        const std::wstring output = TrimmedToolOutput(run.output);
+        AppendLogLine(logPath, ToolLogLine(restoring, output, run.exitCode));
+        if (run.exitCode != 0) throw Error(ToolFailureMessage(output, run.exitCode));
+
+        // 9-10: publishing a backup; a restore leaves the tree alone.
+        if (restoring) {
+            AppendLogLine(logPath, RestoreDoneLine(archive));
+        } else {
+            PublishExport(staged, printersFolder, archive);
+            core::SaveOrvaneReceipt(pcFolder, kPrintersFolder, true, true, kReceiptNotice);
+            AppendLogLine(logPath, BackupPublishedLine(archive));
+        }
+    } catch (...) {
+        // 11: the staging folder stays for diagnosis. The failure's own message is what the
+        // caller reports, so a log that cannot take this line does not replace it.
+        if (core::IsDirectory(staging)) {
+            try {
+                AppendLogLine(logPath, StagingKeptLine(staging));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    core::RemoveTree(staging);
 }
 
 } // namespace orvane::printers

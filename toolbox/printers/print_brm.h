@@ -2,7 +2,13 @@
 // (PrintBrm.exe), kept as one archive in the PC folder's "Imprimantes" folder.
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/parameters.h"
 
@@ -12,5 +18,79 @@ namespace orvane::printers {
 // of this PC into or from `pcFolder`. Needs administrator rights. Appends its lines to
 // `logPath` when that is not blank. Throws core::Error with the user's message on failure.
 void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath);
+
+// ---- what the step needs of the system --------------------------------------------------
+
+// The two facts that tests replace: whether the process runs elevated, and where the tool
+// is. Everything else (temporary folder, files, the tool's run) is the real one.
+struct PrintBrmSystem {
+    std::function<bool()> isAdmin;          // Test-OrvaneAdmin
+    std::function<std::wstring()> toolPath; // %WINDIR%\System32\spool\tools\PrintBrm.exe
+};
+
+// The real system.
+PrintBrmSystem SystemPrintBrm();
+
+// The same step with the given system.
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath,
+                          const PrintBrmSystem& system);
+
+// ---- names and places -------------------------------------------------------------------
+
+inline constexpr wchar_t kPrintersFolder[] = L"Imprimantes"; // category folder and receipt category
+inline constexpr wchar_t kArchiveName[] = L"Configuration-Imprimantes.printerExport";
+inline constexpr wchar_t kStagedName[] = L"Export.printerExport";
+inline constexpr wchar_t kFallbackTempName[] = L"OrvanePrintTemp";
+
+// {windows folder}\System32\spool\tools\PrintBrm.exe; empty when the Windows folder is blank.
+std::wstring PrintBrmToolPath(std::wstring_view windowsFolder);
+
+// {pcFolder}\Imprimantes\Configuration-Imprimantes.printerExport
+std::wstring PrinterArchivePath(std::wstring_view pcFolder);
+
+// True when the text holds any white-space character (Unicode's definition).
+bool HasWhiteSpace(std::wstring_view text) noexcept;
+
+// The temporary base folder: the process's temporary folder (without trailing separator)
+// when it holds no white space (a blank one is no folder and counts as unusable), else
+// {systemDrive}\OrvanePrintTemp; nothing when that fallback holds white space too, or when
+// it is needed and the system drive is blank (there is then no absolute path to offer).
+std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive);
+
+// OrvanePrint_{guid} and .orvane-print-{guid}.tmp, guid being 32 lower-case hexadecimal digits.
+std::wstring StagingFolderName(std::wstring_view guid);
+std::wstring PublishingCopyName(std::wstring_view guid);
+
+// -b or -r, -f, the staged file, -o, force.
+std::vector<std::wstring> PrintBrmArguments(bool restoring, const std::wstring& stagedFile);
+
+// ---- the tool's output and the texts -----------------------------------------------------
+
+// The tool's merged output as text (core::ToolOutputText), white space trimmed at both ends.
+std::wstring TrimmedToolOutput(std::string_view bytes);
+
+// An exit code as the shell shows it: a signed 32-bit number (0xC0000005 is -1073741819).
+std::wstring ExitCodeText(DWORD exitCode);
+
+// "PRINTBRM [-b] : {output} ; code={exit code}" (-r for a restore).
+std::wstring ToolLogLine(bool restoring, std::wstring_view output, DWORD exitCode);
+
+// "PrintBRM a échoué (code {code}) : {output}"
+std::wstring ToolFailureMessage(std::wstring_view output, DWORD exitCode);
+
+std::wstring BackupPublishedLine(std::wstring_view archive);
+std::wstring RestoreDoneLine(std::wstring_view archive);
+std::wstring StagingKeptLine(std::wstring_view stagingFolder);
+std::wstring ResultLine(std::wstring_view message);
+
+// ---- the log -------------------------------------------------------------------------------
+
+// The bytes one line adds to a log: UTF-8 and CR LF, preceded by the byte-order mark when
+// the log is still empty (a worker log is UTF-8 with a byte-order mark).
+std::string LogLineBytes(std::wstring_view line, bool logIsEmpty);
+
+// Appends one line to the log; does nothing when `logPath` is blank. The log's folder must
+// exist. Throws core::Error with the system's text when the line cannot be written.
+void AppendLogLine(const std::wstring& logPath, std::wstring_view line);
 
 } // namespace orvane::printers

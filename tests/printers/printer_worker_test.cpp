@@ -1,0 +1,70 @@
+// The worker modes PrintBackup and PrintRestore through the system seam: their own
+// administrator refusal (which Wine cannot produce) and the failure path of the step.
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "core/parameters.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "printers/printer_worker.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace orvane;
+using orvane::test::ScratchFolder;
+
+core::Parameters WorkerParameters(core::Mode mode, const ScratchFolder& folder) {
+    core::Parameters parameters;
+    parameters.action = mode;
+    parameters.target = folder / L"PC l'atelier";
+    parameters.logPath = folder / L"Orvane_Print.log";
+    parameters.resultPath = folder / L"Orvane_Result.json";
+    return parameters;
+}
+
+TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
+    ScratchFolder folder(L"print-worker-admin");
+    bool toolAsked = false;
+    const printers::PrintBrmSystem system{[] { return false; },
+                                          [&] {
+                                              toolAsked = true;
+                                              return std::wstring();
+                                          }};
+    for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
+        const core::Parameters parameters = WorkerParameters(mode, folder);
+        core::RemoveTree(parameters.logPath);
+        EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+        const core::Record record = core::ReadRecord(parameters.resultPath);
+        EXPECT_EQ(record["Success"], false);
+        EXPECT_EQ(record["Action"], mode == core::Mode::PrintBackup ? "PrintBackup" : "PrintRestore");
+        EXPECT_EQ(record["Message"], "Droits administrateur requis pour les imprimantes.");
+        EXPECT_EQ(record["Target"], core::WideToUtf8(parameters.target));
+        EXPECT_EQ(record["Log"], core::WideToUtf8(parameters.logPath));
+        EXPECT_EQ(record.size(), 5u) << record.dump();
+        EXPECT_EQ(core::ReadWholeFile(parameters.logPath),
+                  "\xEF\xBB\xBFR\xC3\x89SULTAT : Droits administrateur requis pour les imprimantes.\r\n");
+    }
+    EXPECT_FALSE(toolAsked);
+    EXPECT_FALSE(core::PathExists(folder / L"PC l'atelier"));
+}
+
+TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
+    ScratchFolder folder(L"print-worker-fail");
+    const printers::PrintBrmSystem system{[] { return true; }, [&] { return folder / L"absent.exe"; }};
+    core::Parameters parameters = WorkerParameters(core::Mode::PrintRestore, folder);
+    EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+    EXPECT_EQ(core::ReadRecord(parameters.resultPath)["Message"],
+              "PrintBRM absent de cette édition de Windows.");
+    EXPECT_EQ(core::ReadWholeFile(parameters.logPath),
+              "\xEF\xBB\xBFR\xC3\x89SULTAT : PrintBRM absent de cette \xC3\xA9"
+              "dition de Windows.\r\n");
+
+    // A log that cannot be written does not change the outcome; no result path, no record.
+    parameters.logPath = folder / L"absent\\x.log";
+    parameters.resultPath.clear();
+    EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+    EXPECT_FALSE(core::PathExists(folder / L"absent"));
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// The worker modes PrintBackup and PrintRestore: the printer step on its own, run from the
+// command line (no card starts them; the files copy worker runs the same step inside its run).
+#pragma once
+
+#include "core/parameters.h"
+#include "printers/print_brm.h"
+
+namespace orvane::printers {
+
+// Invoke-OrvanePrinterWorker: -Target is the PC folder, -LogPath the log. Writes the result
+// record (Success, Action, Message, Target, Log) and returns the exit code, 0 or 1.
+int InvokeOrvanePrinterWorker(const core::Parameters& parameters);
+
+// The same worker with the given system (tests).
+int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system);
+
+} // namespace orvane::printers
