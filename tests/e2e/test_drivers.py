@@ -158,6 +158,34 @@ class Drivers(unittest.TestCase):
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
+    def test_browsing_starts_at_the_root_folder_and_restores_from_the_folder_chosen(self):
+        (self.root / "Dell" / "oem1.inf_amd64").mkdir(parents=True)
+        (self.root / "Dell" / "oem1.inf_amd64" / "oem1.inf").write_text("[Version]")
+        (bench.local_appdata() / "Orvane" / "destination-v9.json").write_bytes(
+            b'\xef\xbb\xbf{"Drive":"E:","PC":"HP 1","Serial":"1A2B3C4D"}\r\n')
+        self.start()
+        bench.ui("click", TITLE, RESTORE_CARD)
+        bench.ui("wait", CHOOSER, "15000")
+        listbox = next(c for c in bench.ui("list", CHOOSER) if c["class"] == "ListBox")
+        self.assertEqual(listbox["items"], ["Dell  [Sauvegarde Tools Orvane]"])
+        # Cancelled browsing keeps the chooser open; confirmed browsing chooses the folder shown.
+        bench.ui("click", CHOOSER, "PARCOURIR...")
+        bench.ui("wait", "Browse for Folder", "15000")
+        bench.ui("click", "Browse for Folder", "Cancel")
+        bench.ui("gone", "Browse for Folder", "10000")
+        bench.ui("wait", CHOOSER, "1000")
+        bench.ui("click", CHOOSER, "PARCOURIR...")
+        bench.ui("wait", "Browse for Folder", "15000")
+        bench.ui("click", "Browse for Folder", "OK")
+        bench.ui("gone", CHOOSER, "10000")
+        self.box("Confirmer la restauration", "Réinstaller sur CE PC les pilotes contenus dans :\r\n"
+                 "E:\\Sauvegarde Tools Orvane\r\n\r\nChoisis une sauvegarde compatible avec cet ordinateur.", "No")
+        # The folder's own name became the PC folder name of the destination on its drive.
+        self.assertEqual(self.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Sauvegarde Tools Orvane")
+        self.assertEqual(bench.fake_calls("pnputil.exe"), [])
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
     def test_names_refused_before_anything_is_created(self):
         self.start()
         bench.ui("click", TITLE, BACKUP_CARD)
