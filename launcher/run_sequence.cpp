@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/timestamps.h"
+#include "core/tool.h"
 #include "core/unique_handle.h"
 #include "launcher/startup_messages.h"
 
@@ -197,41 +198,16 @@ private:
 UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& readyPath, const std::wstring& folder,
                           const StartupLog& log) {
     const std::vector<std::wstring> arguments{L"-ReadyPath", readyPath};
-    std::wstring commandLine = core::JoinCommandLine(program, arguments);
 
     SECURITY_ATTRIBUTES inherit = Inheritable();
     UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-
     // Only the two standard handles are inherited, whatever else the process holds.
-    HANDLE inherited[] = {nul.get(), log.handle()};
-    SIZE_T attributesSize = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
-    std::vector<unsigned char> attributesBuffer(attributesSize);
-    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
-    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize) ||
-        !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                                     nullptr, nullptr))
-        throw LaunchFailure{StartFailure(FileError(L"démarrer", program, ::GetLastError()), log.pathText())};
-    struct AttributeListOwner {
-        LPPROC_THREAD_ATTRIBUTE_LIST list;
-        ~AttributeListOwner() { ::DeleteProcThreadAttributeList(list); }
-    } attributesOwner{attributes};
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = nul.get();
-    startup.StartupInfo.hStdOutput = log.handle();
-    startup.StartupInfo.hStdError = log.handle();
-    startup.lpAttributeList = attributes;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
-                          &startup.StartupInfo, &info))
-        throw LaunchFailure{StartFailure(FileError(L"démarrer", program, ::GetLastError()), log.pathText())};
-    UniqueHandle thread(info.hThread);
-    return UniqueHandle(info.hProcess);
+    try {
+        return core::StartWithStandardHandles(program, arguments, nul.get(), log.handle(), log.handle(), folder);
+    } catch (const core::SystemError& error) {
+        throw LaunchFailure{StartFailure(FileError(L"démarrer", program, error.code()), log.pathText())};
+    }
 }
 
 void RunSteps(std::span<const CarriedFile> files) {

@@ -1,5 +1,6 @@
 #include "core/tool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,41 @@ bool WellFormedUtf8(std::string_view bytes) noexcept {
 
 } // namespace
 
+UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<const std::wstring> arguments,
+                                      HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder) {
+    HANDLE inherited[3] = {input, output, error};
+    size_t count = 1;
+    for (HANDLE handle : {output, error})
+        if (std::find(inherited, inherited + count, handle) == inherited + count) inherited[count++] = handle;
+
+    AttributeList attributes;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.buffer.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.buffer.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) throw SystemError(::GetLastError());
+    attributes.list = list;
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
+                                     nullptr, nullptr))
+        throw SystemError(::GetLastError());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = error;
+    startup.lpAttributeList = list;
+    std::wstring commandLine = JoinCommandLine(program, arguments);
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info))
+        throw SystemError(::GetLastError());
+    UniqueHandle thread(info.hThread);
+    return UniqueHandle(info.hProcess);
+}
+
 ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> arguments) {
     const auto fail = [&](DWORD code) {
         throw Error(L"démarrer " + program + L" : " + SystemMessage(code));
@@ -46,33 +82,12 @@ ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> argum
     UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!nul) fail(::GetLastError());
-
-    HANDLE inherited[] = {nul.get(), writer.get()};
-    AttributeList attributes;
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    attributes.buffer.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.buffer.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) fail(::GetLastError());
-    attributes.list = list;
-    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
-                                     nullptr))
-        fail(::GetLastError());
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = nul.get();
-    startup.StartupInfo.hStdOutput = writer.get();
-    startup.StartupInfo.hStdError = writer.get();
-    startup.lpAttributeList = list;
-    std::wstring commandLine = JoinCommandLine(program, arguments);
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                          &info))
-        fail(::GetLastError());
-    UniqueHandle process(info.hProcess), thread(info.hThread);
+    UniqueHandle process;
+    try {
+        process = StartWithStandardHandles(program, arguments, nul.get(), writer.get(), writer.get(), {});
+    } catch (const SystemError& error) {
+        fail(error.code());
+    }
     // Our copy of the write end goes, so the pipe ends when the tool (and whatever it
     // started with the handle) is done.
     writer.reset();

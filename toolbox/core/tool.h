@@ -9,7 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/unique_handle.h"
+
 namespace orvane::core {
+
+// Starts a program with the given standard handles, no window, and only those handles
+// inherited (they must be inheritable). `folder` empty keeps the current folder. Returns
+// the process handle. Throws SystemError with the code of the failed call.
+UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<const std::wstring> arguments,
+                                      HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder);
 
 struct ToolRun {
     DWORD exitCode = 0;
