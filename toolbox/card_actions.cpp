@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "files/files_dialogs.h"
 
 namespace orvane::ui {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
+    {9, files::ShowBackupDialog},
+    {10, files::ShowFilesRestoreDialog},
 };
 
 } // namespace

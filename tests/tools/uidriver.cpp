@@ -9,6 +9,7 @@
 //   uidriver click <title> <selector>
 //   uidriver type <title> <selector> <text>
 //   uidriver check <title> <selector> [on|off]
+//   uidriver choose <title> <selector> <index>   select the n-th item (from 0) of a combo or list box
 //   uidriver close <title>
 //   uidriver focus <title>
 //   uidriver selection <title> <selector>   start and end of the selection of an edit or rich edit
@@ -602,6 +603,28 @@ void RunType(Args args) {
     Emit(ActedOn("type", control));
 }
 
+// By position, for lists whose lines may read the same; the owner hears CBN_SELCHANGE or
+// LBN_SELCHANGE as after a person's choice.
+void RunChoose(Args args) {
+    HWND top = RequireWindow(TitlePattern(args[0]));
+    HWND control = RequireControl(top, args[1]);
+    RequireUsable(control, top);
+    const auto index = ParseDecimal(args[2]);
+    if (!index) Fail("bad index: " + Utf8(args[2]));
+    const ControlKind kind = KindOf(control);
+    if (kind != ControlKind::ComboBox && kind != ControlKind::ListBox)
+        Fail("cannot choose in a control of class " + Utf8(ClassName(control)));
+    const ItemMessages& messages = kind == ControlKind::ComboBox ? kComboBoxItems : kListBoxItems;
+    const auto count = Send(control, messages.count);
+    if (!count || LRESULT(*index) >= *count) Fail("no item " + Utf8(args[2]));
+    const auto selected = Send(control, kind == ControlKind::ComboBox ? CB_SETCURSEL : LB_SETCURSEL, *index);
+    if (!selected || *selected != LRESULT(*index)) Fail("the control refused the selection");
+    NotifyParent(control, kind == ControlKind::ComboBox ? WORD(CBN_SELCHANGE) : WORD(LBN_SELCHANGE));
+    Json acted = ActedOn("choose", control);
+    acted["selected"] = *index;
+    Emit(acted);
+}
+
 // A three-state box may need up to three clicks; each click must change the state.
 void RunCheck(Args args) {
     HWND top = RequireWindow(TitlePattern(args[0]));
@@ -687,11 +710,13 @@ constexpr Command kCommands[] = {
     {L"list", 1, 1, RunList},   {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
     {L"type", 3, 3, RunType},   {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
     {L"focus", 1, 1, RunFocus}, {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
+    {L"choose", 3, 3, RunChoose},
 };
 
 void Run(const std::vector<std::wstring>& args) {
     if (args.empty())
-        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|close|focus|volume|selection> <title> ...");
+        Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|choose|close|focus|volume|"
+             "selection> <title> ...");
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) Fail("unknown command: " + Utf8(args[0]));

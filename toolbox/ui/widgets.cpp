@@ -309,6 +309,7 @@ HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int h
     DWORD style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFTNOWORDWRAP;
     if (flags & kTextEllipsis) style |= SS_ENDELLIPSIS;
     if (flags & kTextCentered) style = (style & ~SS_LEFTNOWORDWRAP) | SS_CENTER;
+    else if (flags & kTextWrap) style = (style & ~SS_LEFTNOWORDWRAP) | SS_LEFT;
     if (flags & (kTextNotify | kTextHandCursor)) style |= SS_NOTIFY;
     const std::wstring content(text);
     const HWND label = ::CreateWindowExW(0, L"STATIC", content.c_str(), style, x, y, width, height, parent,

@@ -100,6 +100,7 @@ enum TextFlags : unsigned {
     kTextHandCursor = 1u << 1,
     kTextCentered = 1u << 2,
     kTextNotify = 1u << 3, // clicks reach the parent as STN_CLICKED
+    kTextWrap = 1u << 4,   // breaks into lines at word ends within its width
 };
 
 // A label: that text, position and size, "Segoe UI" of that size, bold or regular, that

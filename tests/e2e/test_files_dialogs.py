@@ -1,0 +1,498 @@
+"""The files backup and restore dialogs of cards 09 and 10 in the real toolbox under Wine, with
+backup drives mapped to folders of the test.
+
+The dialogs end by starting a FilesBackup or FilesRestore job. What the worker receives is read
+from outside: under Wine a process's Linux argument list is its Windows command line, split
+into arguments, so a watcher thread reads /proc while the job starts. The test user's personal
+folders point at folders of the test for the length of each test, so that a job never reads or
+writes the real ones, whether or not the copy worker is part of the toolbox yet."""
+
+import json
+import os
+import shutil
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from orvane_bench import Bench, BenchError
+
+bench = Bench()
+
+TITLE = "Orvane - Boîte à outils V16"
+BACKUP = "Orvane - BACKUP"
+RESTORE = "Orvane - RESTAURER MES FICHIERS"
+DESTINATION = "Orvane - Destination"
+BACKUP_CARD = "09   BACKUP FICHIERS"
+RESTORE_CARD = "10   RESTAURER MES FICHIERS"
+ROOT = "Sauvegarde Tools Orvane"
+HINT_ID = 911
+
+FOLDER_BOXES = [  # text, position
+    ("Mon Bureau", (24, 149)), ("Mes documents", (257, 149)),
+    ("Mes images", (24, 185)), ("Ma musique", (257, 185)),
+    ("Téléchargements", (24, 221)), ("Mes imprimantes", (257, 221)),
+]
+BOX_TEXTS = [text for text, _ in FOLDER_BOXES]
+VERIFY = "Vérifier les fichiers après sauvegarde (SHA256)"
+
+# Every way a started job can end while the copy worker is missing (refused mode: no record)
+# or present (its own outcome).
+OUTCOME_TITLES = ("Résultat inconnu", "Orvane - Terminé", "Orvane - Erreur")
+
+USER_FOLDERS = ("Desktop", "Documents", "Pictures", "Music", "Downloads")
+
+TEXT_PARAMETERS = {"-Action", "-Target", "-LogPath", "-ResultPath", "-Selections", "-ProgressPath", "-StopPath",
+                   "-PasswordFile"}
+SWITCHES = {"-OverwriteExisting", "-VerifyCopy"}
+
+
+class WorkerWatch(threading.Thread):
+    """Keeps the last argument list seen of every process of this build's toolbox started with
+    -Action (other build trees may run tests of their own on the same machine)."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.seen = {}
+        self._program = bench.windows_path(bench.artifact("OrvaneToolbox")).lower()
+        self._done = threading.Event()
+
+    def run(self):
+        while not self._done.is_set():
+            for entry in os.scandir("/proc"):
+                if not entry.name.isdigit():
+                    continue
+                try:
+                    raw = Path(entry.path, "cmdline").read_bytes()
+                except OSError:
+                    continue
+                args = [a.decode("utf-8", "replace") for a in raw.split(b"\0")]
+                if "-Action" in args and args[0].lower() == self._program:
+                    self.seen[entry.name] = args
+            time.sleep(0.002)
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self.join()
+
+    def workers(self):
+        """The parameters of each worker seen: text parameters by name, switches as True."""
+        found = []
+        for args in self.seen.values():
+            tokens = args[args.index("-Action"):]
+            parameters, i = {}, 0
+            while i < len(tokens):
+                token = tokens[i]
+                if token in TEXT_PARAMETERS and i + 1 < len(tokens):
+                    parameters[token[1:]] = tokens[i + 1]
+                    i += 2
+                    continue
+                if token in SWITCHES:
+                    parameters[token[1:]] = True
+                elif token:
+                    parameters.setdefault("unexpected", []).append(token)
+                i += 1
+            found.append(parameters)
+        return found
+
+
+def controls(title):
+    return bench.ui("list", title)
+
+
+def control(title, text):
+    return next(c for c in controls(title) if c["text"] == text)
+
+
+def combo(title):
+    return next(c for c in controls(title) if c["class"] == "ComboBox")
+
+
+def folder_boxes(title):
+    """Text -> (enabled, checked) of the six folder boxes."""
+    found = {c["text"]: (c["enabled"], c["checked"]) for c in controls(title) if c["text"] in BOX_TEXTS}
+    return {text: found[text] for text in BOX_TEXTS}
+
+
+def boxes_state(available):
+    """On restore: enabled and ticked exactly when available."""
+    return {text: (text in available, text in available) for text in BOX_TEXTS}
+
+
+def boxes_ticked(ticked):
+    """On backup: every box enabled, the named ones ticked."""
+    return {text: (True, text in ticked) for text in BOX_TEXTS}
+
+
+def hint():
+    return next(c for c in controls(TITLE) if c["id"] == HINT_ID)["text"]
+
+
+def window_exists(title):
+    return bool(bench.ui("window", title, check=False))
+
+
+def message_box(title, timeout_ms=10000):
+    return bench.ui("msgbox", title, str(timeout_ms))[0]
+
+
+def answer(title, button_index):
+    box = message_box(title)
+    bench.ui("click", title, box["buttons"][button_index])
+    bench.ui("gone", title, "10000")
+    return box
+
+
+def wait_outcome(timeout_s=60):
+    """The box that ends the job, whichever it is."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        for title in OUTCOME_TITLES:
+            if bench.ui("msgbox", title, "0", check=False):
+                return message_box(title)
+        time.sleep(0.2)
+    raise BenchError("no outcome box after the job started")
+
+
+def write_state(drive, pc, serial=""):
+    state = bench.local_appdata() / "Orvane" / "destination-v9.json"
+    state.write_bytes(b"\xef\xbb\xbf" + json.dumps({"Drive": drive, "PC": pc, "Serial": serial},
+                                                   separators=(",", ":")).encode() + b"\r\n")
+
+
+def read_state():
+    state = bench.local_appdata() / "Orvane" / "destination-v9.json"
+    return json.loads(state.read_bytes().decode("utf-8-sig"))
+
+
+class FilesDialogs(unittest.TestCase):
+    def setUp(self):
+        orvane = bench.local_appdata() / "Orvane"
+        orvane.mkdir(parents=True, exist_ok=True)
+        (orvane / "avertissement-lu-v12.json").write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        (orvane / "destination-v9.json").unlink(missing_ok=True)
+        for stale in bench.temp_dir().glob("Orvane_*_*"):
+            stale.unlink()
+        self.work = Path(tempfile.mkdtemp(prefix="orvane-files-dialogs-"))
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.point_user_folders()
+        self.process = None
+
+    def tearDown(self):
+        if self.process and self.process.poll() is None:
+            for title in (BACKUP, RESTORE, DESTINATION, TITLE):
+                bench.ui("close", title, check=False)
+            try:
+                self.process.wait(timeout=20)
+            except Exception:
+                self.process.kill()
+        bench.unmap_backup_drives()
+
+    def point_user_folders(self):
+        """The test user's Desktop, Documents, Pictures, Music and Downloads become empty
+        folders of the test until it ends."""
+        profile = bench.unix_path(bench.paths()["USERPROFILE"])
+        for name in USER_FOLDERS:
+            link, mine = profile / name, self.work / "user" / name
+            mine.mkdir(parents=True)
+            if link.is_symlink():
+                original = os.readlink(link)
+                link.unlink()
+                self.addCleanup(lambda l=link, o=original: (l.unlink(missing_ok=True), l.symlink_to(o)))
+            elif link.exists():
+                aside = link.with_name(name + ".orvane-test")
+                link.rename(aside)
+                self.addCleanup(lambda l=link, a=aside: (l.unlink(missing_ok=True), a.rename(l)))
+            link.symlink_to(mine)
+
+    def drive(self, letter):
+        return self.work / letter.lower()
+
+    def start(self):
+        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
+        bench.ui("wait", TITLE, "30000")
+
+    def finish(self):
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+    def launch_job(self, dialog, button, answer_title=None, answer_button=None):
+        """Clicks the dialog's launch button (answering its question when given), waits for the
+        job's end and returns the worker's parameters and the outcome box."""
+        with WorkerWatch() as watch:
+            bench.ui("click", dialog, button)
+            if answer_title:
+                answer(answer_title, answer_button)
+            bench.ui("gone", dialog, "10000")
+            outcome = wait_outcome()
+        bench.ui("click", outcome["title"], "OK")
+        workers = watch.workers()
+        self.assertEqual(len(workers), 1, watch.seen)
+        return workers[0], outcome
+
+    def assert_job(self, outcome, kind):
+        if outcome["title"] == "Résultat inconnu":  # the worker refused the mode: no record
+            self.assertRegex(outcome["text"], r"^Le processus s'est terminé sans résultat exploitable\.\r\n"
+                                              r"Journal : .*\\Orvane_" + kind + r"_\d{8}_\d{6}_[0-9a-f]+\.log$")
+        else:
+            self.assertRegex(outcome["text"], r"\\Orvane_" + kind + r"_\d{8}_\d{6}_[0-9a-f]+\.log$")
+
+    # ---- backup ------------------------------------------------------------------------
+
+    def test_backup_asks_for_a_destination_and_a_new_name_becomes_it(self):
+        root = self.drive("E") / ROOT
+        for name in ("Zulu", "Ancien PC", "bravo", ".cache"):  # Wine hides dot folders
+            (root / name).mkdir(parents=True)
+        bench.map_drive("E", self.drive("E"), serial="1a2b3c4d")
+        self.start()
+        self.assertEqual(hint(), "DESTINATION : Aucune destination active")
+
+        # Without a destination the card asks for one; cancelling it opens nothing.
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", DESTINATION, "15000")
+        bench.ui("click", DESTINATION, "ANNULER")
+        bench.ui("gone", DESTINATION, "10000")
+        time.sleep(0.5)
+        self.assertFalse(window_exists(BACKUP))
+
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", DESTINATION, "15000")
+        bench.ui("check", DESTINATION, "E:")
+        bench.ui("type", DESTINATION, "class=ComboBox", "Ancien PC")
+        bench.ui("click", DESTINATION, "VALIDER")
+        dialog = bench.ui("wait", BACKUP, "15000")[0]
+        self.assertEqual(dialog["client"], [520, 464])
+        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Ancien PC")
+
+        names = combo(BACKUP)
+        self.assertEqual(names["items"], ["Ancien PC", "bravo", "Zulu"], "sorted by name, hidden ones left out")
+        self.assertEqual(names["text"], "Ancien PC")
+        self.assertEqual(names["rect"], [21, 77, 495, 104])
+        for text, (x, y) in FOLDER_BOXES:
+            box = control(BACKUP, text)
+            self.assertEqual(box["rect"], [x, y, x + 220, y + 29], text)
+        self.assertEqual(folder_boxes(BACKUP), boxes_ticked([]))
+        self.assertTrue(control(BACKUP, VERIFY)["checked"])
+        self.assertEqual(control(BACKUP, VERIFY)["rect"], [24, 266, 504, 295])
+        texts = [c["text"] for c in controls(BACKUP)]
+        for label in ("SAUVEGARDER MES FICHIERS", "Choisis un dossier PC existant, ou saisis un nouveau nom.",
+                      "COCHE LES DOSSIERS À COPIER", "Destination : E:\\Sauvegarde Tools Orvane\\<Nom PC>",
+                      "LANCER LA SAUVEGARDE", "ANNULER"):
+            self.assertIn(label, texts)
+        time.sleep(0.5)
+        bench.screenshot("files-backup-dialog")
+
+        # Refusals keep the dialog open as the user left it.
+        bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
+        self.assertEqual(answer("Backup", 0)["text"], "Coche au moins un dossier à sauvegarder.")
+        bench.ui("check", BACKUP, "Mes documents")
+        for bad in ("CON", "lpt1.txt", "PC.", "a:b", "x" * 91, "   "):
+            bench.ui("type", BACKUP, "class=ComboBox", bad)
+            bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
+            self.assertEqual(answer("Backup", 0)["text"], "Nom de dossier incorrect.", bad)
+        self.assertFalse((root / "CON").exists())
+
+        # An existing PC folder asks first; Non stays.
+        bench.ui("type", BACKUP, "class=ComboBox", "Ancien PC")
+        bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
+        question = answer("Backup existant", 1)
+        self.assertEqual(question["text"], "Mettre à jour la sauvegarde existante :\r\n"
+                                           "E:\\Sauvegarde Tools Orvane\\Ancien PC ?\r\n\r\n"
+                                           "Les fichiers supplémentaires déjà sauvegardés ne seront pas supprimés.")
+        self.assertEqual(len(question["buttons"]), 2)
+        self.assertTrue(window_exists(BACKUP))
+        self.assertEqual(folder_boxes(BACKUP)["Mes documents"], (True, True))
+
+        # ANNULER starts nothing; the verify box is ticked again at the next opening.
+        bench.ui("check", BACKUP, VERIFY, "off")
+        bench.ui("click", BACKUP, "ANNULER")
+        bench.ui("gone", BACKUP, "10000")
+        self.assertFalse(window_exists("Orvane - Progression"))
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", BACKUP, "15000")  # a usable destination: no question
+        self.assertFalse(window_exists(DESTINATION))
+        self.assertTrue(control(BACKUP, VERIFY)["checked"])
+        self.assertEqual(folder_boxes(BACKUP), boxes_ticked([]))
+
+        # A new name, spaces around it: it becomes the destination and the job's target.
+        bench.ui("type", BACKUP, "class=ComboBox", "  Nouveau PC  ")
+        bench.ui("check", BACKUP, "Mes documents")
+        worker, outcome = self.launch_job(BACKUP, "LANCER LA SAUVEGARDE")
+        self.assertEqual(worker["Action"], "FilesBackup")
+        self.assertEqual(worker["Target"], "E:\\Sauvegarde Tools Orvane\\Nouveau PC")
+        self.assertEqual(worker["Selections"], "Documents")
+        self.assertTrue(worker.get("VerifyCopy"))
+        self.assertNotIn("OverwriteExisting", worker)
+        self.assertNotIn("unexpected", worker)
+        self.assert_job(outcome, "FilesBackup")
+        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Nouveau PC")
+        self.assertEqual(read_state(), {"Drive": "E:", "PC": "Nouveau PC", "Serial": "1A2B3C4D"})
+        self.finish()
+
+    def test_root_folder_that_cannot_be_made_then_printers_without_verify(self):
+        drive = self.drive("E")
+        drive.mkdir()
+        (drive / ROOT).write_text("not a folder")
+        bench.map_drive("E", drive)
+        write_state("E:", "PC")
+        self.start()
+        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC")
+
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", BACKUP, "15000")
+        self.assertEqual(combo(BACKUP)["items"], [])
+        bench.ui("type", BACKUP, "class=ComboBox", "PC 2")
+        bench.ui("check", BACKUP, "Mon Bureau")
+        with WorkerWatch() as watch:
+            bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
+            bench.ui("gone", BACKUP, "10000")
+            box = message_box("Backup")
+            self.assertRegex(box["text"], r"^E: inaccessible : .+")
+            bench.ui("click", "Backup", "OK")
+            time.sleep(1)
+        self.assertEqual(watch.workers(), [], "no job")
+        self.assertFalse(window_exists("Orvane - Progression"))
+        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC", "destination unchanged")
+        self.assertEqual(read_state()["PC"], "PC")
+
+        # Once the way is free the root is made; the printers alone would do, here with Bureau.
+        (drive / ROOT).unlink()
+        bench.ui("click", TITLE, BACKUP_CARD)
+        bench.ui("wait", BACKUP, "15000")
+        bench.ui("type", BACKUP, "class=ComboBox", "PC 2")
+        bench.ui("check", BACKUP, "Mes imprimantes")
+        bench.ui("check", BACKUP, "Mon Bureau")
+        bench.ui("check", BACKUP, VERIFY, "off")
+        worker, outcome = self.launch_job(BACKUP, "LANCER LA SAUVEGARDE")
+        self.assertTrue((drive / ROOT).is_dir())
+        self.assertEqual(worker["Target"], "E:\\Sauvegarde Tools Orvane\\PC 2")
+        self.assertEqual(worker["Selections"], "Bureau,Imprimantes")
+        self.assertNotIn("VerifyCopy", worker)
+        self.assertNotIn("OverwriteExisting", worker)
+        self.assert_job(outcome, "FilesBackup")
+        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC 2")
+        self.finish()
+
+    # ---- restore -----------------------------------------------------------------------
+
+    def test_restore_lists_backups_offers_what_each_holds_and_asks_about_existing_files(self):
+        # Nothing to restore: a warning, no dialog.
+        self.start()
+        bench.ui("click", TITLE, RESTORE_CARD)
+        box = message_box("Restauration")
+        self.assertEqual(box["text"], "Aucune sauvegarde trouvée dans les dossiers Orvane sur D:.")
+        bench.ui("click", "Restauration", "OK")
+        time.sleep(0.5)
+        self.assertFalse(window_exists(RESTORE))
+        self.finish()
+
+        older = self.drive("D") / "Sauvegardes Orvane" / "Vieux PC"
+        (older / "Mes documents").mkdir(parents=True)
+        alpha = self.drive("E") / ROOT / "PC Alpha"
+        for folder in ("Bureau", "Mes documents", "Imprimantes"):
+            (alpha / folder).mkdir(parents=True)
+        (alpha / "Imprimantes" / "Configuration-Imprimantes.printerExport").write_bytes(b"export")
+        beta = self.drive("E") / ROOT / "PC Beta"
+        for folder in ("Mes images", "Ma musique", "Imprimantes"):  # the printers folder holds no export
+            (beta / folder).mkdir(parents=True)
+        (beta / "Téléchargements").write_text("a file, not a folder")
+        (self.drive("E") / ROOT / ".cache").mkdir()
+        other = self.drive("F") / ROOT / "PC Alpha"  # the same label as on E:
+        (other / "Ma musique" / "Album").mkdir(parents=True)
+        (other / "Ma musique" / "Album" / "piste.mp3").write_bytes(b"ID3")
+        for letter in "DEF":
+            bench.map_drive(letter, self.drive(letter), restart=False)
+        bench.restart_wine()
+        self.start()
+
+        bench.ui("click", TITLE, RESTORE_CARD)
+        dialog = bench.ui("wait", RESTORE, "15000")[0]
+        self.assertEqual(dialog["client"], [520, 424])
+        backups = combo(RESTORE)
+        self.assertEqual(backups["items"], ["Vieux PC  [Sauvegardes Orvane]", "PC Alpha  [Sauvegarde Tools Orvane]",
+                                            "PC Beta  [Sauvegarde Tools Orvane]",
+                                            "PC Alpha  [Sauvegarde Tools Orvane]"])
+        self.assertEqual(backups["selected"], 0)
+        self.assertEqual(backups["rect"], [21, 77, 495, 104])
+        for text, (x, y) in FOLDER_BOXES:
+            self.assertEqual(control(RESTORE, text)["rect"], [x, y, x + 220, y + 29], text)
+        texts = [c["text"] for c in controls(RESTORE)]
+        for label in ("RESTAURER MES FICHIERS", "Choisis la sauvegarde et les dossiers à récupérer.",
+                      "DOSSIERS À RESTAURER",
+                      "Les fichiers déjà présents peuvent être conservés. Aucun fichier n'est supprimé.",
+                      "LANCER LA RESTAURATION", "ANNULER"):
+            self.assertIn(label, texts)
+        self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mes documents"]))
+
+        bench.ui("choose", RESTORE, "class=ComboBox", "1")
+        self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mon Bureau", "Mes documents", "Mes imprimantes"]))
+        time.sleep(0.5)
+        bench.screenshot("files-restore-dialog")
+        bench.ui("choose", RESTORE, "class=ComboBox", "2")
+        self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mes images", "Ma musique"]))
+        bench.ui("choose", RESTORE, "class=ComboBox", "3")
+        self.assertEqual(folder_boxes(RESTORE), boxes_state(["Ma musique"]), "the F: backup, not the E: one")
+        # An earlier choice of the user is replaced at each change.
+        bench.ui("check", RESTORE, "Ma musique", "off")
+        bench.ui("choose", RESTORE, "class=ComboBox", "2")
+        bench.ui("choose", RESTORE, "class=ComboBox", "3")
+        self.assertEqual(folder_boxes(RESTORE)["Ma musique"], (True, True))
+
+        bench.ui("check", RESTORE, "Ma musique", "off")
+        bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
+        self.assertEqual(answer("Restauration", 0)["text"], "Choisis au moins un dossier à restaurer.")
+        bench.ui("check", RESTORE, "Ma musique")
+
+        # The three-way question: Non by default; Annuler stays.
+        bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
+        question = message_box("Gestion des fichiers existants")
+        self.assertEqual(question["text"], "Restaurer les dossiers sélectionnés de :\r\n"
+                                           "F:\\Sauvegarde Tools Orvane\\PC Alpha\r\n\r\n"
+                                           "OUI = remplacer les fichiers portant le même nom.\r\n"
+                                           "NON = conserver les fichiers déjà présents (recommandé).\r\n"
+                                           "ANNULER = ne rien restaurer.")
+        self.assertEqual(len(question["buttons"]), 3)
+        buttons = sorted((c for c in controls("Gestion des fichiers existants") if c["class"] == "Button"),
+                         key=lambda c: c["rect"][0])
+        self.assertEqual([c["style"] & 0xF == 1 for c in buttons], [False, True, False], "Non is the default")
+        bench.ui("click", "Gestion des fichiers existants", question["buttons"][2])
+        bench.ui("gone", "Gestion des fichiers existants", "10000")
+        self.assertTrue(window_exists(RESTORE))
+
+        # Oui: replace. The restored backup's drive and name become the destination.
+        worker, outcome = self.launch_job(RESTORE, "LANCER LA RESTAURATION", "Gestion des fichiers existants", 0)
+        self.assertEqual(worker["Action"], "FilesRestore")
+        self.assertEqual(worker["Target"], "F:\\Sauvegarde Tools Orvane\\PC Alpha")
+        self.assertEqual(worker["Selections"], "Musique")
+        self.assertTrue(worker.get("OverwriteExisting"))
+        self.assertNotIn("VerifyCopy", worker)
+        self.assertNotIn("unexpected", worker)
+        self.assert_job(outcome, "FilesRestore")
+        self.assertEqual(hint(), "DESTINATION ACTIVE : F:\\Sauvegarde Tools Orvane\\PC Alpha")
+        self.assertEqual(read_state()["Drive"], "F:")
+
+        # Non: keep. A backup under a legacy root is restored from where it is; the destination
+        # becomes the folder of that name under the drive's root folder.
+        bench.ui("click", TITLE, RESTORE_CARD)
+        bench.ui("wait", RESTORE, "15000")
+        self.assertEqual(combo(RESTORE)["items"][0], "PC Alpha  [Sauvegarde Tools Orvane]",
+                         "the current root comes first")
+        items = combo(RESTORE)["items"]
+        bench.ui("choose", RESTORE, "class=ComboBox", str(items.index("Vieux PC  [Sauvegardes Orvane]")))
+        self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mes documents"]))
+        worker, outcome = self.launch_job(RESTORE, "LANCER LA RESTAURATION", "Gestion des fichiers existants", 1)
+        self.assertEqual(worker["Target"], "D:\\Sauvegardes Orvane\\Vieux PC")
+        self.assertEqual(worker["Selections"], "Documents")
+        self.assertNotIn("OverwriteExisting", worker)
+        self.assert_job(outcome, "FilesRestore")
+        self.assertEqual(hint(), "DESTINATION ACTIVE : D:\\Sauvegarde Tools Orvane\\Vieux PC")
+        self.finish()
+
+
+if __name__ == "__main__":
+    unittest.main()

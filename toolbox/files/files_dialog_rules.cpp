@@ -1,0 +1,92 @@
+#include "files/files_dialog_rules.h"
+
+#include "core/files.h"
+#include "core/text.h"
+#include "destination/folder_name.h"
+
+namespace orvane::files {
+
+std::wstring SelectionOf(const FolderTicks& ticked) {
+    std::wstring selection;
+    for (size_t i = 0; i < kFolderBoxCount; ++i) {
+        if (!ticked[i]) continue;
+        if (!selection.empty()) selection += L',';
+        selection += kFolderBoxes[i].key;
+    }
+    return selection;
+}
+
+bool AnyTicked(const FolderTicks& ticked) noexcept {
+    for (const bool tick : ticked)
+        if (tick) return true;
+    return false;
+}
+
+std::wstring TrimFolderName(std::wstring_view typed) {
+    // White space is all in the basic plane, so code units can be tested one by one.
+    const auto space = [](wchar_t c) { return core::IsUnicodeSpace(static_cast<char16_t>(c)); };
+    while (!typed.empty() && space(typed.front()))
+        typed.remove_prefix(1);
+    while (!typed.empty() && space(typed.back()))
+        typed.remove_suffix(1);
+    return std::wstring(typed);
+}
+
+std::wstring BackupDestinationText(std::wstring_view backupRoot) {
+    return L"Destination : " + std::wstring(backupRoot) + L"\\<Nom PC>";
+}
+
+std::wstring UpdateQuestion(std::wstring_view pcFolder) {
+    return L"Mettre à jour la sauvegarde existante :\r\n" + std::wstring(pcFolder) +
+           L" ?\r\n\r\nLes fichiers supplémentaires déjà sauvegardés ne seront pas supprimés.";
+}
+
+std::wstring RootFailureText(std::wstring_view drive, std::wstring_view message) {
+    return std::wstring(drive) + L" inaccessible : " + std::wstring(message);
+}
+
+BackupChoice CheckBackupChoice(std::wstring_view typed, const FolderTicks& ticked,
+                               std::wstring_view backupRoot,
+                               const std::function<bool(const std::wstring& path)>& exists) {
+    BackupChoice choice{BackupCheck::InvalidName, TrimFolderName(typed), L""};
+    if (!destination::TestOrvaneFolderName(choice.name)) return choice;
+    choice.pcFolder = core::JoinPath(backupRoot, choice.name);
+    if (!AnyTicked(ticked)) {
+        choice.check = BackupCheck::NoFolderTicked;
+        return choice;
+    }
+    choice.check = exists(choice.pcFolder) ? BackupCheck::AskUpdate : BackupCheck::Accept;
+    return choice;
+}
+
+std::wstring ExistingFilesQuestion(std::wstring_view pcFolder) {
+    return L"Restaurer les dossiers sélectionnés de :\r\n" + std::wstring(pcFolder) +
+           L"\r\n\r\nOUI = remplacer les fichiers portant le même nom.\r\n"
+           L"NON = conserver les fichiers déjà présents (recommandé).\r\n"
+           L"ANNULER = ne rien restaurer.";
+}
+
+FolderTicks RestoreAvailability(std::wstring_view pcFolder,
+                                const std::function<bool(const std::wstring& path)>& isFolder,
+                                const std::function<bool(const std::wstring& path)>& isFile) {
+    FolderTicks available{};
+    for (size_t i = 0; i < kFolderBoxCount; ++i) {
+        const FolderBox& box = kFolderBoxes[i];
+        const std::wstring path = core::JoinPath(pcFolder, box.restoreItem);
+        available[i] = box.restoreItemIsFile ? isFile(path) : isFolder(path);
+    }
+    return available;
+}
+
+std::optional<bool> OverwriteFromAnswer(ThreeWayAnswer answer) noexcept {
+    switch (answer) {
+    case ThreeWayAnswer::Yes:
+        return true;
+    case ThreeWayAnswer::No:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace orvane::files
