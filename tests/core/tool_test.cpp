@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/tool.h"
+#include "core/wmi.h"
 #include "scratch.h"
 
 namespace {
@@ -68,6 +69,15 @@ TEST(Sha256, KnownDigestsAndFilesAcrossChunks) {
     whole.Add(content.data(), content.size());
     EXPECT_EQ(FileSha256(folder / L"fichier"), whole.Finish());
     EXPECT_THROW(FileSha256(folder / L"absent"), Error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Wmi, ReadsAPropertyAndFailsForAnUnknownClass) {
+    EXPECT_FALSE(orvane::core::WmiTextProperty(L"Win32_OperatingSystem", L"Caption").empty());
+    EXPECT_THROW(orvane::core::WmiTextProperty(L"Win32_PasDeClasse", L"Caption"), orvane::core::Error);
 }
 
 } // namespace

@@ -46,6 +46,9 @@ struct ComApartment {
     }
 };
 
+// A query that has not answered by then counts as failed.
+constexpr LONG kWmiTimeoutMs = 15000;
+
 void Check(HRESULT result, const wchar_t* what) {
     if (FAILED(result)) {
         wchar_t code[16];
@@ -76,8 +79,8 @@ std::wstring WmiTextProperty(const std::wstring& className, const std::wstring& 
           L"requête");
     ComPtr<IWbemClassObject> row;
     ULONG count = 0;
-    Check(rows->Next(static_cast<LONG>(WBEM_INFINITE), 1, row.put(), &count), L"lecture");
-    if (count == 0) throw Error(L"WMI : aucune instance de " + className);
+    Check(rows->Next(kWmiTimeoutMs, 1, row.put(), &count), L"lecture");
+    if (count == 0) throw Error(L"WMI : aucune réponse pour " + className);
     VARIANT value;
     ::VariantInit(&value);
     Check(row->Get(property.c_str(), 0, &value, nullptr, nullptr), L"propriété");
