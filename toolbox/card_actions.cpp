@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
-#include "files/files_dialogs.h"
+#include "personal/files_dialogs.h"
 
 namespace orvane::ui {
 
@@ -13,8 +13,8 @@ namespace {
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
-    {9, files::ShowBackupDialog},
-    {10, files::ShowFilesRestoreDialog},
+    {9, personal::ShowBackupDialog},
+    {10, personal::ShowFilesRestoreDialog},
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "destination/driver_worker.h"
-#include "printers/printer_worker.h"
+#include "maintenance/printer_worker.h"
 
 namespace orvane {
 
@@ -13,8 +13,8 @@ namespace {
 constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::Backup, destination::InvokeDriverWorker},
     {core::Mode::Restore, destination::InvokeDriverWorker},
-    {core::Mode::PrintBackup, printers::InvokeOrvanePrinterWorker},
-    {core::Mode::PrintRestore, printers::InvokeOrvanePrinterWorker},
+    {core::Mode::PrintBackup, maintenance::InvokeOrvanePrinterWorker},
+    {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
 };
 
 } // namespace

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "files/files_dialog_rules.h"
+#include "personal/files_dialog_rules.h"
 
 namespace {
 
-using namespace orvane::files;
+using namespace orvane::personal;
 
 FolderTicks Ticks(std::initializer_list<size_t> on) {
     FolderTicks ticked{};

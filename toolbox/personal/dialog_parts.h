@@ -7,10 +7,10 @@
 #include <array>
 #include <string_view>
 
-#include "files/files_dialog_rules.h"
+#include "personal/files_dialog_rules.h"
 #include "ui/theme.h"
 
-namespace orvane::files {
+namespace orvane::personal {
 
 // A check box with that text, position, size and text colour on the dialog's background, in
 // "Segoe UI" 10; its clicks reach the parent as BN_CLICKED with that id.
@@ -27,4 +27,4 @@ FolderTicks TickedBoxes(const std::array<HWND, kFolderBoxCount>& boxes);
 // `height`: editable (the typed text is the value) or a list of fixed choices.
 HWND NewFolderComboBox(HWND parent, int x, int y, int width, int height, bool editable, int id);
 
-} // namespace orvane::files
+} // namespace orvane::personal

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::files {
+namespace orvane::personal {
 
 // ---- The six folder boxes, shared by both dialogs ----
 
@@ -119,4 +119,4 @@ enum class ThreeWayAnswer { Yes, No, Cancel };
 // The overwrite flag the answer gives: Oui replaces, Non keeps; Annuler gives nothing (stay).
 std::optional<bool> OverwriteFromAnswer(ThreeWayAnswer answer) noexcept;
 
-} // namespace orvane::files
+} // namespace orvane::personal

@@ -1,4 +1,4 @@
-#include "printers/printer_worker.h"
+#include "maintenance/printer_worker.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "core/worker.h"
 
-namespace orvane::printers {
+namespace orvane::maintenance {
 
 namespace {
 
@@ -47,4 +47,4 @@ int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& s
     });
 }
 
-} // namespace orvane::printers
+} // namespace orvane::maintenance

@@ -7,7 +7,7 @@ namespace orvane::ui {
 class MainWindow;
 }
 
-namespace orvane::files {
+namespace orvane::personal {
 
 // Show-BackupDialog: makes sure a destination exists, asks for the PC folder, the folders and
 // the SHA-256 check, makes the PC folder the destination and starts a FilesBackup job.
@@ -18,4 +18,4 @@ void ShowBackupDialog(ui::MainWindow& window);
 // FilesRestore job.
 void ShowFilesRestoreDialog(ui::MainWindow& window);
 
-} // namespace orvane::files
+} // namespace orvane::personal

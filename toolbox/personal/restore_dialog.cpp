@@ -9,14 +9,14 @@
 #include "core/files.h"
 #include "core/modes.h"
 #include "destination/backups.h"
-#include "files/dialog_parts.h"
-#include "files/files_dialog_rules.h"
-#include "files/files_dialogs.h"
+#include "personal/dialog_parts.h"
+#include "personal/files_dialog_rules.h"
+#include "personal/files_dialogs.h"
 #include "ui/action_button.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
 
-namespace orvane::files {
+namespace orvane::personal {
 
 namespace {
 
@@ -169,4 +169,4 @@ void ShowFilesRestoreDialog(MainWindow& window) {
     window.jobs().BeginOrvaneJob(core::Mode::FilesRestore, backup.path);
 }
 
-} // namespace orvane::files
+} // namespace orvane::personal

@@ -6,7 +6,7 @@
 #include "core/parameters.h"
 #include "core/records.h"
 #include "core/text.h"
-#include "printers/printer_worker.h"
+#include "maintenance/printer_worker.h"
 #include "scratch.h"
 
 namespace {
@@ -26,7 +26,7 @@ core::Parameters WorkerParameters(core::Mode mode, const ScratchFolder& folder) 
 TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
     ScratchFolder folder(L"print-worker-admin");
     bool toolAsked = false;
-    const printers::PrintBrmSystem system{[] { return false; },
+    const maintenance::PrintBrmSystem system{[] { return false; },
                                           [&] {
                                               toolAsked = true;
                                               return std::wstring();
@@ -34,7 +34,7 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
     for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
         const core::Parameters parameters = WorkerParameters(mode, folder);
         core::RemoveTree(parameters.logPath);
-        EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+        EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
         const core::Record record = core::ReadRecord(parameters.resultPath);
         EXPECT_EQ(record["Success"], false);
         EXPECT_EQ(record["Action"], mode == core::Mode::PrintBackup ? "PrintBackup" : "PrintRestore");
@@ -51,9 +51,9 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
 
 TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
     ScratchFolder folder(L"print-worker-fail");
-    const printers::PrintBrmSystem system{[] { return true; }, [&] { return folder / L"absent.exe"; }};
+    const maintenance::PrintBrmSystem system{[] { return true; }, [&] { return folder / L"absent.exe"; }};
     core::Parameters parameters = WorkerParameters(core::Mode::PrintRestore, folder);
-    EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
     EXPECT_EQ(core::ReadRecord(parameters.resultPath)["Message"],
               "PrintBRM absent de cette édition de Windows.");
     EXPECT_EQ(core::ReadWholeFile(parameters.logPath),
@@ -63,7 +63,7 @@ TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
     // A log that cannot be written does not change the outcome; no result path, no record.
     parameters.logPath = folder / L"absent\\x.log";
     parameters.resultPath.clear();
-    EXPECT_EQ(printers::RunPrinterWorker(parameters, system), 1);
+    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
     EXPECT_FALSE(core::PathExists(folder / L"absent"));
 }
 

@@ -1,10 +1,10 @@
-#include "files/files_dialog_rules.h"
+#include "personal/files_dialog_rules.h"
 
 #include "core/files.h"
 #include "core/text.h"
 #include "destination/folder_name.h"
 
-namespace orvane::files {
+namespace orvane::personal {
 
 std::wstring SelectionOf(const FolderTicks& ticked) {
     std::wstring selection;
@@ -89,4 +89,4 @@ std::optional<bool> OverwriteFromAnswer(ThreeWayAnswer answer) noexcept {
     }
 }
 
-} // namespace orvane::files
+} // namespace orvane::personal

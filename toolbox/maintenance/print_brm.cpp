@@ -1,4 +1,4 @@
-#include "printers/print_brm.h"
+#include "maintenance/print_brm.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include "core/tool.h"
 #include "core/unique_handle.h"
 
-namespace orvane::printers {
+namespace orvane::maintenance {
 
 namespace {
 
@@ -293,4 +293,4 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
     core::RemoveTree(staging);
 }
 
-} // namespace orvane::printers
+} // namespace orvane::maintenance

@@ -11,14 +11,14 @@
 #include "core/modes.h"
 #include "core/text.h"
 #include "destination/backups.h"
-#include "files/dialog_parts.h"
-#include "files/files_dialog_rules.h"
-#include "files/files_dialogs.h"
+#include "personal/dialog_parts.h"
+#include "personal/files_dialog_rules.h"
+#include "personal/files_dialogs.h"
 #include "ui/action_button.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
 
-namespace orvane::files {
+namespace orvane::personal {
 
 namespace {
 
@@ -141,4 +141,4 @@ void ShowBackupDialog(MainWindow& window) {
     window.jobs().BeginOrvaneJob(core::Mode::FilesBackup, request->pcFolder);
 }
 
-} // namespace orvane::files
+} // namespace orvane::personal

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/parameters.h"
-#include "printers/print_brm.h"
+#include "maintenance/print_brm.h"
 
-namespace orvane::printers {
+namespace orvane::maintenance {
 
 // Invoke-OrvanePrinterWorker: -Target is the PC folder, -LogPath the log. Writes the result
 // record (Success, Action, Message, Target, Log) and returns the exit code, 0 or 1.
@@ -14,4 +14,4 @@ int InvokeOrvanePrinterWorker(const core::Parameters& parameters);
 // The same worker with the given system (tests).
 int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system);
 
-} // namespace orvane::printers
+} // namespace orvane::maintenance

@@ -12,7 +12,7 @@
 
 #include "core/parameters.h"
 
-namespace orvane::printers {
+namespace orvane::maintenance {
 
 // Invoke-OrvanePrintBrm: backs up (restoring false) or restores the printer configuration
 // of this PC into or from `pcFolder`. Needs administrator rights. Appends its lines to
@@ -93,4 +93,4 @@ std::string LogLineBytes(std::wstring_view line, bool logIsEmpty);
 // exist. Throws core::Error with the system's text when the line cannot be written.
 void AppendLogLine(const std::wstring& logPath, std::wstring_view line);
 
-} // namespace orvane::printers
+} // namespace orvane::maintenance

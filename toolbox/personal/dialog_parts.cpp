@@ -1,4 +1,4 @@
-#include "files/dialog_parts.h"
+#include "personal/dialog_parts.h"
 
 #include <windows.h>
 #include <uxtheme.h>
@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "ui/widgets.h"
 
-namespace orvane::files {
+namespace orvane::personal {
 
 namespace {
 
@@ -87,4 +87,4 @@ HWND NewFolderComboBox(HWND parent, int x, int y, int width, int height, bool ed
     return combo;
 }
 
-} // namespace orvane::files
+} // namespace orvane::personal

@@ -11,12 +11,12 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "printers/print_brm.h"
+#include "maintenance/print_brm.h"
 #include "scratch.h"
 
 namespace {
 
-using namespace orvane::printers;
+using namespace orvane::maintenance;
 using orvane::core::Error;
 using orvane::test::ScratchFolder;
 
