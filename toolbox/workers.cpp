@@ -3,11 +3,21 @@
 #include <utility>
 
 #include "destination/driver_worker.h"
+#include "personal/files_worker.h"
+#include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
 
 namespace orvane {
 
 namespace {
+
+int FilesCopyWorker(const core::Parameters& parameters) {
+    return personal::InvokeFilesCopyWorker(
+        parameters, personal::FilesCopyEnvironment(
+                        [](bool restoring, const std::wstring& pcFolder, const std::wstring& logPath) {
+                            maintenance::InvokeOrvanePrintBrm(restoring, pcFolder, logPath);
+                        }));
+}
 
 // Each worker joins this table with the subsystem that builds it.
 constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
@@ -15,6 +25,8 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::Restore, destination::InvokeDriverWorker},
     {core::Mode::PrintBackup, maintenance::InvokeOrvanePrinterWorker},
     {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
+    {core::Mode::FilesBackup, FilesCopyWorker},
+    {core::Mode::FilesRestore, FilesCopyWorker},
 };
 
 } // namespace

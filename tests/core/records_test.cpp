@@ -63,6 +63,8 @@ TEST(Timestamps, EveryFormat) {
     EXPECT_EQ(IsoLocal(Sample(-900)), "2026-10-26T23:30:15.1234567-15:00") << "the date rolls back";
     EXPECT_EQ(NameStamp(Sample(60)), L"20261027_153015");
     EXPECT_EQ(LogNameStamp(Sample(60)), L"20261027-153015");
+    EXPECT_EQ(SortableLocal(Sample(60)), L"2026-10-27T15:30:15");
+    EXPECT_EQ(SortableLocal(Sample(-900)), L"2026-10-26T23:30:15");
 }
 
 TEST(Timestamps, NowCarriesTheLocalOffset) {

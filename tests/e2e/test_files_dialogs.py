@@ -8,6 +8,7 @@ folders point at folders of the test for the length of each test, so that a job 
 writes the real ones, whether or not the copy worker is part of the toolbox yet."""
 
 import json
+from decimal import ROUND_HALF_EVEN, Decimal
 import os
 import shutil
 import tempfile
@@ -491,6 +492,72 @@ class FilesDialogs(unittest.TestCase):
         self.assertNotIn("OverwriteExisting", worker)
         self.assert_job(outcome, "FilesRestore")
         self.assertEqual(hint(), "DESTINATION ACTIVE : D:\\Sauvegarde Tools Orvane\\Vieux PC")
+        self.finish()
+
+    # ---- a whole backup and restore with the copy worker ------------------------------------
+
+    def test_backup_then_again_then_restore_into_an_empty_documents_folder(self):
+        documents = self.work / "user" / "Documents"
+        files = {"lettre.txt": b"Bonjour\r\n", "Factures/2026/mars é.pdf": b"%PDF" + bytes(range(256)) * 40,
+                 "photos/été 日本 \U0001F600.jpg": b"\xff\xd8" + b"x" * 300_000}
+        for name, content in files.items():
+            (documents / name).parent.mkdir(parents=True, exist_ok=True)
+            (documents / name).write_bytes(content)
+        total = sum(len(c) for c in files.values())
+        bench.map_drive("E", self.drive("E"), serial="1a2b3c4d")
+        write_state("E:", "Atelier", "1A2B3C4D")
+        self.start()
+
+        def backup():
+            bench.ui("click", TITLE, BACKUP_CARD)
+            bench.ui("wait", BACKUP, "15000")
+            bench.ui("type", BACKUP, "class=ComboBox", "PC Test")
+            bench.ui("check", BACKUP, "Mes documents")
+            self.assertTrue(control(BACKUP, VERIFY)["checked"])
+            with WorkerWatch():
+                bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
+                if bench.ui("msgbox", "Backup existant", "3000", check=False):
+                    answer("Backup existant", 0)
+                bench.ui("gone", BACKUP, "10000")
+                outcome = wait_outcome(120)
+            bench.ui("click", outcome["title"], "OK")
+            return outcome
+
+        gigabytes = str((Decimal(total) / 1024 ** 3).quantize(Decimal("0.01"), ROUND_HALF_EVEN).normalize())
+        first = backup()
+        self.assertEqual(first["title"], "Orvane - Terminé", first["text"])
+        self.assertIn(f"3 fichier(s) copiés ({gigabytes} Go), 0 déjà présents, 0 erreur(s).", first["text"])
+        copy = self.drive("E") / ROOT / "PC Test" / "Mes documents"
+        for name, content in files.items():
+            self.assertEqual((copy / name).read_bytes(), content, name)
+        self.assertEqual(list(copy.rglob(".orvane-partial-*")), [])
+
+        second = backup()
+        self.assertIn("0 fichier(s) copiés (0 Go), 3 déjà présents, 0 erreur(s).", second["text"])
+
+        # Restore into an empty Documents folder of the test user.
+        shutil.rmtree(documents)
+        documents.mkdir()
+        bench.ui("click", TITLE, RESTORE_CARD)
+        bench.ui("wait", RESTORE, "15000")
+        self.assertIn("PC Test  [Sauvegarde Tools Orvane]", combo(RESTORE)["items"])
+        bench.ui("choose", RESTORE, "class=ComboBox", str(combo(RESTORE)["items"].index(
+            "PC Test  [Sauvegarde Tools Orvane]")))
+        for text in BOX_TEXTS:
+            if text != "Mes documents" and folder_boxes(RESTORE)[text][1]:
+                bench.ui("check", RESTORE, text, "off")
+        self.assertEqual(folder_boxes(RESTORE)["Mes documents"], (True, True))
+        with WorkerWatch() as watch:
+            bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
+            if bench.ui("msgbox", "Gestion des fichiers existants", "3000", check=False):
+                answer("Gestion des fichiers existants", 1)
+            bench.ui("gone", RESTORE, "10000")
+            outcome = wait_outcome(120)
+        bench.ui("click", outcome["title"], "OK")
+        self.assertEqual(outcome["title"], "Orvane - Terminé", outcome["text"])
+        self.assertEqual([w["Selections"] for w in watch.workers()], ["Documents"])
+        for name, content in files.items():
+            self.assertEqual((documents / name).read_bytes(), content, name)
         self.finish()
 
 

@@ -48,6 +48,16 @@ std::wstring Stamp(const Instant& instant, wchar_t separator) {
     return text;
 }
 
+// yyyy-MM-dd, the separator, HH:mm:ss of the local time.
+std::wstring DateAndTime(const Instant& instant, wchar_t separator) {
+    unsigned fraction = 0;
+    const SYSTEMTIME t = Fields(LocalTicks(instant), fraction);
+    wchar_t text[24];
+    std::swprintf(text, 24, L"%04u-%02u-%02u%lc%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, separator, t.wHour,
+                  t.wMinute, t.wSecond);
+    return text;
+}
+
 } // namespace
 
 Instant Now() {
@@ -72,13 +82,9 @@ std::wstring NameStamp(const Instant& instant) { return Stamp(instant, L'_'); }
 
 std::wstring LogNameStamp(const Instant& instant) { return Stamp(instant, L'-'); }
 
-std::wstring ReadableLocal(const Instant& instant) {
-    unsigned fraction = 0;
-    const SYSTEMTIME t = Fields(LocalTicks(instant), fraction);
-    wchar_t text[24];
-    std::swprintf(text, 24, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return text;
-}
+std::wstring ReadableLocal(const Instant& instant) { return DateAndTime(instant, L' '); }
+
+std::wstring SortableLocal(const Instant& instant) { return DateAndTime(instant, L'T'); }
 
 std::string IsoUtc(const Instant& instant) { return Iso(instant.utcTicks) + "Z"; }
 

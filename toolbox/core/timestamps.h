@@ -1,6 +1,7 @@
 // Every date format the system writes, in one place.
 //   names:  yyyyMMdd_HHmmss (job ids, report names), yyyyMMdd-HHmmss (start-up log), local time
 //   text:   yyyy-MM-dd HH:mm:ss, local time (information files, reports)
+//   logs:   yyyy-MM-ddTHH:mm:ss, local time (the sortable form of the worker logs)
 //   JSON:   yyyy-MM-ddTHH:mm:ss.fffffff followed by Z (UTC) or by the UTC offset +hh:mm / -hh:mm
 #pragma once
 
@@ -28,6 +29,8 @@ std::wstring LogNameStamp(const Instant& instant);
 
 // yyyy-MM-dd HH:mm:ss of the local time.
 std::wstring ReadableLocal(const Instant& instant);
+// yyyy-MM-ddTHH:mm:ss of the local time.
+std::wstring SortableLocal(const Instant& instant);
 
 // yyyy-MM-ddTHH:mm:ss.fffffffZ
 std::string IsoUtc(const Instant& instant);

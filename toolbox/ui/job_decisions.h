@@ -11,6 +11,7 @@
 
 #include "core/modes.h"
 #include "core/records.h"
+#include "core/sizes.h"
 
 namespace orvane::ui {
 
@@ -111,9 +112,8 @@ struct ProgressTexts {
 // throws core::Error.
 ProgressTexts DecideProgressTexts(core::Mode kind, const core::Record& progress);
 
-// Bytes as gigabytes (÷ 1,073,741,824) rounded exactly to 2 decimals, ties to even, with a
-// decimal point and no trailing zeros: "0", "1.5", "2.25", "0.01".
-std::wstring FormatGigabytes(int64_t bytes);
+// Bytes as gigabytes, the way the whole system writes them (core/sizes.h).
+using core::FormatGigabytes;
 
 // The file line: the text itself up to 90 UTF-16 code units; a longer one becomes "…" and its
 // last 89 code units, or 90 when the cut would split a surrogate pair.

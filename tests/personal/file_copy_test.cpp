@@ -1,0 +1,166 @@
+// One file's copy through a temporary name, and digests with the run's buffer, on the real
+// file system of the test platform.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../core/scratch.h"
+#include "core/exchange.h"
+#include "helpers.h"
+#include "personal/copy_rules.h"
+#include "personal/file_copy.h"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::personal;
+using test::ScratchFolder;
+
+constexpr uint64_t kTime = 132'500'000'000'123'457ull;
+
+// A scratch folder of the test's own, the run's buffer, and hooks that count chunks and bytes.
+class FileCopy : public testing::Test {
+protected:
+    ScratchFolder folder{L"files-copy-" +
+                         core::Utf8ToWide(testing::UnitTest::GetInstance()->current_test_info()->name())};
+    std::unique_ptr<std::byte[]> bytes = std::make_unique<std::byte[]>(kCopyBufferSize);
+    std::span<std::byte> buffer{bytes.get(), kCopyBufferSize};
+    int64_t written = 0;
+    int chunks = 0;
+    ChunkHooks hooks;
+
+    void SetUp() override {
+        hooks.beforeWrite = [this] { ++chunks; };
+        hooks.written = [this](uint32_t count) { written += count; };
+    }
+
+    // From and to relative to the scratch folder; the temporary file in the destination's folder.
+    CopyRequest Request(const std::wstring& from, const std::wstring& to, bool replace) {
+        CopyRequest request;
+        request.from = core::ExtendedLengthPath(folder / from);
+        request.to = core::ExtendedLengthPath(folder / to);
+        const std::wstring toFolder = (folder / to).substr(0, (folder / to).find_last_of(L'\\'));
+        request.folder = toFolder;
+        request.temporary =
+            core::ExtendedLengthPath(core::JoinPath(toFolder, TemporaryFileName(core::NewGuidText())));
+        request.replace = replace;
+        request.writeTicks = kTime;
+        return request;
+    }
+
+    void Copy(const CopyRequest& request) { CopyThroughTemporary(request, buffer, hooks); }
+
+    bool HasTemporary(const std::wstring& relativeFolder) {
+        for (const auto& name : test::NamesIn(folder / relativeFolder))
+            if (IsTemporaryFileName(name)) return true;
+        return false;
+    }
+};
+
+TEST_F(FileCopy, ContentTimeAndNoTemporaryLeft) {
+    std::string content(3 * kCopyBufferSize + 12345, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7919 % 251);
+    test::WriteFileAt(folder / L"source\\données.bin", content);
+    core::CreateDirectories(folder / L"copie");
+    Copy(Request(L"source\\données.bin", L"copie\\données.bin", true));
+    EXPECT_EQ(core::ReadWholeFile(folder / L"copie\\données.bin"), content);
+    EXPECT_EQ(written, static_cast<int64_t>(content.size()));
+    EXPECT_EQ(chunks, 4) << "1 MiB chunks";
+    EXPECT_EQ(test::WriteTicksOf(folder / L"copie\\données.bin"), kTime) << "the time to the tick";
+    EXPECT_EQ(test::NamesIn(folder / L"copie"), std::vector<std::wstring>{L"données.bin"});
+}
+
+TEST_F(FileCopy, EmptyFileAndRemadeFolder) {
+    test::WriteFileAt(folder / L"vide.txt", "");
+    // The destination folder does not exist: the copy makes it again.
+    Copy(Request(L"vide.txt", L"disparu\\vide.txt", false));
+    EXPECT_EQ(core::ReadWholeFile(folder / L"disparu\\vide.txt"), "");
+    EXPECT_EQ(chunks, 0);
+}
+
+TEST_F(FileCopy, ReplaceOrNeverOverwrite) {
+    test::WriteFileAt(folder / L"a.txt", "nouveau");
+    test::WriteFileAt(folder / L"b\\a.txt", "ancien");
+    try {
+        Copy(Request(L"a.txt", L"b\\a.txt", false));
+        FAIL() << "a file was overwritten";
+    } catch (const core::SystemError& error) {
+        EXPECT_EQ(error.code(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
+    EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), "ancien");
+    EXPECT_FALSE(HasTemporary(L"b"));
+
+    Copy(Request(L"a.txt", L"b\\a.txt", true));
+    EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), "nouveau");
+    EXPECT_FALSE(HasTemporary(L"b"));
+}
+
+TEST_F(FileCopy, FolderAtTheNameFailsWithoutTrace) {
+    test::WriteFileAt(folder / L"x.txt", "x");
+    core::CreateDirectories(folder / L"d\\x.txt");
+    EXPECT_THROW(Copy(Request(L"x.txt", L"d\\x.txt", true)), core::SystemError);
+    EXPECT_TRUE(core::IsDirectory(folder / L"d\\x.txt"));
+    EXPECT_EQ(test::NamesIn(folder / L"d"), std::vector<std::wstring>{L"x.txt"});
+}
+
+TEST_F(FileCopy, AStopInTheChunkLoopLeavesNothing) {
+    test::WriteFileAt(folder / L"gros.bin", std::string(3 * kCopyBufferSize, 'g'));
+    test::WriteFileAt(folder / L"c\\gros.bin", "version précédente");
+    hooks.beforeWrite = [this] {
+        if (++chunks == 2) throw core::Error(L"Opération annulée par l'utilisateur.");
+    };
+    EXPECT_THROW(Copy(Request(L"gros.bin", L"c\\gros.bin", true)), core::Error);
+    EXPECT_EQ(core::ReadWholeFile(folder / L"c\\gros.bin"), "version précédente");
+    EXPECT_EQ(test::NamesIn(folder / L"c"), std::vector<std::wstring>{L"gros.bin"});
+}
+
+TEST_F(FileCopy, SourceHeldOpenForWritingAndLongPaths) {
+    std::wstring deep = L"profond";
+    while ((folder / deep).size() < 320)
+        deep += L"\\dossier au nom assez long";
+    test::WriteFileAt(folder / (deep + L"\\journal.log"), "ligne 1\r\n");
+    // Another writer keeps the file open with read sharing, as a program writing its log does.
+    core::UniqueHandle writer(
+        ::CreateFileW(core::ExtendedLengthPath(folder / (deep + L"\\journal.log")).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    ASSERT_GT((folder / (deep + L"\\journal.log")).size(), 300u);
+    Copy(Request(deep + L"\\journal.log", deep + L"\\copie\\journal.log", true));
+    EXPECT_EQ(core::ReadWholeFile(folder / (deep + L"\\copie\\journal.log")), "ligne 1\r\n");
+    EXPECT_EQ(FileDigest(core::ExtendedLengthPath(folder / (deep + L"\\journal.log")), buffer),
+              core::FileSha256(folder / (deep + L"\\copie\\journal.log")));
+}
+
+TEST_F(FileCopy, FlushedBeforeTheRenameWhenAsked) {
+    test::WriteFileAt(folder / L"a.txt", "réseau");
+    CopyRequest request = Request(L"a.txt", L"b\\a.txt", true);
+    request.flushBeforeRename = true;
+    Copy(request);
+    EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), "réseau");
+}
+
+TEST_F(FileCopy, DigestSameAsTheCoreDigest) {
+    test::WriteFileAt(folder / L"a.bin", std::string(kCopyBufferSize + 17, 'a'));
+    test::WriteFileAt(folder / L"vide", "");
+    for (const wchar_t* name : {L"a.bin", L"vide"})
+        EXPECT_EQ(FileDigest(core::ExtendedLengthPath(folder / name), buffer),
+                  core::FileSha256(folder / name));
+    EXPECT_EQ(core::DigestHex(FileDigest(core::ExtendedLengthPath(folder / L"vide"), buffer)),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_THROW(FileDigest(core::ExtendedLengthPath(folder / L"absent"), buffer), core::SystemError);
+}
+
+TEST(IsNetworkPath, UncAndLocal) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"\\\\nas\\partage\\PC", true},
+        {L"\\\\?\\UNC\\nas\\partage\\PC", true},
+        {L"C:\\Users", false},
+        {L"\\\\?\\C:\\Users", false},
+        {L"relatif", false},
+    };
+    for (const auto& [path, network] : cases)
+        EXPECT_EQ(IsNetworkPath(path), network) << path;
+}
+
+} // namespace

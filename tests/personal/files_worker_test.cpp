@@ -1,0 +1,378 @@
+// Whole runs of Invoke-FilesCopyWorker in this process, on scratch folders: the user folders
+// and the allowed root are the test's own, the printers step a fake.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "../core/scratch.h"
+#include "core/exchange.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "personal/copy_rules.h"
+#include "personal/files_worker.h"
+#include "helpers.h"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::personal;
+using test::ScratchFolder;
+
+constexpr uint64_t kTime = 133'100'000'000'000'001ull;
+
+struct PrinterCall {
+    bool restoring;
+    std::wstring folder, log;
+};
+
+class FilesWorker : public testing::Test {
+protected:
+    ScratchFolder scratch{L"files-worker"};
+    const std::wstring root = scratch / L"Sauvegarde Tools Orvane";
+    const std::wstring target = root + L"\\PC de Zoé";
+    UserFolders user;
+    std::vector<PrinterCall> printerCalls;
+    std::wstring printerFailure;
+    core::Parameters p;
+
+    void SetUp() override {
+        for (const wchar_t* key : {L"Bureau", L"Documents", L"Images", L"Musique", L"Telechargements"}) {
+            user[key] = scratch / (std::wstring(L"Utilisateur\\") + key);
+            core::CreateDirectories(user[key]);
+        }
+        p.action = core::Mode::FilesBackup;
+        p.target = target;
+        p.logPath = scratch / L"Orvane_FilesBackup_test.log";
+        p.resultPath = scratch / L"Orvane_Result_test.json";
+        p.progressPath = scratch / L"Orvane_Progress_test.json";
+        p.stopPath = scratch / L"Orvane_Stop_test.flag";
+        p.selections = L"Documents";
+    }
+
+    FilesCopyEnvironment Environment() {
+        FilesCopyEnvironment environment(
+            [this](bool restoring, const std::wstring& folder, const std::wstring& log) {
+                printerCalls.push_back({restoring, folder, log});
+                if (!printerFailure.empty()) throw core::Error(printerFailure);
+            });
+        environment.userFolders = [this] { return user; };
+        environment.allowedRoots = {root};
+        return environment;
+    }
+
+    // Runs the worker; returns its record, with the exit code under "ExitCode".
+    core::Record Run() {
+        const int code = InvokeFilesCopyWorker(p, Environment());
+        core::Record record = core::ReadRecord(p.resultPath);
+        record["ExitCode"] = code;
+        return record;
+    }
+
+    std::wstring Message(const core::Record& record) {
+        return core::Utf8ToWide(record["Message"].get<std::string>());
+    }
+    std::wstring Docs(const std::wstring& name) { return core::JoinPath(user[L"Documents"], name); }
+    std::wstring Saved(const std::wstring& name) { return core::JoinPath(target + L"\\Mes documents", name); }
+    std::wstring Log() { return core::Utf8ToWide(core::ReadWholeFile(p.logPath)); }
+    core::Record Receipt(const wchar_t* key) {
+        return core::ReadRecord(target + L"\\.Orvane-Controles\\" + key + L".json");
+    }
+};
+
+TEST_F(FilesWorker, BackupTwiceThenOneTickOrOneByteCopiesAgain) {
+    test::WriteFileAt(Docs(L"lettre.txt"), "Madame, Monsieur", kTime);
+    test::WriteFileAt(Docs(L"Été\\photo.jpg"), std::string(70'000, 'j'), kTime + 5);
+    test::WriteFileAt(Docs(L"Été\\日本\\😀.txt"), "emoji", kTime + 9);
+
+    core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 0);
+    EXPECT_EQ(record["Success"], true);
+    EXPECT_EQ(record["Count"], 3);
+    EXPECT_EQ(record["Skipped"], 0);
+    EXPECT_EQ(Message(record), L"3 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s).");
+    EXPECT_EQ(core::ReadWholeFile(Saved(L"Été\\日本\\😀.txt")), "emoji");
+    EXPECT_EQ(test::WriteTicksOf(Saved(L"Été\\photo.jpg")), kTime + 5);
+
+    record = Run();
+    EXPECT_EQ(record["Count"], 0);
+    EXPECT_EQ(record["Skipped"], 3);
+    EXPECT_EQ(Message(record), L"0 fichier(s) copiés (0 Go), 3 déjà présents, 0 erreur(s).");
+
+    test::WriteFileAt(Docs(L"lettre.txt"), "Madame, Monsieur", kTime + 1); // one tick later, same bytes
+    record = Run();
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(record["Skipped"], 2);
+    EXPECT_EQ(test::WriteTicksOf(Saved(L"lettre.txt")), kTime + 1);
+
+    test::WriteFileAt(Docs(L"Été\\日本\\😀.txt"), "emoji!", kTime + 9); // one byte more, same time
+    record = Run();
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(core::ReadWholeFile(Saved(L"Été\\日本\\😀.txt")), "emoji!");
+}
+
+TEST_F(FilesWorker, RecordLogReceiptsAndProgress) {
+    test::WriteFileAt(Docs(L"a.txt"), "a", kTime);
+    p.verifyCopy = true;
+    const core::Record record = Run();
+    EXPECT_EQ(record["Action"], "FilesBackup");
+    EXPECT_EQ(core::Utf8ToWide(record["Target"].get<std::string>()), target);
+    EXPECT_EQ(core::Utf8ToWide(record["Log"].get<std::string>()), p.logPath);
+    for (const char* key : {"Success", "Action", "Message", "Count", "Skipped", "Log", "Target"})
+        EXPECT_TRUE(record.contains(key)) << key;
+
+    const std::string log = core::ReadWholeFile(p.logPath);
+    ASSERT_TRUE(log.starts_with(core::kUtf8Bom));
+    const std::wstring text = core::Utf8ToWide(log.substr(3));
+    EXPECT_TRUE(text.starts_with(L"ORVANE V16 - BACKUP\r\nDébut : ")) << text;
+    EXPECT_NE(text.find(L"\r\nSource PC : " + core::EnvironmentVariable(L"COMPUTERNAME") +
+                        L"\r\nSauvegarde : " + target +
+                        L"\r\nRemplacer les fichiers existants : False\r\n"
+                        L"Copie sans suppression des dossiers ni des fichiers originaux.\r\nFin : "),
+              std::wstring::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with(L" - 1 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s).\r\n")) << text;
+
+    const core::Record receipt = Receipt(L"Documents");
+    EXPECT_EQ(receipt["Category"], "Documents");
+    EXPECT_EQ(receipt["Success"], true);
+    EXPECT_EQ(receipt["Verified"], true);
+    EXPECT_EQ(receipt["Notice"], "Tous les fichiers examinés avec SHA256.");
+
+    const core::Record progress = core::ReadRecord(p.progressPath);
+    EXPECT_EQ(progress["Phase"], "Terminé");
+    EXPECT_EQ(progress["Done"], 1);
+    EXPECT_EQ(progress["Total"], 1);
+    EXPECT_EQ(progress["File"], "Copie terminée");
+    EXPECT_EQ(progress["Count"], 1);
+    EXPECT_EQ(progress["FileCount"], 1);
+}
+
+TEST_F(FilesWorker, VerificationOfASkippedFileThatDiffers) {
+    test::WriteFileAt(Docs(L"a.txt"), "original", kTime);
+    test::WriteFileAt(Saved(L"a.txt"), "ORIGINAL", kTime); // same length, same time, other bytes
+    p.verifyCopy = true;
+    const core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 1);
+    EXPECT_EQ(record["Skipped"], 1);
+    EXPECT_EQ(Message(record), L"0 fichier(s) copiés (0 Go), 1 déjà présents, 1 erreur(s). "
+                               L"Consulte le journal : 1 avertissement(s).");
+    EXPECT_EQ(Log().find(L"Vérification"), std::wstring::npos) << "verification failures are not logged";
+    const core::Record receipt = Receipt(L"Documents");
+    EXPECT_EQ(receipt["Success"], false);
+    EXPECT_EQ(receipt["Verified"], false);
+    EXPECT_EQ(receipt["Notice"], "Copie partielle : consulte le journal.");
+}
+
+TEST_F(FilesWorker, AFailedCopyOverAnOlderDifferentCopyCountsTwoErrors) {
+    test::WriteFileAt(Docs(L"verrouillé.db"), "nouvelles données", kTime);
+    test::WriteFileAt(Saved(L"verrouillé.db"), "anciennes", kTime - 100);
+    test::WriteFileAt(Docs(L"libre.txt"), "ok", kTime);
+    // Another program holds the source without any sharing: it cannot be read.
+    core::UniqueHandle lock(
+        ::CreateFileW(Docs(L"verrouillé.db").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    p.verifyCopy = true;
+    const core::Record record = Run();
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(Message(record), L"1 fichier(s) copiés (0 Go), 0 déjà présents, 2 erreur(s). "
+                               L"Consulte le journal : 2 avertissement(s).");
+    const std::wstring log = Log();
+    EXPECT_NE(
+        log.find(L"\r\nERREUR : " + Docs(L"verrouillé.db") + L" => " + Saved(L"verrouillé.db") + L" : "),
+        std::wstring::npos)
+        << log;
+    EXPECT_EQ(core::ReadWholeFile(Saved(L"verrouillé.db")), "anciennes") << "the older copy stays as it was";
+    EXPECT_EQ(test::NamesIn(target + L"\\Mes documents").size(), 2u) << "no temporary file left";
+}
+
+TEST_F(FilesWorker, RestoreWithoutAndWithOverwrite) {
+    p.action = core::Mode::FilesRestore;
+    p.selections = L"Documents";
+    test::WriteFileAt(Saved(L"différent.txt"), "de la sauvegarde", kTime);
+    test::WriteFileAt(Saved(L"identique.txt"), "pareil", kTime);
+    test::WriteFileAt(Saved(L"nouveau\\n.txt"), "nouveau", kTime);
+    test::WriteFileAt(Docs(L"différent.txt"), "de l'utilisateur", kTime + 50);
+    test::WriteFileAt(Docs(L"identique.txt"), "pareil", kTime);
+
+    core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 0);
+    EXPECT_EQ(record["Action"], "FilesRestore");
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(record["Skipped"], 2);
+    EXPECT_EQ(core::ReadWholeFile(Docs(L"différent.txt")), "de l'utilisateur");
+    EXPECT_EQ(core::ReadWholeFile(Docs(L"nouveau\\n.txt")), "nouveau");
+    EXPECT_FALSE(core::PathExists(target + L"\\.Orvane-Controles")) << "a restore writes no receipt";
+    EXPECT_TRUE(Log().starts_with(L"\uFEFFORVANE V16 - RESTAURATION\r\n"));
+
+    p.overwriteExisting = true;
+    record = Run();
+    EXPECT_EQ(record["Count"], 3) << "every existing file is replaced, the identical one too";
+    EXPECT_EQ(record["Skipped"], 0);
+    EXPECT_EQ(core::ReadWholeFile(Docs(L"différent.txt")), "de la sauvegarde");
+    EXPECT_EQ(test::WriteTicksOf(Docs(L"différent.txt")), kTime);
+    EXPECT_NE(Log().find(L"Remplacer les fichiers existants : True"), std::wstring::npos);
+}
+
+TEST_F(FilesWorker, NestedFoldersRefusedBeforeAnyCopy) {
+    test::WriteFileAt(Docs(L"a.txt"), "a");
+    user[L"Bureau"] = target + L"\\Bureau\\Sous-dossier";
+    core::CreateDirectories(user[L"Bureau"]);
+    test::WriteFileAt(user[L"Bureau"] + L"\\b.txt", "b");
+    p.selections = L"Documents,Bureau";
+    const core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 1);
+    EXPECT_EQ(Message(record), L"Dossiers imbriqués pour Bureau : copie refusée pour éviter une boucle.");
+    EXPECT_FALSE(core::PathExists(Saved(L"a.txt")));
+    EXPECT_EQ(Log(),
+              L"\uFEFFERREUR : Dossiers imbriqués pour Bureau : copie refusée pour éviter une boucle.\r\n")
+        << "the log header is never written; the failure makes a log of one line";
+}
+
+TEST_F(FilesWorker, TargetOutsideTheRootsRefusedBeforeAnythingIsCreated) {
+    test::WriteFileAt(Docs(L"a.txt"), "a");
+    p.target = scratch / L"Ailleurs\\PC";
+    core::Record record = Run();
+    EXPECT_EQ(Message(record), L"Le dossier PC doit se trouver dans un répertoire Orvane autorisé.");
+    EXPECT_FALSE(core::PathExists(scratch / L"Ailleurs"));
+    p.target = root + L"\\..\\Sauvegarde Tools Orvane2\\PC";
+    record = Run();
+    EXPECT_EQ(Message(record), L"Le dossier PC doit se trouver dans un répertoire Orvane autorisé.");
+    EXPECT_FALSE(core::PathExists(scratch / L"Sauvegarde Tools Orvane2"));
+    // A target equal to the root itself passes.
+    p.target = root;
+    EXPECT_EQ(Run()["Success"], true);
+    EXPECT_TRUE(core::PathExists(root + L"\\Mes documents\\a.txt"));
+}
+
+TEST_F(FilesWorker, PreconditionsInTheirOrder) {
+    const auto messageFor = [&](auto change) {
+        core::Parameters saved = p;
+        change();
+        const std::wstring message = Message(Run());
+        p = saved;
+        return message;
+    };
+    EXPECT_EQ(messageFor([&] { p.target = L"  "; }), L"Paramètre de copie manquant.");
+    EXPECT_EQ(messageFor([&] { p.logPath = L""; }), L"Paramètre de copie manquant.");
+    EXPECT_EQ(messageFor([&] { p.target = L"Q:\\Sauvegarde Tools Orvane\\PC"; }),
+              L"Lecteur de sauvegarde indisponible.");
+    EXPECT_EQ(messageFor([&] { p.target = L"relatif\\PC"; }), L"Lecteur de sauvegarde indisponible.");
+    EXPECT_EQ(messageFor([&] {
+                  p.action = core::Mode::FilesRestore;
+                  p.target = scratch / L"Ailleurs\\absent";
+              }),
+              L"La sauvegarde choisie est introuvable.")
+        << "before the root test";
+    EXPECT_EQ(messageFor([&] { p.selections = L"Videos,,"; }), L"Aucun dossier sélectionné.");
+    EXPECT_EQ(messageFor([&] { p.selections = L""; }), L"Aucun dossier sélectionné.");
+    user[L"Musique"] = L"";
+    EXPECT_EQ(messageFor([&] { p.selections = L"Documents,Musique"; }),
+              L"Le dossier Musique n'est pas accessible : ");
+    EXPECT_TRUE(printerCalls.empty());
+}
+
+TEST_F(FilesWorker, OnlyPrinters) {
+    p.selections = L"Imprimantes";
+    core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 0);
+    ASSERT_EQ(printerCalls.size(), 1u);
+    EXPECT_FALSE(printerCalls[0].restoring);
+    EXPECT_EQ(printerCalls[0].folder, target);
+    EXPECT_EQ(printerCalls[0].log, p.logPath);
+    EXPECT_EQ(
+        Message(record),
+        L"0 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s). Imprimantes : OK (archive vérifiée).");
+    EXPECT_FALSE(core::PathExists(target + L"\\.Orvane-Controles")) << "no folder receipt";
+    const core::Record progress = core::ReadRecord(p.progressPath);
+    EXPECT_EQ(progress["Phase"], "Terminé");
+    EXPECT_EQ(progress["Total"], 0);
+
+    p.action = core::Mode::FilesRestore;
+    record = Run();
+    ASSERT_EQ(printerCalls.size(), 2u);
+    EXPECT_TRUE(printerCalls[1].restoring);
+    EXPECT_EQ(
+        Message(record),
+        L"0 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s). Imprimantes : OK (archive vérifiée).");
+}
+
+TEST_F(FilesWorker, PrintersFailureIsOneError) {
+    test::WriteFileAt(Docs(L"a.txt"), "a");
+    p.selections = L"Documents,imprimantes";
+    printerFailure = L"PrintBRM absent de cette édition de Windows.";
+    const core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 1);
+    EXPECT_EQ(Message(record),
+              L"1 fichier(s) copiés (0 Go), 0 déjà présents, 1 erreur(s). Imprimantes : ÉCHEC (voir "
+              L"journal). Consulte le journal : 1 avertissement(s).");
+    EXPECT_NE(
+        Log().find(L"\r\nERREUR : Imprimantes : PrintBRM absent de cette édition de Windows.\r\nFin : "),
+        std::wstring::npos);
+    EXPECT_EQ(Receipt(L"Documents")["Success"], false);
+}
+
+TEST_F(FilesWorker, EmptyFoldersSucceedUnverifiedEvenWithVerification) {
+    core::CreateDirectories(Docs(L"Vide\\Encore plus vide"));
+    p.selections = L"Documents,Images";
+    p.verifyCopy = true;
+    const core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 0);
+    EXPECT_EQ(Message(record), L"0 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s).");
+    for (const wchar_t* key : {L"Documents", L"Images"}) {
+        const core::Record receipt = Receipt(key);
+        EXPECT_EQ(receipt["Success"], true);
+        EXPECT_EQ(receipt["Verified"], false);
+        EXPECT_EQ(receipt["Notice"], "Copie terminée sans vérification SHA256.");
+    }
+    EXPECT_FALSE(core::PathExists(target + L"\\Mes documents")) << "empty folders are not reproduced";
+    const core::Record progress = core::ReadRecord(p.progressPath);
+    EXPECT_EQ(progress["Phase"], "Terminé");
+    EXPECT_EQ(progress["Percent"], 0) << "0 of 0 bytes outside the copy phase";
+}
+
+TEST_F(FilesWorker, AStopBeforeOrDuringTheCopy) {
+    for (int i = 0; i < 400; ++i)
+        test::WriteFileAt(Docs(L"lot\\f" + std::to_wstring(i) + L".bin"), std::string(20'000 + i, 'x'),
+                          kTime);
+    core::WriteStopFile(p.stopPath);
+    core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 1);
+    EXPECT_EQ(Message(record), L"Opération annulée par l'utilisateur.");
+    EXPECT_TRUE(Log().ends_with(L"ERREUR : Opération annulée par l'utilisateur.\r\n"));
+    ::DeleteFileW(p.stopPath.c_str());
+
+    // A stop while copying: the watcher asks for it once some files are done.
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            try {
+                const core::Record progress = core::ReadRecord(p.progressPath);
+                if (progress["Phase"] == "Copie" && progress["Count"].get<int>() >= 20) {
+                    core::WriteStopFile(p.stopPath);
+                    return;
+                }
+            } catch (...) {
+            }
+            ::Sleep(1);
+        }
+    });
+    ::DeleteFileW(p.progressPath.c_str());
+    record = Run();
+    done = true;
+    watcher.join();
+    EXPECT_EQ(Message(record), L"Opération annulée par l'utilisateur.");
+    EXPECT_GT(record["Count"].get<int>(), 0);
+    EXPECT_LT(record["Count"].get<int>(), 400);
+    const auto names = test::NamesIn(target + L"\\Mes documents\\lot");
+    EXPECT_EQ(static_cast<int>(names.size()), record["Count"].get<int>())
+        << "copied files stay, nothing else";
+    for (const auto& name : names) {
+        EXPECT_FALSE(IsTemporaryFileName(name));
+        EXPECT_EQ(test::Digest(target + L"\\Mes documents\\lot\\" + name),
+                  test::Digest(Docs(L"lot\\" + name)));
+    }
+    EXPECT_FALSE(core::PathExists(target + L"\\.Orvane-Controles")) << "no receipt after a stop";
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// One file's copy through a temporary file in the destination's folder, and file digests, with
+// the run's one buffer. Paths are given in the extended-length form; failures throw
+// core::SystemError carrying the system's own message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "core/digest.h"
+
+namespace orvane::personal {
+
+// The copy buffer: 1 MiB, allocated once for the whole run.
+inline constexpr size_t kCopyBufferSize = 1'048'576;
+
+struct ChunkHooks {
+    std::function<void()> beforeWrite;           // the stop test; what it throws ends the copy
+    std::function<void(uint32_t bytes)> written; // after each chunk is written
+};
+
+struct CopyRequest {
+    std::wstring from;              // source, opened for reading with read and write sharing
+    std::wstring temporary;         // new file in the destination's folder (fails if the name exists)
+    std::wstring to;                // final name
+    std::wstring folder;            // the destination's folder (ordinary form), made again if it vanished
+    bool replace = false;           // a file at the final name is replaced; otherwise nothing is overwritten
+    bool flushBeforeRename = false; // a network drive: written through before the file takes its name
+    uint64_t writeTicks = 0;        // the last-write time (UTC) the copy receives
+};
+
+// Copies the source into the temporary file chunk by chunk, gives it the last-write time and
+// renames it, through its own handle, to the final name, which therefore only ever holds a
+// complete copy; then closes it. On any failure, or when a hook throws, the temporary file is
+// deleted and the exception goes on. A folder standing at the final name fails.
+void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks);
+
+// True for a path on a network drive (a UNC path, or a letter mapped to a share).
+bool IsNetworkPath(const std::wstring& path);
+
+// SHA-256 of a whole file, read through `buffer` with read and write sharing.
+core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer);
+
+} // namespace orvane::personal

@@ -1,0 +1,73 @@
+// The progress file of the files copy worker, written by a thread of its own. The copy
+// publishes a state at every point where the run reports progress (after each folder of the analysis whose
+// count is a multiple of 250, in the chunk loop at most every 350 ms, after every file ...) and
+// goes on at once; the writer thread writes the newest published state through the side file
+// and its move (Write-OrvaneProgress), leaves at least kSpacing between two writes, and then
+// writes the newest state published meanwhile. A reader (the window polls every 650 ms) thus
+// always sees a complete file at most kSpacing behind, and the writes (a side file and a move
+// each, up to a millisecond) no longer cost the copy of a tree of small files half its time.
+// Flush writes at once and waits: phase changes and the end are never late.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace orvane::personal {
+
+struct ProgressState {
+    std::wstring phase;
+    int64_t done = 0;
+    int64_t total = 0;
+    std::wstring file;
+    int64_t count = 0;
+    int64_t fileCount = 0;
+};
+
+class ProgressPublisher {
+public:
+    using Writer = std::function<void(const ProgressState&)>;
+
+    // The least time between two writes, unless a flush asks for one.
+    static constexpr std::chrono::milliseconds kSpacing{50};
+
+    // Writes to `progressPath` with Write-OrvaneProgress; nothing at all when the path is empty.
+    explicit ProgressPublisher(const std::wstring& progressPath);
+    // Tests pass their own writer.
+    explicit ProgressPublisher(Writer writer, std::chrono::milliseconds spacing = kSpacing);
+    // Writes the newest state if it is not written yet, then ends the thread.
+    ~ProgressPublisher();
+    ProgressPublisher(const ProgressPublisher&) = delete;
+    ProgressPublisher& operator=(const ProgressPublisher&) = delete;
+
+    // Hands over a state and returns at once; it replaces a state not yet written.
+    void Publish(ProgressState state);
+
+    // Returns once the newest published state has been written.
+    void Flush();
+
+    // How many states were written (tests and the bench).
+    uint64_t Written() const;
+
+private:
+    void Run();
+
+    Writer writer_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<ProgressState> pending_;
+    bool writing_ = false;
+    bool idle_ = false; // the writer waits for a state to write
+    bool stopping_ = false;
+    bool flushing_ = false;
+    std::chrono::milliseconds spacing_;
+    uint64_t written_ = 0;
+    std::thread thread_;
+};
+
+} // namespace orvane::personal
