@@ -19,7 +19,8 @@ its peak resident size (VmHWM of its process) between this tree and an empty fol
 the number of files.
 
     bench/files_copy.py [BUILD_DIR] [ROUNDS] [FILES]
-Prints the times (medians over ROUNDS, default 3), the ratios and the memory per file."""
+Prints the times (medians over ROUNDS, default 5; the worker and the platform tool take turns at
+going first), the ratios and the memory per file."""
 
 import os
 import random
@@ -140,7 +141,7 @@ def tool_command(bench: Bench, tool: str, source: Path, target: Path, rerun: boo
 
 def main() -> int:
     build = sys.argv[1] if len(sys.argv) > 1 else str(Path(__file__).resolve().parent.parent / "build")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     files = int(sys.argv[3]) if len(sys.argv) > 3 else 20_000
     bench = Bench(build)
     bench.start()
@@ -170,8 +171,7 @@ def main() -> int:
                               "Personal", "REG_EXPAND_SZ", Bench.windows_path(source))
                 shutil.rmtree(drive / "Sauvegarde Tools Orvane", ignore_errors=True)
 
-                peaks = []
-                for round_ in range(rounds):
+                def worker_runs():
                     pc = drive / "Sauvegarde Tools Orvane"
                     shutil.rmtree(pc, ignore_errors=True)
                     elapsed, peak, record = run_worker(bench, worker)
@@ -183,21 +183,32 @@ def main() -> int:
                     times["worker-rerun"].append(elapsed)
                     shutil.rmtree(pc, ignore_errors=True)
 
+                def tool_runs():
                     target = work / "outil"
                     shutil.rmtree(target, ignore_errors=True)
                     times["tool"].append(timed(tool_command(bench, tool, source, target, False), env, TOOL_OK[tool]))
                     copied = sum(len(n) for _, _, n in os.walk(target))
                     assert copied == count, f"{tool} copied {copied} of {count} files"
-                    times["tool-rerun"].append(timed(tool_command(bench, tool, source, target, True), env, TOOL_OK[tool]))
+                    times["tool-rerun"].append(
+                        timed(tool_command(bench, tool, source, target, True), env, TOOL_OK[tool]))
                     shutil.rmtree(target)
 
+                def cp_runs():
                     target = work / "cp"
                     shutil.rmtree(target, ignore_errors=True)
                     times["cp"].append(timed(["cp", "-a", str(source), str(target)]))
                     times["cp-rerun"].append(timed(["cp", "-a", "-u", f"{source}/.", str(target)]))
                     shutil.rmtree(target)
-                    print(f"round {round_ + 1}: " + ", ".join(f"{k} {v[-1]:.2f} s" for k, v in times.items()),
-                          flush=True)
+
+                peaks = []
+                for round_ in range(rounds):
+                    # The worker and the tool take turns at going first.
+                    for runs in ((worker_runs, tool_runs) if round_ % 2 == 0 else (tool_runs, worker_runs)):
+                        runs()
+                    cp_runs()
+                    print(f"round {round_ + 1}: " + ", ".join(f"{k} {v[-1]:.2f} s" for k, v in times.items()) +
+                          f"; worker / {tool}: first {times['worker'][-1] / times['tool'][-1]:.2f}, "
+                          f"rerun {times['worker-rerun'][-1] / times['tool-rerun'][-1]:.2f}", flush=True)
         finally:
             bench.unmap_backup_drives()
     bench.stop()
