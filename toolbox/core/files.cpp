@@ -192,15 +192,16 @@ void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePa
         ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
         throw;
     }
-    // A reader holding the target open without delete sharing blocks the move for a moment.
+    // A reader holding the target open without delete sharing blocks the move while it reads;
+    // on a busy machine that can last a while, so the wait grows to about a second in all.
     DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (DWORD attempt = 0, waitMs = 1; attempt < 30; ++attempt, waitMs = std::min<DWORD>(waitMs * 2, 50)) {
         if (::MoveFileExW(ExtendedLengthPath(sidePath).c_str(), ExtendedLengthPath(path).c_str(),
                           MOVEFILE_REPLACE_EXISTING))
             return;
         error = ::GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
-        ::Sleep(5);
+        ::Sleep(waitMs);
     }
     ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
     ThrowFileError(L"remplacer", path, error);
