@@ -168,18 +168,41 @@ void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
     if (!file.reset()) ThrowFileError(L"fermer", path, ::GetLastError());
 }
 
+std::string LogLineBytes(std::wstring_view line, bool logIsEmpty) {
+    std::string bytes = logIsEmpty ? std::string("\xEF\xBB\xBF") : std::string();
+    bytes += WideToUtf8(line);
+    bytes += "\r\n";
+    return bytes;
+}
+
+void AppendLogLine(const std::wstring& path, std::wstring_view line) {
+    // Another program may hold the log for a moment (an indexer, a scanner, the window
+    // opening it): try again shortly before giving up.
+    UniqueHandle log;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 10 && !log; ++attempt) {
+        log.reset(::CreateFileW(ExtendedLengthPath(path).c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (log) break;
+        error = ::GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
+        ::Sleep(20);
+    }
+    if (!log) ThrowFileError(L"écrire", path, error);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(log.get(), &size)) ThrowFileError(L"écrire", path, ::GetLastError());
+    const std::string bytes = LogLineBytes(line, size.QuadPart == 0);
+    DWORD written = 0;
+    if (!::WriteFile(log.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        ThrowFileError(L"écrire", path, ::GetLastError());
+}
+
 bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept {
     try {
-        UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return false;
-        const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
-        std::string bytes = created ? std::string("\xEF\xBB\xBF") : std::string();
-        bytes += WideToUtf8(line);
-        bytes += "\r\n";
-        DWORD written = 0;
-        return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-               written == bytes.size();
+        AppendLogLine(path, line);
+        return true;
     } catch (...) {
         return false;
     }

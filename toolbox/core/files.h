@@ -40,8 +40,13 @@ std::string ReadWholeFile(const std::wstring& path);
 // Creates or replaces a small file with the given bytes. Throws on failure.
 void WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
-// Appends one line and CR LF in UTF-8 to a log file, creating it (with a byte-order mark)
-// when it is missing. False when that failed; never throws.
+// The bytes of one log line: UTF-8 and CR LF, after a byte-order mark when the log is empty.
+std::string LogLineBytes(std::wstring_view line, bool logIsEmpty);
+
+// Appends one line to a log file, creating it when missing. Throws Error("écrire {path} : ...").
+void AppendLogLine(const std::wstring& path, std::wstring_view line);
+
+// The same, for failure paths: false when the line could not be written; never throws.
 bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept;
 
 // Writes the bytes to `sidePath`, then moves that file over `path` in one step, so a

@@ -196,34 +196,8 @@ std::wstring ResultLine(std::wstring_view message) {
 
 // ---- the log -------------------------------------------------------------------------------
 
-std::string LogLineBytes(std::wstring_view line, bool logIsEmpty) {
-    std::string bytes = logIsEmpty ? std::string(core::kUtf8Bom) : std::string();
-    bytes += core::WideToUtf8(line);
-    bytes += "\r\n";
-    return bytes;
-}
-
 void AppendLogLine(const std::wstring& logPath, std::wstring_view line) {
-    if (core::IsBlank(logPath)) return;
-    core::UniqueHandle log;
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kShareRetries && !log; ++attempt) {
-        log = core::UniqueHandle(::CreateFileW(ExtendedLengthPath(logPath).c_str(), FILE_APPEND_DATA,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (log) break;
-        error = ::GetLastError();
-        if (!Transient(error)) break;
-        ::Sleep(20);
-    }
-    if (!log) core::ThrowFileError(L"écrire", logPath, error);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(log.get(), &size)) core::ThrowFileError(L"écrire", logPath, ::GetLastError());
-    const std::string bytes = LogLineBytes(line, size.QuadPart == 0);
-    DWORD written = 0;
-    if (!::WriteFile(log.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        core::ThrowFileError(L"écrire", logPath, ::GetLastError());
+    if (!core::IsBlank(logPath)) core::AppendLogLine(logPath, line);
 }
 
 // ---- the step --------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/parameters.h"
 
 namespace orvane::maintenance {
@@ -87,7 +88,7 @@ std::wstring ResultLine(std::wstring_view message);
 
 // The bytes one line adds to a log: UTF-8 and CR LF, preceded by the byte-order mark when
 // the log is still empty (a worker log is UTF-8 with a byte-order mark).
-std::string LogLineBytes(std::wstring_view line, bool logIsEmpty);
+using core::LogLineBytes;
 
 // Appends one line to the log; does nothing when `logPath` is blank. The log's folder must
 // exist. Throws core::Error with the system's text when the line cannot be written.
