@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb x11-utils imagemagick
   fonts-dejavu-core fonts-liberation python3 python3-fonttools
   hyperfine time
+  clang-format
 )
 
 missing=()
