@@ -4,14 +4,36 @@
 
 namespace orvane::personal {
 
+namespace {
+
+class SteadyProgressClock final : public ProgressPublisher::Clock {
+public:
+    TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+
+    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, TimePoint deadline,
+                   const std::function<bool()>& ready) override {
+        if (deadline == TimePoint::max())
+            changed.wait(lock, ready);
+        else
+            changed.wait_until(lock, deadline, ready);
+    }
+};
+
+} // namespace
+
+ProgressPublisher::Clock& ProgressPublisher::SteadyClock() {
+    static SteadyProgressClock clock;
+    return clock;
+}
+
 ProgressPublisher::ProgressPublisher(const std::wstring& progressPath)
     : ProgressPublisher(progressPath.empty() ? Writer() : Writer([progressPath](const ProgressState& state) {
           core::WriteOrvaneProgress(progressPath, state.phase, state.done, state.total, state.file,
                                     state.count, state.fileCount);
       })) {}
 
-ProgressPublisher::ProgressPublisher(Writer writer, std::chrono::milliseconds spacing)
-    : writer_(std::move(writer)), spacing_(spacing) {
+ProgressPublisher::ProgressPublisher(Writer writer, std::chrono::milliseconds spacing, Clock& clock)
+    : writer_(std::move(writer)), spacing_(spacing), clock_(clock) {
     if (writer_)
         thread_ = std::thread([this]() noexcept {
             try {
@@ -58,11 +80,17 @@ uint64_t ProgressPublisher::Written() const {
 
 void ProgressPublisher::Run() {
     std::unique_lock lock(mutex_);
+    std::optional<Clock::TimePoint> lastWrite;
     for (;;) {
         idle_ = true;
-        changed_.wait(lock, [this] { return pending_ || stopping_; });
+        clock_.WaitUntil(lock, changed_, Clock::TimePoint::max(), [this] { return pending_ || stopping_; });
         idle_ = false;
         if (!pending_) return; // stopping, and everything written
+        // The spacing since the last write: newer states replace this one meanwhile; a flush or
+        // the end cuts it short.
+        if (lastWrite)
+            clock_.WaitUntil(lock, changed_, *lastWrite + spacing_,
+                             [this] { return stopping_ || flushing_; });
         ProgressState state = std::move(*pending_);
         pending_.reset();
         writing_ = true;
@@ -72,12 +100,11 @@ void ProgressPublisher::Run() {
         } catch (...) {
             // A progress write never stops the copy.
         }
+        lastWrite = clock_.Now();
         lock.lock();
         writing_ = false;
         ++written_;
         if (flushing_) changed_.notify_all();
-        // The spacing: newer states gather meanwhile; a flush or the end cuts it short.
-        changed_.wait_for(lock, spacing_, [this] { return stopping_ || flushing_; });
     }
 }
 
