@@ -40,4 +40,15 @@ TEST(TrimUnicodeSpaceUtf8, RemovesAsciiAndUnicodeSpaceOnBothEnds) {
     EXPECT_EQ(TrimUnicodeSpaceUtf8("\xA0 x \xC2"), "\xA0 x \xC2");
 }
 
+TEST(TrimUnicodeSpace, RemovesAsciiAndUnicodeSpaceAroundOnly) {
+    EXPECT_EQ(TrimUnicodeSpace(L" \t\r\n texte \r\n"), L"texte");
+    EXPECT_EQ(TrimUnicodeSpace(L"\u00A0\u3000mot\u2028\u0085"), L"mot");
+    EXPECT_EQ(TrimUnicodeSpace(L"  PC de Zoé  "), L"PC de Zoé");
+    EXPECT_EQ(TrimUnicodeSpace(L"\t\u00A0Bureau 2\u3000\r\n"), L"Bureau 2");
+    EXPECT_EQ(TrimUnicodeSpace(L"  \n "), L"");
+    EXPECT_EQ(TrimUnicodeSpace(L""), L"");
+    // Not white space: a zero-width space and a lone surrogate stay.
+    EXPECT_EQ(TrimUnicodeSpace(L"\u200Bx\u200B"), L"\u200Bx\u200B");
+}
+
 } // namespace

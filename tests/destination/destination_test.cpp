@@ -98,19 +98,19 @@ TEST(LoadDecision, FollowsTheDiskAcrossLetters) {
     }
 }
 
-TEST(DestinationLabel, TextsAndColours) {
+TEST(DestinationLabel, TextsAndStates) {
     DestinationState state;
     const Drives present = Table({{L"E:", L"1"}}), absent = Table({});
     const DestinationLabel unset = DestinationLabelFor(state, present);
     EXPECT_EQ(unset.text, L"DESTINATION : Aucune destination active");
-    EXPECT_FALSE(unset.colour);
+    EXPECT_EQ(unset.state, DestinationLabelState::Unset);
     SetDestination(state, L"E:", L"HP 1", present);
     const DestinationLabel active = DestinationLabelFor(state, present);
     EXPECT_EQ(active.text, L"DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1");
-    EXPECT_EQ(active.colour, orvane::ui::C(86, 228, 163));
+    EXPECT_EQ(active.state, DestinationLabelState::Active);
     const DestinationLabel missing = DestinationLabelFor(state, absent);
     EXPECT_EQ(missing.text, L"DISQUE INACCESSIBLE : E:\\Sauvegarde Tools Orvane\\HP 1");
-    EXPECT_EQ(missing.colour, orvane::ui::C(255, 111, 124));
+    EXPECT_EQ(missing.state, DestinationLabelState::Missing);
 }
 
 } // namespace

@@ -28,6 +28,18 @@ def status_text():
     return labels[0]["text"]
 
 
+def wait_for(condition, what, timeout=15.0):
+    """Polls `condition` until it holds; fails with `what` when it still does not after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("still waiting for: " + what)
+        time.sleep(0.1)
+
+
 def exchange_files():
     return sorted(p.name for p in bench.temp_dir().glob("Orvane_*_*") if p.suffix in (".json", ".flag"))
 
@@ -62,6 +74,9 @@ class JobRunner(unittest.TestCase):
              r"Journal : " + LOG.format(kind="NetworkTest"), "ÉCHEC • NETWORKTEST (clic : journal)"),
             ("no-record", "Résultat inconnu", r"Le processus s'est terminé sans résultat exploitable\.\r\nJournal : "
              + LOG.format(kind="NetworkTest"), "RÉSULTAT INCONNU • clic : journal"),
+            # Valid JSON of another shape ends the job as one without a record.
+            ("malformed", "Résultat inconnu", r"Le processus s'est terminé sans résultat exploitable\.\r\nJournal : "
+             + LOG.format(kind="NetworkTest"), "RÉSULTAT INCONNU • clic : journal"),
         ]
         for script, title, text, status in cases:
             with self.subTest(script=script):
@@ -71,8 +86,7 @@ class JobRunner(unittest.TestCase):
                 box = bench.ui("msgbox", title, "30000")[0]
                 self.assertRegex(box["text"], "^" + text + "$")
                 bench.ui("click", title, "OK")
-                time.sleep(0.3)
-                self.assertEqual(status_text(), status)
+                wait_for(lambda: status_text() == status, "status line " + status)
                 self.assertTrue(control(TEST_CARD)["enabled"], "the cards come back")
                 self.assertFalse(control("ARRÊTER")["visible"])
                 self.assertEqual(exchange_files(), [], "the exchange files are removed")
@@ -90,11 +104,8 @@ class JobRunner(unittest.TestCase):
         self.assertFalse(control(FILES_CARD)["enabled"], "cards are disabled during a job")
         self.assertTrue(control("ARRÊTER")["visible"])
         # The dialog follows the progress file.
-        for _ in range(60):
-            texts = [c["text"] for c in bench.ui("list", "Orvane - Progression")]
-            if any(t.startswith("Fichier ") for t in texts):
-                break
-            time.sleep(0.2)
+        texts = wait_for(lambda: (lambda t: t if any(x.startswith("Fichier ") for x in t) else None)(
+            [c["text"] for c in bench.ui("list", "Orvane - Progression")]), "a progress line")
         self.assertTrue(any(re.fullmatch(r"\d+%    •    [\d.]+ Go / 3\.5 Go", t) for t in texts), texts)
         self.assertRegex(status_text(), r"^FILESBACKUP  •  \d+%  •  [\d.]+ / 3\.5 Go$")
         bench.screenshot("job-progress")
@@ -106,8 +117,8 @@ class JobRunner(unittest.TestCase):
         bench.ui("click", "Opération active", "OK")
 
         bench.ui("click", TITLE, "ARRÊTER")
-        time.sleep(0.3)
-        self.assertEqual(status_text(), "ANNULATION DEMANDÉE : fermeture en cours, journal conservé.")
+        wait_for(lambda: status_text() == "ANNULATION DEMANDÉE : fermeture en cours, journal conservé.",
+                 "the stop request on the status line")
         self.assertTrue(control("FORCER ARRÊT")["visible"])
         box = bench.ui("msgbox", "Orvane - Erreur", "30000")[0]
         self.assertIn("Opération annulée par l'utilisateur.", box["text"])
@@ -127,12 +138,21 @@ class JobRunner(unittest.TestCase):
         bench.ui("wait", TITLE, "30000")
         bench.ui("click", TITLE, "UTILITAIRES")
         bench.ui("click", TITLE, TEST_CARD)
-        time.sleep(1.5)
+        wait_for(lambda: control("ARRÊTER")["visible"], "the stop button")
         bench.ui("click", TITLE, "ARRÊTER")
-        time.sleep(0.5)
+        wait_for(lambda: control("FORCER ARRÊT")["visible"], "the forced stop button")
+        requested = "ANNULATION DEMANDÉE : fermeture en cours, journal conservé."
+        # No leaves the job running and the status line as it was.
         bench.ui("click", TITLE, "FORCER ARRÊT")
         question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
         self.assertTrue(question["text"].startswith("Forcer l'arrêt du sous-processus"))
+        bench.ui("click", "Arrêt forcé", question["buttons"][1])
+        bench.ui("gone", "Arrêt forcé", "5000")
+        self.assertEqual(status_text(), requested)
+        self.assertEqual(bench.fake_calls("taskkill.exe"), [])
+        self.assertTrue(control("FORCER ARRÊT")["visible"])
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
         bench.ui("click", "Arrêt forcé", question["buttons"][0])
         box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
         self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))

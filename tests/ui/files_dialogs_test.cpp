@@ -67,13 +67,6 @@ TEST(SelectionOf, TickedKeysJoinedWithCommas) {
     }
 }
 
-TEST(TrimFolderName, RemovesWhiteSpaceAroundOnly) {
-    EXPECT_EQ(TrimFolderName(L"  PC de Zoé  "), L"PC de Zoé");
-    EXPECT_EQ(TrimFolderName(L"\t\u00A0Bureau 2\u3000\r\n"), L"Bureau 2");
-    EXPECT_EQ(TrimFolderName(L"   "), L"");
-    EXPECT_EQ(TrimFolderName(L""), L"");
-}
-
 // What `exists` was asked, so that a refused choice is seen to touch no path.
 struct ExistsProbe {
     std::set<std::wstring> present;

@@ -218,7 +218,7 @@ TEST(DecideJobOutcome, DuringASequenceKeepsALineAndShowsNoBox) {
     }
 }
 
-TEST(DecideJobOutcome, RecordWithoutSuccessOrMessageOrOfTheWrongShapeThrows) {
+TEST(DecideJobOutcome, RecordWithoutSuccessOrMessageOrOfTheWrongShapeCountsAsNoRecord) {
     const char* records[] = {
         R"({"Message":"x"})",
         R"({"Success":true})",
@@ -236,7 +236,15 @@ TEST(DecideJobOutcome, RecordWithoutSuccessOrMessageOrOfTheWrongShapeThrows) {
         SCOPED_TRACE(text);
         const std::optional<Record> record = Record::parse(text);
         for (const bool sequence : {false, true}) {
-            EXPECT_THROW(DecideJobOutcome(Mode::FilesBackup, record, kLog, sequence), orvane::core::Error);
+            const JobOutcome shaped = DecideJobOutcome(Mode::FilesBackup, record, kLog, sequence);
+            const JobOutcome missing = DecideJobOutcome(Mode::FilesBackup, std::nullopt, kLog, sequence);
+            EXPECT_EQ(shaped.kind, OutcomeKind::NoRecord);
+            EXPECT_EQ(shaped.statusText, missing.statusText);
+            EXPECT_EQ(shaped.boxText, missing.boxText);
+            EXPECT_EQ(shaped.showBox, missing.showBox);
+            EXPECT_EQ(shaped.batchDetail, missing.batchDetail);
+            EXPECT_EQ(shaped.batchFailure, sequence);
+            EXPECT_TRUE(shaped.lastStatusMessage.empty());
         }
     }
 }

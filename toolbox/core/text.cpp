@@ -137,6 +137,16 @@ std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept {
     return text;
 }
 
+std::wstring TrimUnicodeSpace(std::wstring_view text) {
+    // White space is all in the basic plane, so code units can be tested one by one.
+    const auto space = [](wchar_t c) { return IsUnicodeSpace(static_cast<char16_t>(c)); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return std::wstring(text);
+}
+
 namespace {
 
 int CompareIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {

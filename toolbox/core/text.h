@@ -23,9 +23,13 @@ std::string WideToUtf8(std::wstring_view text);
 // U+2000 block spaces, line and paragraph separators, ideographic space ...).
 bool IsUnicodeSpace(char32_t c) noexcept;
 
-// Removes leading and trailing Unicode white space from UTF-8 text. Ill-formed bytes
-// are not white space and stop the trim.
+// Removes leading and trailing Unicode white space from UTF-8 bytes (a tool's log). Ill-formed
+// bytes are not white space and stop the trim.
 std::string_view TrimUnicodeSpaceUtf8(std::string_view text) noexcept;
+
+// The text without its leading and trailing Unicode white space: the one rule for a typed
+// name (a PC folder name, a backup name).
+std::wstring TrimUnicodeSpace(std::wstring_view text);
 
 // Ordinal comparison without regard to case (the file system's rule for names).
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept;

@@ -78,10 +78,10 @@ std::optional<DestinationState> LoadDecision(std::string_view stateFileBytes, co
 }
 
 DestinationLabel DestinationLabelFor(const DestinationState& state, const Drives& drives) {
-    if (!state.valid) return {L"DESTINATION : Aucune destination active", std::nullopt};
+    if (!state.valid) return {L"DESTINATION : Aucune destination active", DestinationLabelState::Unset};
     if (drives.rootExists(state.backupDrive))
-        return {L"DESTINATION ACTIVE : " + state.PcFolder(), ui::C(86, 228, 163)};
-    return {L"DISQUE INACCESSIBLE : " + state.PcFolder(), ui::C(255, 111, 124)};
+        return {L"DESTINATION ACTIVE : " + state.PcFolder(), DestinationLabelState::Active};
+    return {L"DISQUE INACCESSIBLE : " + state.PcFolder(), DestinationLabelState::Missing};
 }
 
 Drives SystemDrives() {

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "ui/theme.h"
 
 namespace orvane::destination {
 
@@ -42,10 +41,12 @@ std::string StateFileBytes(const DestinationState& state, std::wstring_view seri
 // or nothing (missing or bad file, bad name, serial found on no drive, drive absent).
 std::optional<DestinationState> LoadDecision(std::string_view stateFileBytes, const Drives& drives);
 
-// The footer label: text and colour; no colour means "leave the colour as it is".
+// The footer label: its text and what it says of the destination (the window picks the
+// colour: none for an unset destination, one for an active one, one for a missing disk).
+enum class DestinationLabelState { Unset, Active, Missing };
 struct DestinationLabel {
     std::wstring text;
-    std::optional<ui::Rgb> colour;
+    DestinationLabelState state;
 };
 DestinationLabel DestinationLabelFor(const DestinationState& state, const Drives& drives);
 

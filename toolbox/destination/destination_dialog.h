@@ -3,15 +3,12 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <string>
 
 #include "destination/destination.h"
-
-namespace orvane::ui {
-class Window;
-}
+#include "ui/host.h"
+#include "ui/widgets.h"
 
 namespace orvane::destination {
 
@@ -26,9 +23,27 @@ void SelectDriveRadio(const std::map<std::wstring, HWND>& radios, const std::wst
 // Get-OrvaneRadioDrive: the first selected letter from D: to H:, "D:" when none is.
 std::wstring GetOrvaneRadioDrive(const std::map<std::wstring, HWND>& radios);
 
-// Select-OrvaneDestination: true when the user validated a destination, which is then set,
-// saved and shown in the footer through `onSet`.
-bool SelectOrvaneDestination(HWND owner, DestinationState& state, const Drives& drives, void* logo,
-                             const std::function<void()>& onSet);
+// Select-OrvaneDestination's dialog: the drive and the PC folder name. It starts from the
+// host's destination (or the computer's name) and hands the choice to the host, which checks,
+// saves and shows it; a refused choice keeps the dialog open.
+class DestinationDialog : public ui::Dialog {
+public:
+    // Output: the destination taken.
+    std::wstring drive, pcName;
+
+    // True when the user validated a destination.
+    bool Show(ui::Host& host);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FillList(const std::wstring& drive);
+    void Validate();
+
+    ui::Host* host_ = nullptr;
+    std::map<std::wstring, HWND> radios_;
+    HWND combo_ = nullptr;
+};
 
 } // namespace orvane::destination

@@ -3,108 +3,25 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <map>
-#include <vector>
+#include <type_traits>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "core/unique_handle.h"
+#include "core/com.h"
 #include "destination/backups.h"
 #include "destination/destination_dialog.h"
 #include "destination/folder_name.h"
 #include "ui/action_button.h"
-#include "ui/main_window.h"
-#include "ui/widgets.h"
 
 namespace orvane::destination {
 
-namespace {
-
 using namespace orvane::ui;
 
-std::wstring Trimmed(const std::wstring& text) {
-    const std::string utf8 = core::WideToUtf8(text);
-    return core::Utf8ToWide(core::TrimUnicodeSpaceUtf8(utf8));
-}
+namespace {
 
-// ---- driver name dialog ---------------------------------------------------------------
-
-class DriverNameDialog : public Dialog {
-public:
-    enum ControlId { kNameId = 401, kSaveId, kCancelId, kRadioBaseId = 410 };
-
-    explicit DriverNameDialog(MainWindow& window) : window_(window) {
-        CreateModal(window.hwnd(), L"Orvane - Pilotes", 536, 398, false);
-        if (window.logo()) AddPicture(397, 12, 110, 43, window.logo(), COL_BG);
-        NewText(hwnd(), L"SAUVEGARDER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
-        NewText(hwnd(), L"Nom du PC ou de la sauvegarde (exemple : HP 1)", 25, 65, 480, 26, 10, false, COL_MUTED);
-        name_ = ::CreateWindowExW(0, L"EDIT", core::EnvironmentVariable(L"COMPUTERNAME").c_str(),
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 25, 106, 484, 28, hwnd(),
-                                  reinterpret_cast<HMENU>(kNameId), ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(name_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 12, false)), FALSE);
-        SetControlBackground(name_, COL_PANEL);
-        SetTextColour(name_, COL_WHITE);
-        const DestinationState& state = window.destination;
-        radios_ = AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", window.drives(),
-                                       kRadioBaseId);
-        NewText(hwnd(), L"Les pilotes sont copiés dans le dossier Drivers du PC sélectionné.", 25, 225, 486, 24, 9,
-                false, COL_MUTED);
-        NewText(hwnd(), L"Les pilotes tiers seront exportés sans modifier ceux installés sur le PC.", 25, 265, 480, 39,
-                9, false, COL_MUTED);
-        NewActionButton(hwnd(), L"SAUVEGARDER", 24, 333, 303, 44, C(20, 107, 227), C(32, 135, 244), kSaveId);
-        NewActionButton(hwnd(), L"ANNULER", 339, 333, 170, 44, C(70, 78, 94), C(91, 103, 124), kCancelId);
-        SetInitialFocus(name_);
-    }
-
-    const std::wstring& result() const noexcept { return result_; }
-
-protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND) {
-            const int id = LOWORD(wParam);
-            const int code = HIWORD(wParam);
-            // Enter reaches the form as IDOK: SAUVEGARDER is its accept button.
-            if ((id == kSaveId && code == BN_CLICKED) || id == IDOK) {
-                Save();
-                return 0;
-            }
-            if ((id == kCancelId && code == BN_CLICKED) || id == IDCANCEL) {
-                EndModal(IDCANCEL);
-                return 0;
-            }
-            if (id >= kRadioBaseId && id < kRadioBaseId + 5 && code == BN_CLICKED) {
-                SelectDriveRadio(radios_, std::wstring(kBackupDrives[id - kRadioBaseId]));
-                return 0;
-            }
-        }
-        return Dialog::OnMessage(message, wParam, lParam);
-    }
-
-private:
-    void Save() {
-        const std::wstring name = Trimmed(WindowText(name_));
-        if (!TestOrvaneFolderName(name)) {
-            ShowOrvaneMessage(L"Nom de dossier incorrect.", L"Orvane", MessageIcon::Warning);
-            return;
-        }
-        try {
-            window_.SetOrvaneDestination(GetOrvaneRadioDrive(radios_), name);
-        } catch (const core::Error& error) {
-            ShowOrvaneMessage(L"Lecture du champ impossible : " + error.message(), L"Orvane", MessageIcon::Error);
-            return;
-        }
-        result_ = name;
-        EndModal(IDOK);
-    }
-
-    MainWindow& window_;
-    HWND name_ = nullptr;
-    std::map<std::wstring, HWND> radios_;
-    std::wstring result_;
-};
-
-// ---- driver backup chooser --------------------------------------------------------------
+enum NameControlId { kNameId = 401, kSaveId, kNameCancelId, kRadioBaseId = 410 };
+enum ChooserControlId { kListId = 501, kChooseId, kBrowseId, kChooserCancelId };
 
 int CALLBACK BrowseStart(HWND browser, UINT message, LPARAM, LPARAM start) {
     if (message == BFFM_INITIALIZED && start) ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
@@ -119,120 +36,161 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& description, const 
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     info.lpfn = BrowseStart;
     info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
-    struct ItemList {
-        PIDLIST_ABSOLUTE list;
-        ~ItemList() { ::CoTaskMemFree(list); }
-    } chosen{::SHBrowseForFolderW(&info)};
-    if (!chosen.list) return {};
+    const core::UniqueCoTaskMem<std::remove_pointer_t<PIDLIST_ABSOLUTE>> chosen(::SHBrowseForFolderW(&info));
+    if (!chosen) return {};
     std::wstring path(32768, L'\0');
-    if (!::SHGetPathFromIDListEx(chosen.list, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) return {};
+    if (!::SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+        return {};
     path.resize(path.find(L'\0'));
     return path;
 }
 
-class DriverBackupChooser : public Dialog {
-public:
-    enum ControlId { kListId = 501, kChooseId, kBrowseId, kCancelId };
-
-    explicit DriverBackupChooser(MainWindow& window) : window_(window) {
-        CreateModal(window.hwnd(), L"Choisir une sauvegarde", 536, 398, false);
-        if (window.logo()) AddPicture(397, 12, 110, 43, window.logo(), COL_BG);
-        NewText(hwnd(), L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
-        NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false, COL_MUTED);
-        list_ = ::CreateWindowExW(0, L"LISTBOX", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                                  24, 105, 488, 205, hwnd(), reinterpret_cast<HMENU>(kListId),
-                                  ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 11, false)), FALSE);
-        SetControlBackground(list_, COL_PANEL);
-        SetTextColour(list_, COL_WHITE);
-        entries_ = GetOrvaneAvailableBackups(window.destination, true);
-        // Each line carries the index of its own entry: two lines may read the same.
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            const LRESULT line =
-                ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries_[i].label.c_str()));
-            ::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(line), static_cast<LPARAM>(i));
-        }
-        if (!entries_.empty()) ::SendMessageW(list_, LB_SETCURSEL, 0, 0);
-        else
-            NewText(hwnd(), L"Aucune sauvegarde trouvée sur D:. Utilise Parcourir.", 30, 319, 470, 23, 9, false,
-                    COL_MUTED);
-        NewActionButton(hwnd(), L"CHOISIR", 24, 333, 170, 44, C(25, 123, 96), C(35, 151, 117), kChooseId);
-        NewActionButton(hwnd(), L"PARCOURIR...", 202, 333, 170, 44, C(70, 86, 117), C(89, 108, 144), kBrowseId);
-        NewActionButton(hwnd(), L"ANNULER", 380, 333, 132, 44, C(70, 78, 94), C(91, 103, 124), kCancelId);
-        SetInitialFocus(list_);
-    }
-
-    const std::wstring& chosen() const noexcept { return chosen_; }
-
-protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND) {
-            const int id = LOWORD(wParam);
-            const int code = HIWORD(wParam);
-            if ((id == kChooseId && code == BN_CLICKED) || (id == kListId && code == LBN_DBLCLK)) {
-                Choose();
-                return 0;
-            }
-            if (id == kBrowseId && code == BN_CLICKED) {
-                Browse();
-                return 0;
-            }
-            if ((id == kCancelId && code == BN_CLICKED) || id == IDCANCEL) {
-                EndModal(IDCANCEL);
-                return 0;
-            }
-        }
-        return Dialog::OnMessage(message, wParam, lParam);
-    }
-
-private:
-    void Choose() {
-        const LRESULT line = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
-        if (line == LB_ERR) {
-            ShowOrvaneMessage(L"Sélectionne une sauvegarde ou clique sur Parcourir.");
-            return;
-        }
-        const auto entry = static_cast<size_t>(::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
-        chosen_ = entries_.at(entry).path;
-        EndModal(IDOK);
-    }
-
-    void Browse() {
-        const DestinationState& state = window_.destination;
-        std::wstring start;
-        if (core::IsDirectory(state.backupRoot)) start = state.backupRoot;
-        else if (core::IsDirectory(std::wstring(kLegacyBackupRoot))) start = kLegacyBackupRoot;
-        const std::wstring folder = BrowseForFolder(
-            hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
-        if (folder.empty()) return;
-        chosen_ = folder;
-        EndModal(IDOK);
-    }
-
-    MainWindow& window_;
-    HWND list_ = nullptr;
-    std::vector<BackupEntry> entries_;
-    std::wstring chosen_;
-};
-
 } // namespace
 
-std::wstring ShowDriverNameDialog(MainWindow& window) {
-    DriverNameDialog dialog(window);
-    return dialog.ShowModal() == IDOK ? dialog.result() : std::wstring();
+// ---- driver name dialog ---------------------------------------------------------------
+
+bool DriverNameDialog::Show(Host& host) {
+    host_ = &host;
+    CreateModal(host.DialogOwner(), L"Orvane - Pilotes", 536, 398, false);
+    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
+    NewText(hwnd(), L"SAUVEGARDER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
+    NewText(hwnd(), L"Nom du PC ou de la sauvegarde (exemple : HP 1)", 25, 65, 480, 26, 10, false, COL_MUTED);
+    const std::wstring start = name.empty() ? core::EnvironmentVariable(L"COMPUTERNAME") : name;
+    name_ = NewEdit(hwnd(), start, 25, 106, 484, 28, 12, WS_TABSTOP | ES_AUTOHSCROLL, kNameId);
+    const DestinationState& state = host.Destination();
+    radios_ =
+        AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", host.Drives(), kRadioBaseId);
+    NewText(hwnd(), L"Les pilotes sont copiés dans le dossier Drivers du PC sélectionné.", 25, 225, 486, 24, 9, false,
+            COL_MUTED);
+    NewText(hwnd(), L"Les pilotes tiers seront exportés sans modifier ceux installés sur le PC.", 25, 265, 480, 39, 9,
+            false, COL_MUTED);
+    NewActionButton(hwnd(), L"SAUVEGARDER", 24, 333, 303, 44, C(20, 107, 227), C(32, 135, 244), kSaveId);
+    NewActionButton(hwnd(), L"ANNULER", 339, 333, 170, 44, C(70, 78, 94), C(91, 103, 124), kNameCancelId);
+    SetInitialFocus(name_);
+    return ShowModal() == IDOK;
 }
 
-std::wstring SelectDriverBackup(MainWindow& window) {
+LRESULT DriverNameDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        // Enter reaches the form as IDOK: SAUVEGARDER is its accept button.
+        if ((id == kSaveId && code == BN_CLICKED) || id == IDOK) {
+            Save();
+            return 0;
+        }
+        if ((id == kNameCancelId && code == BN_CLICKED) || id == IDCANCEL) {
+            EndModal(IDCANCEL);
+            return 0;
+        }
+        if (id >= kRadioBaseId && id < kRadioBaseId + 5 && code == BN_CLICKED) {
+            SelectDriveRadio(radios_, std::wstring(kBackupDrives[id - kRadioBaseId]));
+            return 0;
+        }
+    }
+    return Dialog::OnMessage(message, wParam, lParam);
+}
+
+void DriverNameDialog::Save() {
+    const std::wstring typed = core::TrimUnicodeSpace(WindowText(name_));
+    if (!TestOrvaneFolderName(typed)) {
+        ShowOrvaneMessage(L"Nom de dossier incorrect.", L"Orvane", MessageIcon::Warning);
+        return;
+    }
+    try {
+        host_->SetOrvaneDestination(GetOrvaneRadioDrive(radios_), typed);
+    } catch (const core::Error& error) {
+        ShowOrvaneMessage(L"Lecture du champ impossible : " + error.message(), L"Orvane", MessageIcon::Error);
+        return;
+    }
+    name = typed;
+    EndModal(IDOK);
+}
+
+// ---- driver backup chooser --------------------------------------------------------------
+
+bool DriverBackupChooser::Show(Host& host) {
+    host_ = &host;
+    CreateModal(host.DialogOwner(), L"Choisir une sauvegarde", 536, 398, false);
+    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
+    NewText(hwnd(), L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
+    NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false, COL_MUTED);
+    list_ = NewListBox(hwnd(), 24, 105, 488, 205, 11, kListId);
+    entries_ = GetOrvaneAvailableBackups(host.Destination(), true);
+    // Each line carries the index of its own entry: two lines may read the same.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const LRESULT line =
+            ::SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries_[i].label.c_str()));
+        ::SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(line), static_cast<LPARAM>(i));
+    }
+    if (!entries_.empty())
+        ::SendMessageW(list_, LB_SETCURSEL, 0, 0);
+    else
+        NewText(hwnd(), L"Aucune sauvegarde trouvée sur D:. Utilise Parcourir.", 30, 319, 470, 23, 9, false, COL_MUTED);
+    NewActionButton(hwnd(), L"CHOISIR", 24, 333, 170, 44, C(25, 123, 96), C(35, 151, 117), kChooseId);
+    NewActionButton(hwnd(), L"PARCOURIR...", 202, 333, 170, 44, C(70, 86, 117), C(89, 108, 144), kBrowseId);
+    NewActionButton(hwnd(), L"ANNULER", 380, 333, 132, 44, C(70, 78, 94), C(91, 103, 124), kChooserCancelId);
+    SetInitialFocus(list_);
+    return ShowModal() == IDOK;
+}
+
+LRESULT DriverBackupChooser::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if ((id == kChooseId && code == BN_CLICKED) || (id == kListId && code == LBN_DBLCLK)) {
+            Choose();
+            return 0;
+        }
+        if (id == kBrowseId && code == BN_CLICKED) {
+            Browse();
+            return 0;
+        }
+        if ((id == kChooserCancelId && code == BN_CLICKED) || id == IDCANCEL) {
+            EndModal(IDCANCEL);
+            return 0;
+        }
+    }
+    return Dialog::OnMessage(message, wParam, lParam);
+}
+
+void DriverBackupChooser::Choose() {
+    const LRESULT line = ::SendMessageW(list_, LB_GETCURSEL, 0, 0);
+    if (line == LB_ERR) {
+        ShowOrvaneMessage(L"Sélectionne une sauvegarde ou clique sur Parcourir.");
+        return;
+    }
+    const auto entry = static_cast<size_t>(::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
+    chosen = entries_.at(entry).path;
+    EndModal(IDOK);
+}
+
+void DriverBackupChooser::Browse() {
+    const DestinationState& state = host_->Destination();
+    std::wstring start;
+    if (core::IsDirectory(state.backupRoot))
+        start = state.backupRoot;
+    else if (core::IsDirectory(std::wstring(kLegacyBackupRoot)))
+        start = kLegacyBackupRoot;
+    const std::wstring folder =
+        BrowseForFolder(hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
+    if (folder.empty()) return;
+    chosen = folder;
+    EndModal(IDOK);
+}
+
+// ---- card handlers ----------------------------------------------------------------------
+
+std::wstring SelectDriverBackup(Host& host) {
     std::wstring chosen;
     {
-        DriverBackupChooser chooser(window);
-        if (chooser.ShowModal() != IDOK) return {};
-        chosen = chooser.chosen();
-    }
+        DriverBackupChooser chooser;
+        if (!chooser.Show(host)) return {};
+        chosen = chooser.chosen;
+    } // the chooser is gone before anything else happens
     if (const auto destination = DestinationOfChosenFolder(chosen)) {
         try {
-            window.SetOrvaneDestination(destination->drive, destination->name);
+            host.SetOrvaneDestination(destination->drive, destination->name);
         } catch (const core::Error&) {
             // The restore goes on from the chosen folder; only the remembered destination stays.
         }
@@ -240,14 +198,18 @@ std::wstring SelectDriverBackup(MainWindow& window) {
     return DriverRestoreSource(chosen);
 }
 
-void BackupDriversCard(MainWindow& window) {
-    const std::wstring name = ShowDriverNameDialog(window);
-    if (name.empty()) return;
+void BackupDriversCard(Host& host) {
+    std::wstring name;
+    {
+        DriverNameDialog dialog;
+        if (!dialog.Show(host)) return;
+        name = dialog.name;
+    }
     if (!TestOrvaneFolderName(name)) {
         ShowOrvaneMessage(L"Nom de dossier non valide.", L"Nom non valide", MessageIcon::Warning);
         return;
     }
-    const DestinationState& state = window.destination;
+    const DestinationState& state = host.Destination();
     const std::wstring pcFolder = core::JoinPath(state.backupRoot, name);
     const std::wstring target = core::JoinPath(pcFolder, L"Drivers");
     if (core::PathExists(target)) {
@@ -267,11 +229,11 @@ void BackupDriversCard(MainWindow& window) {
                           L"Disque " + state.backupDrive, MessageIcon::Error);
         return;
     }
-    window.jobs().BeginOrvaneJob(core::Mode::Backup, target);
+    host.BeginOrvaneJob(core::Mode::Backup, target);
 }
 
-void RestoreDriversCard(MainWindow& window) {
-    const std::wstring folder = SelectDriverBackup(window);
+void RestoreDriversCard(Host& host) {
+    const std::wstring folder = SelectDriverBackup(host);
     if (folder.empty()) return;
     if (!HoldsInfFile(folder)) {
         ShowOrvaneMessage(L"Aucun pilote INF trouvé dans ce dossier.", L"Dossier non valide", MessageIcon::Warning);
@@ -281,7 +243,7 @@ void RestoreDriversCard(MainWindow& window) {
                       L"\r\n\r\nChoisis une sauvegarde compatible avec cet ordinateur.",
                   L"Confirmer la restauration"))
         return;
-    window.jobs().BeginOrvaneJob(core::Mode::Restore, folder);
+    host.BeginOrvaneJob(core::Mode::Restore, folder);
 }
 
 } // namespace orvane::destination

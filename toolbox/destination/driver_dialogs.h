@@ -2,24 +2,66 @@
 // handlers that start the Backup and Restore jobs.
 #pragma once
 
-#include <string>
+#include <windows.h>
 
-namespace orvane::ui {
-class MainWindow;
-}
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destination/backups.h"
+#include "ui/host.h"
+#include "ui/widgets.h"
 
 namespace orvane::destination {
 
-// Show-DriverNameDialog: the name typed, or empty when cancelled. Sets the destination
-// (drive chosen, name) before returning a name.
-std::wstring ShowDriverNameDialog(ui::MainWindow& window);
+// Show-DriverNameDialog: the name of the backup and the drive it goes to. On SAUVEGARDER the
+// name is checked and the destination (drive chosen, name) set through the host.
+class DriverNameDialog : public ui::Dialog {
+public:
+    // Input: the name the box starts with (the computer's name when empty). Output: the name
+    // typed, trimmed.
+    std::wstring name;
+
+    bool Show(ui::Host& host);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Save();
+
+    ui::Host* host_ = nullptr;
+    HWND name_ = nullptr;
+    std::map<std::wstring, HWND> radios_;
+};
+
+// Select-DriverBackup's chooser: the backups holding drivers, or a folder picked in the
+// system's folder browser.
+class DriverBackupChooser : public ui::Dialog {
+public:
+    // Output: the folder chosen.
+    std::wstring chosen;
+
+    bool Show(ui::Host& host);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Choose();
+    void Browse();
+
+    ui::Host* host_ = nullptr;
+    HWND list_ = nullptr;
+    std::vector<BackupEntry> entries_;
+};
 
 // Select-DriverBackup: the folder to restore from, or empty when nothing was chosen. A
 // chosen folder on D: to H: whose name may be a PC folder name becomes the destination.
-std::wstring SelectDriverBackup(ui::MainWindow& window);
+std::wstring SelectDriverBackup(ui::Host& host);
 
 // The card handlers.
-void BackupDriversCard(ui::MainWindow& window);
-void RestoreDriversCard(ui::MainWindow& window);
+void BackupDriversCard(ui::Host& host);
+void RestoreDriversCard(ui::Host& host);
 
 } // namespace orvane::destination

@@ -15,8 +15,6 @@
 #include "personal/files_dialog_rules.h"
 #include "personal/files_dialogs.h"
 #include "ui/action_button.h"
-#include "ui/main_window.h"
-#include "ui/widgets.h"
 
 namespace orvane::personal {
 
@@ -25,88 +23,6 @@ namespace {
 using namespace orvane::ui;
 
 enum ControlId { kComboId = 401, kVerifyId, kLaunchId, kCancelId, kFolderBaseId = 410 };
-
-// What the dialog keeps when it closes with OK.
-struct BackupRequest {
-    std::wstring name;
-    std::wstring pcFolder;
-    std::wstring selection;
-    bool verify = true;
-};
-
-class BackupDialog : public Dialog {
-public:
-    BackupDialog(HWND owner, const destination::DestinationState& destination, Gdiplus::Bitmap* logo)
-        : backupRoot_(destination.backupRoot) {
-        CreateModal(owner, std::wstring(kBackupTitle), 520, 464, false);
-        if (logo) AddPicture(397, 12, 110, 43, logo, COL_BG);
-        NewText(hwnd(), kBackupHeading, 20, 15, 373, 29, 16, true, COL_WHITE);
-        NewText(hwnd(), kBackupIntro, 21, 49, 483, 22, 9, false, COL_MUTED);
-        combo_ = NewFolderComboBox(hwnd(), 21, 77, 474, 27, true, kComboId);
-        std::vector<std::wstring> names = destination::FolderNamesUnder(backupRoot_);
-        std::sort(names.begin(), names.end(),
-                  [](const std::wstring& a, const std::wstring& b) { return core::LessIgnoringCase(a, b); });
-        for (const std::wstring& name : names)
-            ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        ::SetWindowTextW(combo_, destination.pcName.c_str());
-        NewText(hwnd(), kBackupFoldersHeading, 21, 116, 470, 22, 10, true, C(109, 185, 250));
-        boxes_ = AddFolderBoxes(hwnd(), kFolderBaseId);
-        verify_ = NewCheckBox(hwnd(), kVerifyBoxText, 24, 266, 480, 29, C(102, 221, 167), kVerifyId, true);
-        NewText(hwnd(), BackupDestinationText(backupRoot_), 23, 312, 482, 32, 9, false, COL_MUTED, kTextWrap);
-        NewActionButton(hwnd(), kBackupButton, 21, 399, 305, 43, C(32, 134, 115), C(41, 161, 135), kLaunchId);
-        NewActionButton(hwnd(), kCancelButton, 338, 399, 157, 43, C(70, 78, 94), C(91, 103, 124), kCancelId);
-        SetInitialFocus(combo_);
-    }
-
-    std::optional<BackupRequest> request;
-
-protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-            switch (LOWORD(wParam)) {
-            case kLaunchId:
-                Launch();
-                return 0;
-            case kCancelId:
-                EndModal(IDCANCEL);
-                return 0;
-            default:
-                break;
-            }
-        }
-        return Dialog::OnMessage(message, wParam, lParam);
-    }
-
-private:
-    // LANCER LA SAUVEGARDE: a refused choice keeps the dialog open as the user left it.
-    void Launch() {
-        const FolderTicks ticked = TickedBoxes(boxes_);
-        const BackupChoice choice =
-            CheckBackupChoice(WindowText(combo_), ticked, backupRoot_,
-                              [](const std::wstring& path) { return core::PathExists(path); });
-        switch (choice.check) {
-        case BackupCheck::InvalidName:
-            ShowOrvaneMessage(kInvalidNameText, kBackupMessageTitle, MessageIcon::Warning);
-            return;
-        case BackupCheck::NoFolderTicked:
-            ShowOrvaneMessage(kNoBackupFolderText, kBackupMessageTitle, MessageIcon::Warning);
-            return;
-        case BackupCheck::AskUpdate:
-            if (!AskYesNo(UpdateQuestion(choice.pcFolder), kUpdateTitle)) return;
-            break;
-        case BackupCheck::Accept:
-            break;
-        }
-        request = BackupRequest{choice.name, choice.pcFolder, SelectionOf(ticked),
-                                ::SendMessageW(verify_, BM_GETCHECK, 0, 0) == BST_CHECKED};
-        EndModal(IDOK);
-    }
-
-    std::wstring backupRoot_;
-    HWND combo_ = nullptr;
-    std::array<HWND, kFolderBoxCount> boxes_{};
-    HWND verify_ = nullptr;
-};
 
 // Creates the root folder with its parents; a path taken by something other than a folder
 // counts as a failure too, since nothing could be written below it.
@@ -117,28 +33,91 @@ void CreateBackupRoot(const std::wstring& root) {
 
 } // namespace
 
-void ShowBackupDialog(MainWindow& window) {
-    if (!window.EnsureOrvaneDestination()) return;
+bool BackupDialog::Show(Host& host) {
+    CreateModal(host.DialogOwner(), std::wstring(kBackupTitle), 520, 464, false);
+    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
+    NewText(hwnd(), kBackupHeading, 20, 15, 373, 29, 16, true, COL_WHITE);
+    NewText(hwnd(), kBackupIntro, 21, 49, 483, 22, 9, false, COL_MUTED);
+    combo_ = NewComboBox(hwnd(), 21, 77, 474, 27, 10, true, kComboId);
+    std::vector<std::wstring> names = destination::FolderNamesUnder(backupRoot);
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return core::LessIgnoringCase(a, b); });
+    for (const std::wstring& name : names)
+        ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    ::SetWindowTextW(combo_, pcName.c_str());
+    NewText(hwnd(), kBackupFoldersHeading, 21, 116, 470, 22, 10, true, C(109, 185, 250));
+    boxes_ = AddFolderBoxes(hwnd(), kFolderBaseId);
+    verify_ = NewCheckBox(hwnd(), kVerifyBoxText, 24, 266, 480, 29, 10, C(102, 221, 167), kVerifyId, true);
+    NewText(hwnd(), BackupDestinationText(backupRoot), 23, 312, 482, 32, 9, false, COL_MUTED, kTextWrap);
+    NewActionButton(hwnd(), kBackupButton, 21, 399, 305, 43, C(32, 134, 115), C(41, 161, 135), kLaunchId);
+    NewActionButton(hwnd(), kCancelButton, 338, 399, 157, 43, C(70, 78, 94), C(91, 103, 124), kCancelId);
+    SetInitialFocus(combo_);
+    return ShowModal() == IDOK && request;
+}
 
-    std::optional<BackupRequest> request;
+LRESULT BackupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case kLaunchId:
+            Launch();
+            return 0;
+        case kCancelId:
+            EndModal(IDCANCEL);
+            return 0;
+        default:
+            break;
+        }
+    }
+    return Dialog::OnMessage(message, wParam, lParam);
+}
+
+// LANCER LA SAUVEGARDE: a refused choice keeps the dialog open as the user left it.
+void BackupDialog::Launch() {
+    const FolderTicks ticked = TickedBoxes(boxes_);
+    const BackupChoice choice = CheckBackupChoice(WindowText(combo_), ticked, backupRoot,
+                                                  [](const std::wstring& path) { return core::PathExists(path); });
+    switch (choice.check) {
+    case BackupCheck::InvalidName:
+        ShowOrvaneMessage(kInvalidNameText, kBackupMessageTitle, MessageIcon::Warning);
+        return;
+    case BackupCheck::NoFolderTicked:
+        ShowOrvaneMessage(kNoBackupFolderText, kBackupMessageTitle, MessageIcon::Warning);
+        return;
+    case BackupCheck::AskUpdate:
+        if (!AskYesNo(UpdateQuestion(choice.pcFolder), kUpdateTitle)) return;
+        break;
+    case BackupCheck::Accept:
+        break;
+    }
+    request = Request{choice.name, choice.pcFolder, SelectionOf(ticked),
+                      ::SendMessageW(verify_, BM_GETCHECK, 0, 0) == BST_CHECKED};
+    EndModal(IDOK);
+}
+
+void ShowBackupDialog(Host& host) {
+    if (!host.EnsureOrvaneDestination()) return;
+
+    BackupDialog::Request request;
     {
-        BackupDialog dialog(window.hwnd(), window.destination, window.logo());
-        if (dialog.ShowModal() != IDOK || !dialog.request) return;
-        request = std::move(dialog.request);
+        BackupDialog dialog;
+        dialog.backupRoot = host.Destination().backupRoot;
+        dialog.pcName = host.Destination().pcName;
+        if (!dialog.Show(host)) return;
+        request = std::move(*dialog.request);
     } // the dialog is gone before anything else happens
 
-    const std::wstring drive = window.destination.backupDrive;
+    const std::wstring drive = host.Destination().backupDrive;
     try {
-        CreateBackupRoot(window.destination.backupRoot);
+        CreateBackupRoot(host.Destination().backupRoot);
     } catch (const core::Error& error) {
         ShowOrvaneMessage(RootFailureText(drive, error.message()), kBackupMessageTitle, MessageIcon::Error);
         return;
     }
-    window.SetOrvaneDestination(drive, request->name);
-    JobSelections& selections = window.jobs().selections;
-    selections.backupSelections = request->selection;
-    selections.verifyBackup = request->verify;
-    window.jobs().BeginOrvaneJob(core::Mode::FilesBackup, request->pcFolder);
+    host.SetOrvaneDestination(drive, request.name);
+    JobStart start;
+    start.selections.backupSelections = request.selection;
+    start.selections.verifyBackup = request.verify;
+    host.BeginOrvaneJob(core::Mode::FilesBackup, request.pcFolder, start);
 }
 
 } // namespace orvane::personal

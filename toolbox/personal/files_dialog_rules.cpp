@@ -22,16 +22,6 @@ bool AnyTicked(const FolderTicks& ticked) noexcept {
     return false;
 }
 
-std::wstring TrimFolderName(std::wstring_view typed) {
-    // White space is all in the basic plane, so code units can be tested one by one.
-    const auto space = [](wchar_t c) { return core::IsUnicodeSpace(static_cast<char16_t>(c)); };
-    while (!typed.empty() && space(typed.front()))
-        typed.remove_prefix(1);
-    while (!typed.empty() && space(typed.back()))
-        typed.remove_suffix(1);
-    return std::wstring(typed);
-}
-
 std::wstring BackupDestinationText(std::wstring_view backupRoot) {
     return L"Destination : " + std::wstring(backupRoot) + L"\\<Nom PC>";
 }
@@ -48,7 +38,7 @@ std::wstring RootFailureText(std::wstring_view drive, std::wstring_view message)
 BackupChoice CheckBackupChoice(std::wstring_view typed, const FolderTicks& ticked,
                                std::wstring_view backupRoot,
                                const std::function<bool(const std::wstring& path)>& exists) {
-    BackupChoice choice{BackupCheck::InvalidName, TrimFolderName(typed), L""};
+    BackupChoice choice{BackupCheck::InvalidName, core::TrimUnicodeSpace(typed), L""};
     if (!destination::TestOrvaneFolderName(choice.name)) return choice;
     choice.pcFolder = core::JoinPath(backupRoot, choice.name);
     if (!AnyTicked(ticked)) {

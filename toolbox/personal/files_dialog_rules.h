@@ -45,8 +45,6 @@ std::wstring SelectionOf(const FolderTicks& ticked);
 
 bool AnyTicked(const FolderTicks& ticked) noexcept;
 
-// The typed PC folder name without surrounding white space.
-std::wstring TrimFolderName(std::wstring_view typed);
 
 // ---- Files backup dialog ----
 

@@ -15,6 +15,7 @@
 #include "core/unique_handle.h"
 #include "ui/card_text.h"
 #include "ui/shapes.h"
+#include "ui/widgets.h"
 
 namespace orvane::ui {
 
@@ -157,12 +158,6 @@ void DrawFace(Gdiplus::Graphics& g, int width, int height, std::wstring_view tex
     const auto& font = MakeFont(L"Segoe UI Semibold", 9, Gdiplus::FontStyleBold);
     DrawTextIn(g, text, font, white,
                Gdiplus::RectF(0, 0, static_cast<float>(width), static_cast<float>(height)), CentredFormat{});
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 // Paints the whole client area into `target`, through an off-screen bitmap so that the

@@ -2,11 +2,11 @@
 // joins the executable; a card without one does nothing yet.
 #pragma once
 
+#include "ui/host.h"
+
 namespace orvane::ui {
 
-class MainWindow;
-
-using CardAction = void (*)(MainWindow& window);
+using CardAction = void (*)(Host& host);
 
 // The handler of a card, by number; null when the card has none.
 CardAction FindCardAction(int number) noexcept;

@@ -73,6 +73,13 @@ int64_t RequireInteger(const core::Record& record, std::string_view key) {
     return value.get<int64_t>();
 }
 
+// A record the outcome can be read from: an object with a boolean Success and a text Message.
+bool HasOutcomeShape(const core::Record& record) {
+    if (!record.is_object()) return false;
+    const auto success = record.find("Success"), message = record.find("Message");
+    return success != record.end() && success->is_boolean() && message != record.end() && message->is_string();
+}
+
 } // namespace
 
 std::wstring JobStatusText(Mode kind) {
@@ -115,7 +122,7 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
     const std::wstring kindName(core::ModeName(kind));
     const std::wstring capitals = KindCapitals(kind);
 
-    if (!record) {
+    if (!record || !HasOutcomeShape(*record)) {
         outcome.kind = OutcomeKind::NoRecord;
         outcome.statusText = L"RÉSULTAT INCONNU • clic : journal";
         outcome.showBox = !sequenceActive;

@@ -65,8 +65,8 @@ struct JobOutcome {
 };
 
 // The outcome of a job whose process has exited. `record` is its result record, or none when
-// the file was missing or unreadable. Throws core::Error when the record lacks Success or
-// Message or when Success is not a boolean or Message not a text: the tick's failure path.
+// the file was missing or unreadable. A record without a boolean Success and a text Message
+// (valid JSON of another shape) counts as no record: the job ends the same way.
 JobOutcome DecideJobOutcome(core::Mode kind, const std::optional<core::Record>& record,
                             const std::wstring& logPath, bool sequenceActive);
 

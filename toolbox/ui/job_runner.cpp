@@ -13,7 +13,6 @@
 #include "core/timestamps.h"
 #include "core/worker.h"
 #include "ui/action_button.h"
-#include "ui/main_window.h"
 #include "ui/widgets.h"
 
 namespace orvane::ui {
@@ -78,9 +77,8 @@ namespace {
 
 bool IsFilesJob(core::Mode kind) { return kind == core::Mode::FilesBackup || kind == core::Mode::FilesRestore; }
 
-void DeleteIfPresent(const std::wstring& path) noexcept {
-    if (!path.empty()) ::DeleteFileW(core::ExtendedLengthPath(path).c_str());
-}
+// The forced stop waits for taskkill.exe on the window's thread, but never without a bound.
+constexpr DWORD kForcedStopWaitMs = 20000;
 
 MessageIcon IconOf(JobOutcome::Icon icon) {
     switch (icon) {
@@ -95,17 +93,17 @@ MessageIcon IconOf(JobOutcome::Icon icon) {
 
 } // namespace
 
-JobRunner::JobRunner(MainWindow& window) : window_(window) {}
+JobRunner::JobRunner(Host& host) : host_(host) {}
 
 JobRunner::~JobRunner() = default;
 
-void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder) {
+void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) {
     if (Active()) return;
+    wifiPasswordFile = start.wifiPasswordFile;
     try {
         const std::wstring id = core::NewJobId(core::Now());
         jobKind = kind;
-        window_.lastStatusLog.clear();
-        window_.lastStatusMessage.clear();
+        host_.SetLastResult({}, {});
 
         const std::wstring logFolder = core::OrvaneLogFolder();
         const core::JobFiles files = core::JobFilesFor(kind, id, folder, core::TempFolder(), logFolder);
@@ -115,7 +113,7 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder) {
         core::CreateDirectories(logFolder);
         jobLogFile = files.log;
 
-        const WorkerArguments arguments = JobArguments(kind, selections);
+        const WorkerArguments arguments = JobArguments(kind, start.selections);
         core::WorkerRequest request;
         request.kind = kind;
         request.target = folder;
@@ -131,23 +129,20 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder) {
         activeJob_ = core::StartOrvaneWorker(request);
         activeJobId_ = ::GetProcessId(activeJob_.get());
 
-        for (const HWND card : window_.actionButtons()) ::EnableWindow(card, FALSE);
-        ::ShowWindow(window_.busy, SW_SHOW);
-        ::SendMessageW(window_.busy, PBM_SETMARQUEE, TRUE, 25);
-        ::SetWindowTextW(window_.btnCancelJob, std::wstring(kStopButtonText).c_str());
-        ::ShowWindow(window_.btnCancelJob, SW_SHOW);
+        host_.EnableCards(false);
+        host_.SetStopButtonText(kStopButtonText);
+        host_.SetBusy(true);
         cancelRequested_ = false;
-        if (IsFilesJob(kind)) progress_ = std::make_unique<ProgressDialog>(window_.hwnd(), kind, window_.logo());
-        ::SetWindowTextW(window_.lblStatus, JobStatusText(kind).c_str());
-        if (!::SetTimer(window_.hwnd(), kJobTimer, kJobTimerMs, nullptr)) throw core::SystemError(::GetLastError());
+        if (IsFilesJob(kind)) progress_ = std::make_unique<ProgressDialog>(host_.DialogOwner(), kind, host_.Logo());
+        host_.SetStatus(JobStatusText(kind));
+        host_.StartTimer(kJobTimer, kJobTimerMs);
     } catch (...) {
         const std::wstring error = core::CurrentExceptionMessage();
         activeJob_.reset();
         progress_.reset();
         DeletePasswordFile();
-        ::ShowWindow(window_.btnCancelJob, SW_HIDE);
-        ::ShowWindow(window_.busy, SW_HIDE);
-        for (const HWND card : window_.actionButtons()) ::EnableWindow(card, TRUE);
+        host_.SetBusy(false);
+        host_.EnableCards(true);
         ShowOrvaneMessage(StartFailureText(error), kStartFailureTitle, MessageIcon::Warning);
     }
 }
@@ -169,19 +164,17 @@ void JobRunner::RefreshProgress() {
         const ProgressTexts texts = DecideProgressTexts(jobKind, core::ReadRecord(jobProgressFile));
         progress_->Show(texts);
         // Once a stop was asked for, the status line keeps saying so.
-        if (!texts.analysing && !cancelRequested_) ::SetWindowTextW(window_.lblStatus, texts.statusText.c_str());
+        if (!texts.analysing && !cancelRequested_) host_.SetStatus(texts.statusText);
     } catch (...) {
         // a file being replaced at this moment: the next tick reads it again
     }
 }
 
 void JobRunner::RestoreWindow() {
-    ::KillTimer(window_.hwnd(), kJobTimer);
+    host_.StopTimer(kJobTimer);
     progress_.reset();
-    ::SendMessageW(window_.busy, PBM_SETMARQUEE, FALSE, 0);
-    ::ShowWindow(window_.busy, SW_HIDE);
-    ::ShowWindow(window_.btnCancelJob, SW_HIDE);
-    for (const HWND card : window_.actionButtons()) ::EnableWindow(card, TRUE);
+    host_.SetBusy(false);
+    host_.EnableCards(true);
 }
 
 void JobRunner::Conclude() {
@@ -192,18 +185,41 @@ void JobRunner::Conclude() {
     } catch (...) {
         record.reset(); // unreadable counts as no record
     }
-    const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, batchActive);
-    if (batchActive) {
-        batchDetails.push_back(outcome.batchDetail);
-        if (outcome.batchFailure) ++batchFailures;
+    const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence.batchActive);
+    EndJob(outcome, record, false);
+}
+
+// Any other failure of a tick ends the job as one without a usable result: the window is
+// given back, the files go, and a running sequence counts the job as failed and goes on.
+void JobRunner::FailTick(const std::wstring& error) {
+    RestoreWindow();
+    JobOutcome outcome{};
+    try {
+        outcome = DecideJobOutcome(jobKind, std::nullopt, jobLogFile, sequence.batchActive);
+    } catch (...) {
     }
-    window_.lastStatusMessage = outcome.lastStatusMessage;
-    window_.lastStatusLog = outcome.lastStatusLog;
-    ::SetWindowTextW(window_.lblStatus, outcome.statusText.c_str());
+    outcome.showBox = false;
+    outcome.showBitLockerDialog = false;
+    ShowOrvaneMessage(ResultReadFailureText(error), kResultReadFailureTitle, MessageIcon::Error);
+    EndJob(outcome, std::nullopt, true);
+}
+
+void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record, bool failedTick) {
+    if (sequence.batchActive) {
+        sequence.batchDetails.push_back(outcome.batchDetail);
+        if (outcome.batchFailure) ++sequence.batchFailures;
+    }
+    if (!failedTick) {
+        host_.SetLastResult(outcome.lastStatusMessage, outcome.lastStatusLog);
+        host_.SetStatus(outcome.statusText);
+    } else {
+        host_.SetLastResult({}, jobLogFile);
+        if (!outcome.statusText.empty()) host_.SetStatus(outcome.statusText);
+    }
 
     activeJob_.reset();
     activeJobId_ = 0;
-    if (DeletePasswordFileAfterJob(jobKind, batchActive)) DeletePasswordFile();
+    if (DeletePasswordFileAfterJob(jobKind, sequence.batchActive)) DeletePasswordFile();
     DeleteExchangeFiles();
     if (outcome.showBitLockerDialog && showBitLockerDialog && record) {
         try {
@@ -215,24 +231,18 @@ void JobRunner::Conclude() {
     }
     if (outcome.showBox) ShowOrvaneMessage(outcome.boxText, outcome.boxTitle, IconOf(outcome.icon));
 
-    if (!batchActive) return;
+    if (!sequence.batchActive) return;
     if (cancelRequested_) {
-        batchActive = false;
-        batchQueue.clear();
+        sequence.batchActive = false;
+        sequence.batchQueue.clear();
         DeletePasswordFile();
-        const std::wstring report =
-            saveAutoBilan ? saveAutoBilan(std::wstring(kSequenceCancelledEndState)) : std::wstring();
+        const std::wstring report = sequence.saveAutoBilan
+                                        ? sequence.saveAutoBilan(std::wstring(kSequenceCancelledEndState))
+                                        : std::wstring();
         ShowOrvaneMessage(SequenceInterruptedText(report), kSequenceTitle, MessageIcon::Warning);
-    } else if (startNextBatch) {
-        startNextBatch();
+    } else if (sequence.startNextBatch) {
+        sequence.startNextBatch();
     }
-}
-
-void JobRunner::FailTick(const std::wstring& error) {
-    RestoreWindow();
-    activeJob_.reset();
-    activeJobId_ = 0;
-    ShowOrvaneMessage(ResultReadFailureText(error), kResultReadFailureTitle, MessageIcon::Error);
 }
 
 void JobRunner::OnStopClicked() {
@@ -241,47 +251,55 @@ void JobRunner::OnStopClicked() {
         if (jobKind == core::Mode::Repair && !AskYesNo(kRepairStopQuestion, kRepairStopTitle)) return;
         core::WriteStopFile(jobStopFile);
         cancelRequested_ = true;
-        ::SetWindowTextW(window_.btnCancelJob, std::wstring(kForceStopButtonText).c_str());
-        ::SetWindowTextW(window_.lblStatus, std::wstring(kCancelRequestedStatus).c_str());
+        host_.SetStopButtonText(kForceStopButtonText);
+        host_.SetStatus(kCancelRequestedStatus);
         return;
     }
-    if (AskYesNo(ForcedStopQuestion(), kForcedStopTitle)) {
-        try {
-            const std::wstring taskkill = core::JoinPath(core::SystemFolder(), L"taskkill.exe");
-            const std::wstring arguments = L"/PID " + std::to_wstring(activeJobId_) + L" /T /F";
-            SHELLEXECUTEINFOW info{};
-            info.cbSize = sizeof info;
-            info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-            info.lpVerb = L"runas";
-            info.lpFile = taskkill.c_str();
-            info.lpParameters = arguments.c_str();
-            info.nShow = SW_HIDE;
-            if (!::ShellExecuteExW(&info)) throw core::SystemError(::GetLastError());
-            const core::UniqueHandle killer(info.hProcess);
-            if (killer) {
-                ::WaitForSingleObject(killer.get(), INFINITE);
-                DWORD code = 0;
-                // A tool that ran but could not end the worker is a failure too.
-                if (::GetExitCodeProcess(killer.get(), &code) && code != 0)
-                    throw core::Error(L"taskkill.exe a retourné le code " + std::to_wstring(code) + L".");
-            }
-        } catch (...) {
-            ShowOrvaneMessage(ForcedStopFailureText(core::CurrentExceptionMessage()), kForcedStopFailureTitle,
-                              MessageIcon::Warning);
-        }
+    // No leaves the job and the status line as they are.
+    if (!AskYesNo(ForcedStopQuestion(), kForcedStopTitle)) return;
+    try {
+        ForceStop();
+    } catch (...) {
+        ShowOrvaneMessage(ForcedStopFailureText(core::CurrentExceptionMessage()), kForcedStopFailureTitle,
+                          MessageIcon::Warning);
     }
-    ::SetWindowTextW(window_.lblStatus, std::wstring(kForcedStopStatus).c_str());
+    host_.SetStatus(kForcedStopStatus);
+}
+
+// taskkill.exe from the system folder, elevated (the worker may be), for the worker and the
+// processes it started.
+void JobRunner::ForceStop() {
+    const std::wstring taskkill = core::JoinPath(core::SystemFolder(), L"taskkill.exe");
+    const std::wstring arguments = L"/PID " + std::to_wstring(activeJobId_) + L" /T /F";
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = host_.DialogOwner();
+    info.lpVerb = L"runas";
+    info.lpFile = taskkill.c_str();
+    info.lpParameters = arguments.c_str();
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&info)) throw core::SystemError(::GetLastError());
+    const core::UniqueHandle killer(info.hProcess);
+    if (!killer) return;
+    if (::WaitForSingleObject(killer.get(), kForcedStopWaitMs) != WAIT_OBJECT_0)
+        throw core::Error(L"taskkill.exe ne s'est pas terminé dans les " + std::to_wstring(kForcedStopWaitMs / 1000) +
+                          L" secondes.");
+    DWORD code = 0;
+    // A tool that ran but could not end the worker is a failure too.
+    if (::GetExitCodeProcess(killer.get(), &code) && code != 0)
+        throw core::Error(L"taskkill.exe a retourné le code " + std::to_wstring(code) + L".");
 }
 
 void JobRunner::DeletePasswordFile() noexcept {
-    if (!wifiPasswordFile.empty() && core::PathExists(wifiPasswordFile)) DeleteIfPresent(wifiPasswordFile);
+    core::DeleteIfPresent(wifiPasswordFile);
     wifiPasswordFile.clear();
 }
 
 void JobRunner::DeleteExchangeFiles() noexcept {
-    DeleteIfPresent(jobResultFile);
-    DeleteIfPresent(jobProgressFile);
-    DeleteIfPresent(jobStopFile);
+    core::DeleteIfPresent(jobResultFile);
+    core::DeleteIfPresent(jobProgressFile);
+    core::DeleteIfPresent(jobStopFile);
 }
 
 } // namespace orvane::ui

@@ -1,7 +1,7 @@
 // The job runner: one job at a time. It names the job's exchange files, starts the worker
 // (elevated for the kinds that need it), disables the cards, polls the worker on a window
 // timer, reports the outcome and removes the exchange files; the stop button asks the
-// worker to stop, then forces it.
+// worker to stop, then forces it. It reaches the window only through its host.
 #pragma once
 
 #include <windows.h>
@@ -9,16 +9,15 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/modes.h"
 #include "core/records.h"
 #include "core/unique_handle.h"
+#include "ui/host.h"
 #include "ui/job_decisions.h"
 
 namespace orvane::ui {
 
-class MainWindow;
 class ProgressDialog;
 
 class JobRunner {
@@ -26,27 +25,18 @@ public:
     static constexpr UINT_PTR kJobTimer = 20;
     static constexpr UINT kJobTimerMs = 650;
 
-    explicit JobRunner(MainWindow& window);
+    explicit JobRunner(Host& host);
     ~JobRunner();
 
     // Begin-OrvaneJob: does nothing while a job is active.
-    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder);
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start);
     void OnTimer();
     void OnStopClicked();
 
     bool Active() const noexcept { return static_cast<bool>(activeJob_); }
 
-    // Set by the dialogs that start jobs.
-    JobSelections selections;
-    std::wstring wifiPasswordFile;
-
-    // The check-and-backups sequence's state and hooks.
-    bool batchActive = false;
-    std::vector<std::wstring> batchQueue;
-    std::vector<std::wstring> batchDetails;
-    int batchFailures = 0;
-    std::function<void()> startNextBatch;
-    std::function<std::wstring(const std::wstring& endState)> saveAutoBilan;
+    // The check-and-backups sequence the runner reports each ended job to.
+    JobSequence sequence;
 
     // Shows the BitLocker result (the record of a BitLockerStatus job that succeeded).
     std::function<void(const core::Record& record)> showBitLockerDialog;
@@ -54,16 +44,19 @@ public:
     // What the last or current job was given.
     core::Mode jobKind = core::Mode::GUI;
     std::wstring jobResultFile, jobProgressFile, jobStopFile, jobLogFile;
+    std::wstring wifiPasswordFile;
 
 private:
     void Conclude();
     void FailTick(const std::wstring& error);
+    void EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record, bool failedTick);
     void RestoreWindow();
     void DeletePasswordFile() noexcept;
     void DeleteExchangeFiles() noexcept;
     void RefreshProgress();
+    void ForceStop();
 
-    MainWindow& window_;
+    Host& host_;
     core::UniqueHandle activeJob_;
     DWORD activeJobId_ = 0;
     bool cancelRequested_ = false;

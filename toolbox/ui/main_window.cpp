@@ -6,6 +6,9 @@
 #include <gdiplus.h>
 #include <shellapi.h>
 
+#include <optional>
+
+#include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "destination/backups.h"
@@ -39,8 +42,8 @@ enum TimerId : UINT_PTR { kPcDelayTimer = 1, kStartChecksTimer, kDelayedStatusTi
 constexpr Rgb kTabSelected = C(30, 100, 175), kTabIdle = C(34, 48, 80);
 constexpr Rgb kPanelTitle = C(167, 190, 215), kPanelDetail = C(194, 211, 231);
 
-struct HeaderLabel {
-    HWND MainWindow::*field;
+struct HeaderLabelSpec {
+    std::optional<HeaderLabel> label; // none for the panel's titles
     const wchar_t* text;
     int x, y, width, height;
     float points;
@@ -50,19 +53,19 @@ struct HeaderLabel {
 };
 
 // The state panel of the header, in building order (positions inside the panel).
-const HeaderLabel kHeaderLabels[] = {
-    {nullptr, L"ÉTAT DU RÉSEAU", 12, 5, 170, 18, 9, true, kPanelTitle, false},
-    {&MainWindow::lblNetState, L"Vérification en cours...", 12, 25, 204, 24, 11, true, COL_WHITE, false},
-    {&MainWindow::lblNetMode, L"Connexion : recherche...", 12, 52, 204, 17, 8, false, COL_WHITE, false},
-    {&MainWindow::lblNetSSID, L"Carte / Wi-Fi : \u2014", 12, 71, 204, 16, 8, false, kPanelDetail, false},
-    {&MainWindow::lblNetSpeed, L"Liaison : \u2014", 12, 88, 204, 16, 8, false, kPanelDetail, false},
-    {&MainWindow::lblNetIp, L"IP : \u2014", 12, 105, 204, 16, 8, false, kPanelDetail, false},
-    {nullptr, L"INFORMATIONS PC", 229, 5, 184, 18, 9, true, kPanelTitle, false},
-    {&MainWindow::lblPCModel, L"Modèle : analyse en cours\u2026", 229, 26, 184, 18, 8.5f, true, COL_WHITE, true},
-    {&MainWindow::lblPCCpu, L"Processeur : \u2014", 229, 45, 184, 17, 8, false, COL_WHITE, true},
-    {&MainWindow::lblPCRam, L"Mémoire : \u2014", 229, 64, 184, 17, 8, false, COL_WHITE, true},
-    {&MainWindow::lblPCWin, L"Système : Windows \u2014", 229, 83, 184, 17, 8, false, COL_WHITE, true},
-    {&MainWindow::lblPCDrive, L"Disque C: \u2014", 229, 102, 184, 17, 8, false, COL_WHITE, true},
+const HeaderLabelSpec kHeaderLabels[] = {
+    {std::nullopt, L"ÉTAT DU RÉSEAU", 12, 5, 170, 18, 9, true, kPanelTitle, false},
+    {HeaderLabel::NetState, L"Vérification en cours...", 12, 25, 204, 24, 11, true, COL_WHITE, false},
+    {HeaderLabel::NetMode, L"Connexion : recherche...", 12, 52, 204, 17, 8, false, COL_WHITE, false},
+    {HeaderLabel::NetSSID, L"Carte / Wi-Fi : \u2014", 12, 71, 204, 16, 8, false, kPanelDetail, false},
+    {HeaderLabel::NetSpeed, L"Liaison : \u2014", 12, 88, 204, 16, 8, false, kPanelDetail, false},
+    {HeaderLabel::NetIp, L"IP : \u2014", 12, 105, 204, 16, 8, false, kPanelDetail, false},
+    {std::nullopt, L"INFORMATIONS PC", 229, 5, 184, 18, 9, true, kPanelTitle, false},
+    {HeaderLabel::PCModel, L"Modèle : analyse en cours\u2026", 229, 26, 184, 18, 8.5f, true, COL_WHITE, true},
+    {HeaderLabel::PCCpu, L"Processeur : \u2014", 229, 45, 184, 17, 8, false, COL_WHITE, true},
+    {HeaderLabel::PCRam, L"Mémoire : \u2014", 229, 64, 184, 17, 8, false, COL_WHITE, true},
+    {HeaderLabel::PCWin, L"Système : Windows \u2014", 229, 83, 184, 17, 8, false, COL_WHITE, true},
+    {HeaderLabel::PCDrive, L"Disque C: \u2014", 229, 102, 184, 17, 8, false, COL_WHITE, true},
 };
 
 struct CardHelp {
@@ -133,16 +136,17 @@ MainWindow::~MainWindow() { StopTimers(); }
 void MainWindow::BuildHeader() {
     Window& panel = AddPanel(352, 12, 429, 125, COL_PANEL, 13);
     pcInfoTip_ = std::make_unique<ToolTip>(hwnd(), 350, 14000, 100);
-    for (const HeaderLabel& label : kHeaderLabels) {
+    for (const HeaderLabelSpec& label : kHeaderLabels) {
         const HWND created = NewText(panel.hwnd(), label.text, label.x, label.y, label.width, label.height,
                                      label.points, label.bold, label.colour, label.pcInfo ? unsigned{kTextEllipsis} : unsigned{kTextPlain});
-        if (label.field) this->*label.field = created;
+        if (label.label) headerLabels_[*label.label] = created;
         if (label.pcInfo) pcInfoTip_->Set(created, label.text);
     }
     panel.AddPanel(216, 12, 1, 101, C(61, 88, 125));
-    netLed = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
-    ::SetWindowRgn(netLed->hwnd(), ::CreateEllipticRgn(0, 0, 13, 13), TRUE);
-    ::SetWindowPos(netLed->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    netLed_ = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
+    core::UniqueRegion round(::CreateEllipticRgn(0, 0, 13, 13));
+    if (round && ::SetWindowRgn(netLed_->hwnd(), round.get(), TRUE)) round.release(); // the window owns it now
+    ::SetWindowPos(netLed_->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void MainWindow::BuildTabsAndPages() {
@@ -166,7 +170,7 @@ void MainWindow::BuildTabsAndPages() {
         cardToolTip_->Set(button, text);
     }
     for (const CardHelp& help : kCardHelp) cardHelpTip_->Set(cards_.at(help.number), help.text);
-    SetCardIndicator(cards_.at(14), L"unknown");
+    ui::SetCardIndicator(cards_.at(14), L"unknown");
 
     for (const Page page : {Page::Main, Page::Advanced, Page::Utilities})
         for (const CardInfo& card : Cards())
@@ -178,21 +182,22 @@ void MainWindow::BuildTabsAndPages() {
 
 void MainWindow::BuildFooter() {
     AddPanel(23, 480, 756, 1, C(48, 66, 87));
-    lblStatus = NewText(hwnd(), L"PRÊT", 24, 489, 430, 24, 9, false, C(183, 207, 232),
+    lblStatus_ = NewText(hwnd(), L"PRÊT", 24, 489, 430, 24, 9, false, C(183, 207, 232),
                         kTextEllipsis | kTextHandCursor, kStatusId);
-    lblRestart = NewText(hwnd(), L"\u25CF Redémarrage : ?", 468, 489, 190, 20, 8, false, C(160, 171, 186));
-    btnCancelJob = NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
-    ::ShowWindow(btnCancelJob, SW_HIDE);
-    lblHint = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false, COL_MUTED,
+    headerLabels_[HeaderLabel::Restart] =
+        NewText(hwnd(), L"\u25CF Redémarrage : ?", 468, 489, 190, 20, 8, false, C(160, 171, 186));
+    btnCancelJob_ = NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
+    ::ShowWindow(btnCancelJob_, SW_HIDE);
+    lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false, COL_MUTED,
                       kTextHandCursor, kHintId);
-    guideLink = NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor,
+    NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor,
                         kGuideLinkId);
     // The remembered destination, before the window shows.
-    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination = std::move(*loaded);
+    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
     UpdateOrvaneDestinationLabel();
-    busy = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(), nullptr,
-                             ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(busy, PBM_SETMARQUEE, FALSE, 0);
+    busy_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(), nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(busy_, PBM_SETMARQUEE, FALSE, 0);
 }
 
 void MainWindow::ApplySmallScreenRule() {
@@ -226,7 +231,7 @@ void MainWindow::ApplySmallScreenRule() {
             bool isCard = false;
             for (const auto& [number, card] : cards_) isCard = isCard || card == control;
             for (const HWND tab : tabs_) isCard = isCard || tab == control;
-            isCard = isCard || control == btnCancelJob;
+            isCard = isCard || control == btnCancelJob_;
             if (isCard)
                 SetOrvaneCardBounds(control, x, y, width, height);
             else
@@ -293,43 +298,106 @@ void MainWindow::SelectOrvaneTab(Page page) {
     }
 }
 
-HWND MainWindow::Card(int number) const {
-    const auto found = cards_.find(number);
-    return found == cards_.end() ? nullptr : found->second;
+void MainWindow::SetStatus(std::wstring_view text) { ::SetWindowTextW(lblStatus_, std::wstring(text).c_str()); }
+
+void MainWindow::SetStatusColour(Rgb colour) { SetTextColour(lblStatus_, colour); }
+
+void MainWindow::SetLastResult(std::wstring message, std::wstring log) {
+    lastStatusMessage_ = std::move(message);
+    lastStatusLog_ = std::move(log);
+}
+
+void MainWindow::SetBusy(bool busy) {
+    ::SendMessageW(busy_, PBM_SETMARQUEE, busy ? TRUE : FALSE, busy ? 25 : 0);
+    ::ShowWindow(busy_, busy ? SW_SHOW : SW_HIDE);
+    ::ShowWindow(btnCancelJob_, busy ? SW_SHOW : SW_HIDE);
+}
+
+void MainWindow::SetStopButtonText(std::wstring_view text) {
+    ::SetWindowTextW(btnCancelJob_, std::wstring(text).c_str());
+}
+
+void MainWindow::EnableCards(bool enabled) {
+    for (const HWND card : actionButtons_) ::EnableWindow(card, enabled ? TRUE : FALSE);
+}
+
+void MainWindow::StartTimer(UINT_PTR id, UINT milliseconds) {
+    if (!::SetTimer(hwnd(), id, milliseconds, nullptr)) throw core::SystemError(::GetLastError());
+}
+
+void MainWindow::StopTimer(UINT_PTR id) noexcept { ::KillTimer(hwnd(), id); }
+
+void MainWindow::SetCardIndicator(int card, std::wstring_view state) {
+    const auto found = cards_.find(card);
+    if (found != cards_.end()) ui::SetCardIndicator(found->second, std::wstring(state));
+}
+
+HWND MainWindow::HeaderControl(HeaderLabel label) const {
+    const auto found = headerLabels_.find(label);
+    return found == headerLabels_.end() ? nullptr : found->second;
+}
+
+void MainWindow::SetHeaderText(HeaderLabel label, std::wstring_view text) {
+    if (const HWND control = HeaderControl(label)) {
+        const std::wstring content(text);
+        ::SetWindowTextW(control, content.c_str());
+        if (pcInfoTip_ && label >= HeaderLabel::PCModel && label <= HeaderLabel::PCDrive)
+            pcInfoTip_->Set(control, content);
+    }
+}
+
+void MainWindow::SetHeaderColour(HeaderLabel label, Rgb colour) {
+    if (const HWND control = HeaderControl(label)) SetTextColour(control, colour);
+}
+
+void MainWindow::SetNetworkLed(Rgb colour) {
+    if (netLed_) netLed_->SetBackground(colour);
+}
+
+void MainWindow::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) {
+    jobs_->BeginOrvaneJob(kind, folder, start);
 }
 
 void MainWindow::UpdateOrvaneDestinationLabel() {
-    const destination::DestinationLabel label = destination::DestinationLabelFor(destination, drives_);
-    ::SetWindowTextW(lblHint, label.text.c_str());
-    if (label.colour) SetTextColour(lblHint, *label.colour);
+    const destination::DestinationLabel label = destination::DestinationLabelFor(destination_, drives_);
+    ::SetWindowTextW(lblHint_, label.text.c_str());
+    switch (label.state) {
+    case destination::DestinationLabelState::Active:
+        SetTextColour(lblHint_, C(86, 228, 163));
+        break;
+    case destination::DestinationLabelState::Missing:
+        SetTextColour(lblHint_, C(255, 111, 124));
+        break;
+    case destination::DestinationLabelState::Unset:
+        break; // the colour stays as it is
+    }
 }
 
 bool MainWindow::SelectOrvaneDestination() {
-    return destination::SelectOrvaneDestination(hwnd(), destination, drives_, logo_,
-                                                [this] { UpdateOrvaneDestinationLabel(); });
+    destination::DestinationDialog dialog;
+    return dialog.Show(*this);
 }
 
 void MainWindow::SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) {
-    destination::SetDestination(destination, drive, pcName, drives_);
-    destination::SaveOrvaneDestination(destination, drives_);
+    destination::SetDestination(destination_, drive, pcName, drives_);
+    destination::SaveOrvaneDestination(destination_, drives_);
     UpdateOrvaneDestinationLabel();
 }
 
 bool MainWindow::EnsureOrvaneDestination() {
-    if (destination.valid && drives_.rootExists(destination.backupDrive)) return true;
+    if (destination_.valid && drives_.rootExists(destination_.backupDrive)) return true;
     return SelectOrvaneDestination();
 }
 
 void MainWindow::OnStatusClicked() {
-    if (!lastStatusLog.empty()) {
-        if (core::IsRegularFile(lastStatusLog)) {
-            const std::wstring notepad = core::JoinPath(core::SystemFolder(), L"notepad.exe");
-            const std::wstring argument = L"\"" + lastStatusLog + L"\"";
-            ::ShellExecuteW(hwnd(), L"open", notepad.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
-            return;
-        }
+    if (!lastStatusLog_.empty() && core::IsRegularFile(lastStatusLog_)) {
+        const std::wstring notepad = core::JoinPath(core::SystemFolder(), L"notepad.exe");
+        const std::wstring argument = L"\"" + lastStatusLog_ + L"\"";
+        ::ShellExecuteW(hwnd(), L"open", notepad.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
+        return;
     }
-    if (!lastStatusMessage.empty()) ShowOrvaneMessage(lastStatusMessage, L"Dernier résultat", MessageIcon::Information);
+    if (!lastStatusMessage_.empty())
+        ShowOrvaneMessage(lastStatusMessage_, L"Dernier résultat", MessageIcon::Information);
 }
 
 void MainWindow::OnCommand(int id, int code) {

@@ -11,6 +11,7 @@
 
 #include "destination/destination.h"
 #include "ui/cards.h"
+#include "ui/host.h"
 #include "ui/job_runner.h"
 #include "ui/widgets.h"
 
@@ -24,7 +25,7 @@ inline constexpr wchar_t kMainWindowTitle[] = L"Orvane - Boîte à outils V16";
 inline constexpr int kMainClientWidth = 803;
 inline constexpr int kMainClientHeight = 551;
 
-class MainWindow : public Window {
+class MainWindow : public Window, public Host {
 public:
     MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath);
     ~MainWindow() override;
@@ -36,39 +37,29 @@ public:
     // Select-OrvaneTab
     void SelectOrvaneTab(Page page);
 
-    HWND Card(int number) const;
-    // The cards the job runner enables and disables, in the order main, advanced, utilities.
-    const std::vector<HWND>& actionButtons() const noexcept { return actionButtons_; }
-
-    // Footer state read by the click on the status line.
-    std::wstring lastStatusMessage;
-    std::wstring lastStatusLog;
-
-    // The job runner; the window refuses to close while a job runs.
-    JobRunner& jobs() noexcept { return *jobs_; }
-    bool JobActive() const noexcept { return jobs_ && jobs_->Active(); }
-
-    // The backup destination and its footer label.
-    destination::DestinationState destination;
-    const destination::Drives& drives() const noexcept { return drives_; }
-    void UpdateOrvaneDestinationLabel();
-    bool SelectOrvaneDestination();
-    // Set-OrvaneDestination: checks and takes the drive and PC folder name, saves the state
-    // file and refreshes the footer. Throws core::Error with the user's message.
-    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName);
-    // True when a usable destination exists: set, and its drive's root is there; otherwise
-    // the destination dialog is shown and its answer returned.
-    bool EnsureOrvaneDestination();
-
-    // The logo, for the dialogs' small copy.
-    Gdiplus::Bitmap* logo() const noexcept { return logo_; }
-
-    // Labels and controls other parts of the toolbox update.
-    HWND lblStatus = nullptr, lblRestart = nullptr, lblHint = nullptr, guideLink = nullptr, btnCancelJob = nullptr,
-         busy = nullptr;
-    HWND lblNetState = nullptr, lblNetMode = nullptr, lblNetSSID = nullptr, lblNetSpeed = nullptr, lblNetIp = nullptr;
-    HWND lblPCModel = nullptr, lblPCCpu = nullptr, lblPCRam = nullptr, lblPCWin = nullptr, lblPCDrive = nullptr;
-    Window* netLed = nullptr;
+    // Host
+    HWND DialogOwner() const noexcept override { return hwnd(); }
+    Gdiplus::Bitmap* Logo() const noexcept override { return logo_; }
+    void SetStatus(std::wstring_view text) override;
+    void SetStatusColour(Rgb colour) override;
+    void SetLastResult(std::wstring message, std::wstring log) override;
+    void SetBusy(bool busy) override;
+    void SetStopButtonText(std::wstring_view text) override;
+    void EnableCards(bool enabled) override;
+    void StartTimer(UINT_PTR id, UINT milliseconds) override;
+    void StopTimer(UINT_PTR id) noexcept override;
+    const destination::DestinationState& Destination() const noexcept override { return destination_; }
+    const destination::Drives& Drives() const noexcept override { return drives_; }
+    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override;
+    bool EnsureOrvaneDestination() override;
+    bool SelectOrvaneDestination() override;
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) override;
+    bool JobActive() const noexcept override { return jobs_ && jobs_->Active(); }
+    JobSequence& Sequence() noexcept override { return jobs_->sequence; }
+    void SetCardIndicator(int card, std::wstring_view state) override;
+    void SetHeaderText(HeaderLabel label, std::wstring_view text) override;
+    void SetHeaderColour(HeaderLabel label, Rgb colour) override;
+    void SetNetworkLed(Rgb colour) override;
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -83,15 +74,25 @@ private:
     void OnStatusClicked();
     void StartTimers();
     void StopTimers() noexcept;
+    void UpdateOrvaneDestinationLabel();
+    HWND HeaderControl(HeaderLabel label) const;
 
     Gdiplus::Bitmap* logo_;
     std::wstring readyPath_;
     std::unique_ptr<JobRunner> jobs_;
     destination::Drives drives_ = destination::SystemDrives();
+    destination::DestinationState destination_;
+
+    // Footer state read by the click on the status line.
+    std::wstring lastStatusMessage_, lastStatusLog_;
+
     std::array<HWND, 3> tabs_{};
     std::array<Window*, 3> pages_{};
     std::map<int, HWND> cards_;
-    std::vector<HWND> actionButtons_;
+    std::vector<HWND> actionButtons_; // the cards, in the order main, advanced, utilities
+    std::map<HeaderLabel, HWND> headerLabels_;
+    HWND lblStatus_ = nullptr, lblHint_ = nullptr, btnCancelJob_ = nullptr, busy_ = nullptr;
+    Window* netLed_ = nullptr;
     std::unique_ptr<ToolTip> cardToolTip_, cardHelpTip_, pcInfoTip_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
@@ -131,9 +132,8 @@ HFONT ThemeFont(std::wstring_view family, float points, bool bold) {
     const std::lock_guard guard(lock);
     auto& font = fonts[{std::wstring(family), tenths, bold}];
     if (!font) {
-        HDC screen = ::GetDC(nullptr);
-        const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen) ::ReleaseDC(nullptr, screen);
+        const core::UniqueWindowDC screen = core::UniqueWindowDC::Get(nullptr);
+        const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
         LOGFONTW logFont{};
         logFont.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72.0));
         logFont.lfWeight = bold ? FW_BOLD : FW_NORMAL;
@@ -146,10 +146,17 @@ HFONT ThemeFont(std::wstring_view family, float points, bool bold) {
 }
 
 Window::~Window() {
-    if (hwnd_) {
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        ::DestroyWindow(std::exchange(hwnd_, nullptr));
-    }
+    // No message reaches the object once its destruction has begun.
+    if (hwnd_) ::SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
+    hwnd_.reset();
+}
+
+void Window::SetBackground(Rgb colour) {
+    core::UniqueBrush brush(::CreateSolidBrush(colour.ref()));
+    if (!brush) throw core::SystemError(::GetLastError());
+    background_ = colour;
+    backgroundBrush_ = std::move(brush);
+    if (hwnd_) ::InvalidateRect(hwnd_.get(), nullptr, TRUE);
 }
 
 void Window::Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width, int height,
@@ -163,12 +170,12 @@ void Window::Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int
 }
 
 Window& Window::AddPanel(int x, int y, int width, int height, Rgb colour, int cornerRadius) {
-    children_.push_back(std::make_unique<Panel>(hwnd_, x, y, width, height, colour, cornerRadius));
+    children_.push_back(std::make_unique<Panel>(hwnd(), x, y, width, height, colour, cornerRadius));
     return *children_.back();
 }
 
 Window& Window::AddPicture(int x, int y, int width, int height, Gdiplus::Bitmap* bitmap, Rgb background) {
-    children_.push_back(std::make_unique<Picture>(hwnd_, x, y, width, height, bitmap, background));
+    children_.push_back(std::make_unique<Picture>(hwnd(), x, y, width, height, bitmap, background));
     return *children_.back();
 }
 
@@ -176,7 +183,7 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND: {
         RECT client;
-        ::GetClientRect(hwnd_, &client);
+        ::GetClientRect(hwnd(), &client);
         ::FillRect(reinterpret_cast<HDC>(wParam), &client, backgroundBrush_.get());
         return 1;
     }
@@ -196,7 +203,7 @@ LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(backgroundBrush_.get());
     }
     default:
-        return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+        return ::DefWindowProcW(hwnd(), message, wParam, lParam);
     }
 }
 
@@ -204,7 +211,7 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     Window* self = nullptr;
     if (message == WM_NCCREATE) {
         self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
+        self->hwnd_.reset(hwnd);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -213,7 +220,7 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (message == WM_NCDESTROY) {
         const LRESULT result = ::DefWindowProcW(hwnd, message, wParam, lParam);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
+        self->hwnd_.release(); // already destroyed
         try {
             self->OnDestroyed();
         } catch (...) {
@@ -336,6 +343,95 @@ std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+namespace {
+
+HWND NewControl(HWND parent, const wchar_t* className, std::wstring_view text, DWORD style, int x, int y, int width,
+                int height, int id, float points) {
+    const std::wstring content(text);
+    const HWND control = ::CreateWindowExW(0, className, content.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
+                                           height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                           ::GetModuleHandleW(nullptr), nullptr);
+    if (!control) throw core::SystemError(::GetLastError());
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", points, false)), FALSE);
+    return control;
+}
+
+// Buttons drawn by the visual style ignore the text colour: these keep the dialog's colours.
+HWND NewPlainButton(HWND parent, std::wstring_view text, DWORD style, int x, int y, int width, int height, int id,
+                    float points, Rgb colour) {
+    const HWND button = NewControl(parent, L"BUTTON", text, style, x, y, width, height, id, points);
+    ::SetWindowTheme(button, L"", L"");
+    StoreTextColour(button, colour);
+    return button;
+}
+
+void PanelColours(HWND control) {
+    ::SetPropW(control, kBackColourProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(COL_PANEL.ref()) + 1));
+    StoreTextColour(control, COL_WHITE);
+}
+
+} // namespace
+
+HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, DWORD style,
+             int id) {
+    const HWND edit = NewControl(parent, L"EDIT", text, style, x, y, width, height, id, points);
+    PanelColours(edit);
+    return edit;
+}
+
+HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, int id) {
+    const HWND list = NewControl(parent, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                                 x, y, width, height, id, points);
+    PanelColours(list);
+    return list;
+}
+
+HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points, bool editable, int id) {
+    const DWORD kind = editable ? (CBS_DROPDOWN | CBS_AUTOHSCROLL) : CBS_DROPDOWNLIST;
+    // The height given at creation is the dropped list's; the closed height follows the font.
+    const HWND combo = NewControl(parent, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | kind, x, y, width, 220, id, points);
+    // A themed list of fixed choices draws itself as a light button, whatever the colours.
+    if (!editable) ::SetWindowTheme(combo, L"", L"");
+    PanelColours(combo);
+    // The edit and the dropped list colour themselves through the same properties.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (::GetComboBoxInfo(combo, &parts)) {
+        for (const HWND part : {parts.hwndItem, parts.hwndList})
+            if (part && part != combo) PanelColours(part);
+    }
+    // Closed height: the selection field grows or shrinks by the difference, measured again
+    // after each change, since how the field counts into the whole differs between
+    // implementations (Wine reads back 2 more than it was given).
+    int field = static_cast<int>(::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int attempt = 0; attempt < 3 && field > 0; ++attempt) {
+        RECT rect;
+        ::GetWindowRect(combo, &rect);
+        const int difference = height - static_cast<int>(rect.bottom - rect.top);
+        if (difference == 0 || field + difference <= 0) break;
+        field += difference;
+        ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
+    return combo;
+}
+
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour,
+                 int id, bool checked) {
+    const HWND box = NewPlainButton(parent, text, WS_TABSTOP | BS_AUTOCHECKBOX, x, y, width, height, id, points, colour);
+    ::SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    return box;
+}
+
+HWND NewRadioButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                    Rgb colour, int id, bool firstOfGroup) {
+    return NewPlainButton(parent, text, WS_TABSTOP | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), x, y, width,
+                          height, id, points, colour);
+}
+
+HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour) {
+    return NewPlainButton(parent, text, BS_GROUPBOX, x, y, width, height, 0, points, colour);
 }
 
 ToolTip::ToolTip(HWND owner, int initialMs, int autoPopMs, int reshowMs) : owner_(owner) {

@@ -34,8 +34,11 @@ public:
     Window& operator=(const Window&) = delete;
     virtual ~Window();
 
-    HWND hwnd() const noexcept { return hwnd_; }
+    HWND hwnd() const noexcept { return hwnd_.get(); }
     Rgb background() const noexcept { return background_; }
+
+    // Paints the window in another plain colour from now on.
+    void SetBackground(Rgb colour);
 
     // A child panel of a plain colour, optionally clipped to a rounded rectangle.
     Window& AddPanel(int x, int y, int width, int height, Rgb colour, int cornerRadius = 0);
@@ -57,7 +60,7 @@ protected:
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
-    HWND hwnd_ = nullptr;
+    core::UniqueWindow hwnd_;
     Rgb background_ = COL_BG;
     core::UniqueBrush backgroundBrush_;
     std::vector<std::unique_ptr<Window>> children_;
@@ -114,8 +117,35 @@ void SetTextColour(HWND label, Rgb colour);
 // Gives a control (an edit box) a background colour of its own instead of its parent's.
 void SetControlBackground(HWND control, Rgb colour);
 
-// The text of a control.
+// The text of a window or control.
 std::wstring WindowText(HWND window);
+
+// Input controls in the theme: "Segoe UI" of that size, white text on COL_PANEL (check boxes,
+// radio buttons and group boxes: that colour on the parent's background). Their ids reach the
+// parent's WM_COMMAND. Each throws core::SystemError when the control cannot be made.
+
+// An edit box; `style` adds to WS_CHILD | WS_VISIBLE (for example WS_TABSTOP | ES_AUTOHSCROLL, or
+// ES_MULTILINE | ES_READONLY | WS_VSCROLL).
+HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, DWORD style,
+             int id = 0);
+
+// A list box whose lines notify the parent (LBN_DBLCLK, LBN_SELCHANGE).
+HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, int id);
+
+// A combo box whose closed height is exactly `height`: editable (the typed text is the value)
+// or a list of fixed choices.
+HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points, bool editable, int id);
+
+// A check box, ticked or not.
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour,
+                 int id, bool checked);
+
+// A radio button; `firstOfGroup` starts a new group.
+HWND NewRadioButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                    Rgb colour, int id, bool firstOfGroup);
+
+// A group box with its caption.
+HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour);
 
 // A tooltip component for a window's controls, with its delays in milliseconds
 // (0 keeps the system's default).

@@ -6,6 +6,7 @@
 //   success          writes a record Success true, Message "Travail simulé terminé."
 //   failure          writes a record Success false, Message "Échec simulé."
 //   no-record        ends with exit code 1 and no record
+//   malformed        writes valid JSON of another shape (Success a text, no Message), exit 0
 //   progress         (FilesBackup) writes progress for about 15 s, testing the stop file
 //                    between steps, then succeeds; a stop ends it through its failure path
 //   ignore-stop      runs until it is killed, ignoring the stop file
@@ -20,7 +21,6 @@
 #include "core/text.h"
 #include "core/worker.h"
 #include "ui/card_actions.h"
-#include "ui/main_window.h"
 #include "workers.h"
 
 namespace orvane {
@@ -36,6 +36,10 @@ int ScriptedWorker(const core::Parameters& parameters) {
         core::WriteWholeFile(p.logPath, "journal du travail simulé\r\n");
         if (script == L"failure") throw core::Error(L"Échec simulé.");
         if (script == L"no-record") ::ExitProcess(1);
+        if (script == L"malformed") {
+            core::WriteWholeFile(p.resultPath, "\xEF\xBB\xBF{\"Success\":\"oui\",\"Action\":\"FilesBackup\"}\r\n");
+            ::ExitProcess(0);
+        }
         if (script == L"ignore-stop") {
             for (;;) ::Sleep(100);
         }
@@ -71,12 +75,13 @@ namespace orvane::ui {
 CardAction FindCardAction(int number) noexcept {
     switch (number) {
     case 9:
-        return [](MainWindow& window) {
-            window.jobs().selections.backupSelections = L"Documents";
-            window.jobs().BeginOrvaneJob(core::Mode::FilesBackup, core::TempFolder());
+        return [](Host& host) {
+            JobStart start;
+            start.selections.backupSelections = L"Documents";
+            host.BeginOrvaneJob(core::Mode::FilesBackup, core::TempFolder(), start);
         };
     case 28:
-        return [](MainWindow& window) { window.jobs().BeginOrvaneJob(core::Mode::NetworkTest, L""); };
+        return [](Host& host) { host.BeginOrvaneJob(core::Mode::NetworkTest, L""); };
     default:
         return nullptr;
     }

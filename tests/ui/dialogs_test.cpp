@@ -1,0 +1,401 @@
+// The dialogs of cards 01, 02, 09 and 10 and the destination dialog, driven through the host
+// interface with a fake host: a script, run from a thread timer inside the dialogs' own modal
+// loops, types into and clicks the real controls; the test then reads what the dialogs asked
+// of the host.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../core/scratch.h"
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "destination/destination_dialog.h"
+#include "destination/driver_dialogs.h"
+#include "destination/folder_name.h"
+#include "personal/files_dialogs.h"
+#include "ui/gdiplus_session.h"
+#include "ui/host.h"
+#include "ui/widgets.h"
+
+namespace {
+
+using namespace orvane;
+using ui::HeaderLabel;
+using ui::JobStart;
+using ui::Rgb;
+
+// ---- fake host --------------------------------------------------------------------------
+
+struct StartedJob {
+    core::Mode kind;
+    std::wstring folder;
+    JobStart start;
+};
+
+class FakeHost : public ui::Host {
+public:
+    explicit FakeHost(std::wstring backupRoot) {
+        state.backupRoot = std::move(backupRoot);
+        drives.rootExists = [](std::wstring_view drive) { return drive == L"E:"; };
+        drives.serial = [](std::wstring_view) { return std::wstring(); };
+    }
+
+    HWND DialogOwner() const noexcept override { return nullptr; }
+    Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
+    void SetStatus(std::wstring_view text) override { status = text; }
+    void SetStatusColour(Rgb) override {}
+    void SetLastResult(std::wstring, std::wstring) override {}
+    void SetBusy(bool) override {}
+    void SetStopButtonText(std::wstring_view) override {}
+    void EnableCards(bool) override {}
+    void StartTimer(UINT_PTR, UINT) override {}
+    void StopTimer(UINT_PTR) noexcept override {}
+    const destination::DestinationState& Destination() const noexcept override { return state; }
+    const destination::Drives& Drives() const noexcept override { return drives; }
+    // The window's checks, with the root kept where the test put it.
+    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override {
+        if (!destination::TestOrvaneFolderName(pcName)) throw core::Error(L"Nom du dossier PC incorrect.");
+        destinationsSet.push_back(drive + L"|" + pcName);
+        state.backupDrive = drive;
+        state.pcName = pcName;
+        state.valid = true;
+    }
+    bool EnsureOrvaneDestination() override { return state.valid; }
+    bool SelectOrvaneDestination() override { return false; }
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) override {
+        jobs.push_back({kind, folder, start});
+    }
+    bool JobActive() const noexcept override { return false; }
+    ui::JobSequence& Sequence() noexcept override { return sequence; }
+    void SetCardIndicator(int, std::wstring_view) override {}
+    void SetHeaderText(HeaderLabel, std::wstring_view) override {}
+    void SetHeaderColour(HeaderLabel, Rgb) override {}
+    void SetNetworkLed(Rgb) override {}
+
+    destination::DestinationState state;
+    destination::Drives drives;
+    ui::JobSequence sequence;
+    std::wstring status;
+    std::vector<std::wstring> destinationsSet;
+    std::vector<StartedJob> jobs;
+};
+
+// ---- scripted user ----------------------------------------------------------------------
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> found;
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The n-th child of that class (combo boxes' own edit and list left out).
+HWND Nth(HWND dialog, std::wstring_view className, int n) {
+    for (const HWND child : Children(dialog))
+        if (::GetParent(child) != nullptr && ClassOf(::GetParent(child)) != L"ComboBox" &&
+            _wcsicmp(ClassOf(child).c_str(), std::wstring(className).c_str()) == 0 && n-- == 0)
+            return child;
+    return nullptr;
+}
+
+HWND WithText(HWND dialog, std::wstring_view text) {
+    for (const HWND child : Children(dialog))
+        if (ui::WindowText(child) == text) return child;
+    return nullptr;
+}
+
+void Click(HWND control) {
+    ASSERT_NE(control, nullptr);
+    ::PostMessageW(control, BM_CLICK, 0, 0);
+}
+
+// A message box's text; its buttons are answered through their standard ids.
+std::wstring BoxText(HWND box) {
+    const HWND text = ::GetDlgItem(box, 0xFFFF);
+    return text ? ui::WindowText(text) : std::wstring();
+}
+
+void Answer(HWND box, int id) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// Steps, each run once the visible window of its title is up. A step not reached in time
+// fails the test and closes whatever is open, so the dialog under test returns.
+class Script {
+public:
+    struct Step {
+        std::wstring title;
+        std::function<void(HWND)> act;
+    };
+
+    explicit Script(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
+        current_ = this;
+        timer_ = ::SetTimer(nullptr, 0, 50, &Script::Tick);
+    }
+    ~Script() {
+        ::KillTimer(nullptr, timer_);
+        current_ = nullptr;
+        EXPECT_TRUE(steps_.empty()) << "steps left, next: " << core::WideToUtf8(steps_.front().title);
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        Script* self = current_;
+        if (!self) return;
+        if (self->steps_.empty()) return;
+        const Step& next = self->steps_.front();
+        const HWND window = FindOwn(next.title);
+        if (!window) {
+            if (++self->waited_ > 200) self->Abandon(next.title);
+            return;
+        }
+        self->waited_ = 0;
+        const Step step = next;
+        self->steps_.pop_front();
+        step.act(window);
+    }
+
+    static HWND FindOwn(const std::wstring& title) {
+        struct Search {
+            const std::wstring* title;
+            HWND found = nullptr;
+        } search{&title};
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM data) {
+                auto* s = reinterpret_cast<Search*>(data);
+                if (::IsWindowVisible(window) && ui::WindowText(window) == *s->title) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    void Abandon(const std::wstring& title) {
+        ADD_FAILURE() << "window never shown: " << core::WideToUtf8(title);
+        steps_.clear();
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM) {
+                if (::IsWindowVisible(window)) ::PostMessageW(window, WM_CLOSE, 0, 0);
+                return TRUE;
+            },
+            0);
+    }
+
+    static inline Script* current_ = nullptr;
+    std::deque<Step> steps_;
+    UINT_PTR timer_ = 0;
+    int waited_ = 0;
+};
+
+class Dialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { gdiplus_ = std::make_unique<ui::GdiplusSession>(); }
+    static void TearDownTestSuite() { gdiplus_.reset(); }
+
+    test::ScratchFolder scratch{L"dialogs"};
+    FakeHost host{scratch / L"Sauvegarde Tools Orvane"};
+
+    static inline std::unique_ptr<ui::GdiplusSession> gdiplus_;
+};
+
+// ---- card 01 ----------------------------------------------------------------------------
+
+TEST_F(Dialogs, DriverNameRefusesABadNameThenStartsTheBackupOnTheChosenDrive) {
+    std::wstring refusal;
+    {
+        Script script({
+            {L"Orvane - Pilotes",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"Edit", 0), L"HP/1");
+                 Click(WithText(dialog, L"SAUVEGARDER"));
+             }},
+            {L"Orvane",
+             [&](HWND box) {
+                 refusal = BoxText(box);
+                 Answer(box, IDOK);
+             }},
+            {L"Orvane - Pilotes",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"Edit", 0), L" \u00A0HP 1\t");
+                 Click(WithText(dialog, L"SAUVEGARDER"));
+             }},
+        });
+        destination::BackupDriversCard(host);
+    }
+    EXPECT_EQ(refusal, L"Nom de dossier incorrect.");
+    // The destination's drive was pre-selected (D: by default, disabled here but selected).
+    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"D:|HP 1"});
+    ASSERT_EQ(host.jobs.size(), 1u);
+    EXPECT_EQ(host.jobs[0].kind, core::Mode::Backup);
+    EXPECT_EQ(host.jobs[0].folder, scratch / L"Sauvegarde Tools Orvane\\HP 1\\Drivers");
+    EXPECT_TRUE(core::IsDirectory(host.state.backupRoot)) << "the root is made before the job starts";
+}
+
+TEST_F(Dialogs, DriverNameTakesTheClickedDriveAndRefusesAnExistingDriversFolder) {
+    core::CreateDirectories(scratch / L"Sauvegarde Tools Orvane\\HP 1\\Drivers");
+    std::wstring warning;
+    {
+        Script script({
+            {L"Orvane - Pilotes",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"Edit", 0), L"HP 1");
+                 Click(WithText(dialog, L"E:"));
+             }},
+            {L"Orvane - Pilotes", [](HWND dialog) { Click(WithText(dialog, L"SAUVEGARDER")); }},
+            {L"Dossier existant",
+             [&](HWND box) {
+                 warning = BoxText(box);
+                 Answer(box, IDOK);
+             }},
+        });
+        destination::BackupDriversCard(host);
+    }
+    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|HP 1"});
+    EXPECT_TRUE(warning.starts_with(L"Ce dossier Drivers existe déjà.")) << core::WideToUtf8(warning);
+    EXPECT_TRUE(host.jobs.empty());
+}
+
+TEST_F(Dialogs, DriverNameCancelledStartsNothing) {
+    {
+        Script script({{L"Orvane - Pilotes", [](HWND dialog) { Click(WithText(dialog, L"ANNULER")); }}});
+        destination::BackupDriversCard(host);
+    }
+    EXPECT_TRUE(host.destinationsSet.empty());
+    EXPECT_TRUE(host.jobs.empty());
+}
+
+// ---- destination dialog -----------------------------------------------------------------
+
+TEST_F(Dialogs, DestinationDialogShowsTheHostsRefusalAndKeepsTheTrimmedName) {
+    host.state.valid = true;
+    host.state.backupDrive = L"E:";
+    host.state.pcName = L"Ancien";
+    std::wstring startText, refusal;
+    bool validated = false;
+    destination::DestinationDialog dialog;
+    {
+        Script script({
+            {L"Orvane - Destination",
+             [&](HWND window) {
+                 const HWND combo = Nth(window, L"ComboBox", 0);
+                 startText = ui::WindowText(combo);
+                 ::SetWindowTextW(combo, L"   ");
+                 Click(WithText(window, L"VALIDER"));
+             }},
+            {L"Destination",
+             [&](HWND box) {
+                 refusal = BoxText(box);
+                 Answer(box, IDOK);
+             }},
+            {L"Orvane - Destination",
+             [](HWND window) {
+                 ::SetWindowTextW(Nth(window, L"ComboBox", 0), L"\u3000PC de Zoé ");
+                 Click(WithText(window, L"VALIDER"));
+             }},
+        });
+        validated = dialog.Show(host);
+    }
+    EXPECT_EQ(startText, L"Ancien");
+    EXPECT_EQ(refusal, L"Nom du dossier PC incorrect.");
+    EXPECT_TRUE(validated);
+    EXPECT_EQ(dialog.drive, L"E:");
+    EXPECT_EQ(dialog.pcName, L"PC de Zoé");
+    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|PC de Zoé"});
+}
+
+// ---- card 09 ----------------------------------------------------------------------------
+
+TEST_F(Dialogs, FilesBackupNeedsAFolderThenStartsWithTheTickedOnesAndTheCheckChoice) {
+    host.state.valid = true;
+    host.state.backupDrive = L"E:";
+    host.state.pcName = L"PC 1";
+    std::wstring warning;
+    {
+        Script script({
+            {L"Orvane - BACKUP",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"ComboBox", 0), L"PC 2 ");
+                 Click(WithText(dialog, L"LANCER LA SAUVEGARDE"));
+             }},
+            {L"Backup",
+             [&](HWND box) {
+                 warning = BoxText(box);
+                 Answer(box, IDOK);
+             }},
+            {L"Orvane - BACKUP",
+             [](HWND dialog) {
+                 Click(WithText(dialog, L"Mes documents"));
+                 Click(WithText(dialog, L"Mes imprimantes"));
+                 Click(WithText(dialog, L"Vérifier les fichiers après sauvegarde (SHA256)"));
+             }},
+            {L"Orvane - BACKUP", [](HWND dialog) { Click(WithText(dialog, L"LANCER LA SAUVEGARDE")); }},
+        });
+        personal::ShowBackupDialog(host);
+    }
+    EXPECT_EQ(warning, L"Coche au moins un dossier à sauvegarder.");
+    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|PC 2"});
+    ASSERT_EQ(host.jobs.size(), 1u);
+    EXPECT_EQ(host.jobs[0].kind, core::Mode::FilesBackup);
+    EXPECT_EQ(host.jobs[0].folder, scratch / L"Sauvegarde Tools Orvane\\PC 2");
+    EXPECT_EQ(host.jobs[0].start.selections.backupSelections, L"Documents,Imprimantes");
+    EXPECT_FALSE(host.jobs[0].start.selections.verifyBackup);
+}
+
+// ---- card 10 ----------------------------------------------------------------------------
+
+TEST_F(Dialogs, FilesRestoreOffersWhatTheBackupHoldsAndKeepsExistingFilesOnNo) {
+    const std::wstring backup = scratch / L"Sauvegarde Tools Orvane\\HP 1";
+    core::CreateDirectories(core::JoinPath(backup, L"Mes documents"));
+    core::CreateDirectories(core::JoinPath(backup, L"Ma musique"));
+    personal::RestoreDialog dialog;
+    dialog.backups = {{L"HP 1  [Sauvegarde Tools Orvane]", backup, L"HP 1"}};
+    std::vector<std::pair<std::wstring, bool>> offered;
+    bool launched = false;
+    {
+        Script script({
+            {L"Orvane - RESTAURER MES FICHIERS",
+             [&](HWND window) {
+                 for (const wchar_t* text : {L"Mon Bureau", L"Mes documents", L"Ma musique"}) {
+                     const HWND box = WithText(window, text);
+                     offered.emplace_back(text, ::IsWindowEnabled(box) &&
+                                                    ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+                 }
+                 Click(WithText(window, L"Ma musique")); // untick
+             }},
+            {L"Orvane - RESTAURER MES FICHIERS", [](HWND window) { Click(WithText(window, L"LANCER LA RESTAURATION")); }},
+            {L"Gestion des fichiers existants", [](HWND box) { Answer(box, IDNO); }},
+        });
+        launched = dialog.Show(host);
+    }
+    const std::vector<std::pair<std::wstring, bool>> expected{
+        {L"Mon Bureau", false}, {L"Mes documents", true}, {L"Ma musique", true}};
+    EXPECT_EQ(offered, expected);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(dialog.request);
+    EXPECT_EQ(dialog.request->backup.path, backup);
+    EXPECT_EQ(dialog.request->selection, L"Documents");
+    EXPECT_FALSE(dialog.request->overwrite);
+}
+
+} // namespace
