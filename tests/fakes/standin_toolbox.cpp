@@ -9,6 +9,16 @@
 //                                     ready file is written
 //   slow-ready:<delay>                as normal, but write the ready file <delay> ms late
 //
+// and, for the tests of the worker harness, as a worker started with -Action ... -ResultPath <path>
+// (no window):
+//
+//   worker-success                    write a record with Success true to -ResultPath, exit 0
+//   worker-failure                    write a record with Success false and a message, exit 1
+//   worker-exit-without-record:<code> exit with <code>, no record
+//   worker-access-violation           write through a null pointer: no record, 0xC0000005
+//   worker-abort                      abort(): no record, exit code 3
+//   worker-record-then-crash          write a record with Success true, then the access violation
+//
 // Codes are decimal or 0x hexadecimal (0xC0000005); delays are decimal milliseconds. An unknown
 // behaviour writes a line to stderr and exits 2.
 //
@@ -26,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +44,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/exchange.h"
+#include "core/parameters.h"
+#include "core/records.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 
@@ -59,7 +73,9 @@ struct LocalFreeDeleter {
 // ---------------------------------------------------------------------------------------------
 // Text and output
 
-std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return orvane::core::WideToUtf8(text);
+}
 
 // The launcher may hand us a file, a pipe or nothing at all; failures are ignored.
 void WriteStd(DWORD stdHandle, std::string_view bytes) {
@@ -113,7 +129,19 @@ std::wstring ReadyPath(const std::vector<std::wstring>& args) {
 // Behaviour
 
 struct Behaviour {
-    enum class Kind { Normal, ExitBeforeReady, NeverReady, ExitAfterReady, SlowReady } kind = Kind::Normal;
+    enum class Kind {
+        Normal,
+        ExitBeforeReady,
+        NeverReady,
+        ExitAfterReady,
+        SlowReady,
+        WorkerSuccess,
+        WorkerFailure,
+        WorkerExitWithoutRecord,
+        WorkerAccessViolation,
+        WorkerAbort,
+        WorkerRecordThenCrash,
+    } kind = Kind::Normal;
     UINT exitCode = 0;
     UINT delayMs = 0;
 };
@@ -166,6 +194,12 @@ std::optional<Behaviour> ParseBehaviour(std::wstring_view text) {
         {L"never-ready", Kind::NeverReady, false, false},
         {L"exit-after-ready", Kind::ExitAfterReady, true, true},
         {L"slow-ready", Kind::SlowReady, false, true},
+        {L"worker-success", Kind::WorkerSuccess, false, false},
+        {L"worker-failure", Kind::WorkerFailure, false, false},
+        {L"worker-exit-without-record", Kind::WorkerExitWithoutRecord, true, false},
+        {L"worker-access-violation", Kind::WorkerAccessViolation, false, false},
+        {L"worker-abort", Kind::WorkerAbort, false, false},
+        {L"worker-record-then-crash", Kind::WorkerRecordThenCrash, false, false},
     };
     const std::vector<std::wstring_view> parts = SplitColons(text);
     for (const Form& form : kForms) {
@@ -207,6 +241,58 @@ void WriteReadyFile(const std::wstring& path) {
         WriteStd(STD_ERROR_HANDLE, "standin: cannot put the ready file in place\n");
         DeleteFileW(temporary.c_str());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// As a worker
+
+// A store through a null pointer that the compiler cannot see through or drop.
+[[noreturn]] void AccessViolation() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+    ExitProcess(kUnknownBehaviourExit); // not reached
+}
+
+void SaveRecord(const std::wstring& resultPath, bool success) {
+    orvane::core::Record record;
+    record["Success"] = success;
+    record["Message"] = success ? "Travail simulé terminé." : "Échec simulé.";
+    orvane::core::SaveWorkerResult(resultPath, record);
+}
+
+int RunAsWorker(const Behaviour& behaviour, const std::vector<std::wstring>& args) {
+    std::wstring resultPath;
+    try {
+        resultPath = orvane::core::ParseParameters(args).resultPath;
+    } catch (const std::exception&) {
+        WriteStd(STD_ERROR_HANDLE, "standin: not a worker's command line\n");
+        return int(kUnknownBehaviourExit);
+    }
+    using Kind = Behaviour::Kind;
+    switch (behaviour.kind) {
+    case Kind::WorkerSuccess:
+        SaveRecord(resultPath, true);
+        return 0;
+    case Kind::WorkerFailure:
+        SaveRecord(resultPath, false);
+        return 1;
+    case Kind::WorkerExitWithoutRecord:
+        ExitProcess(behaviour.exitCode);
+    case Kind::WorkerAccessViolation:
+        AccessViolation();
+    case Kind::WorkerAbort:
+        _set_error_mode(_OUT_TO_STDERR); // the run-time's message box would wait for a click
+        std::abort();
+    case Kind::WorkerRecordThenCrash:
+        SaveRecord(resultPath, true);
+        AccessViolation();
+    default:
+        return int(kUnknownBehaviourExit);
+    }
+}
+
+bool IsWorker(Behaviour::Kind kind) {
+    return kind >= Behaviour::Kind::WorkerSuccess;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,8 +340,7 @@ public:
         case Behaviour::Kind::SlowReady:
             SetTimer(hwnd_, kReadyTimer, behaviour_.delayMs, nullptr);
             break;
-        case Behaviour::Kind::NeverReady:
-        case Behaviour::Kind::ExitBeforeReady:
+        default: // never ready; the others do not open the window
             break;
         }
     }
@@ -340,6 +425,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         ExitProcess(kUnknownBehaviourExit);
     }
     if (behaviour->kind == Behaviour::Kind::ExitBeforeReady) ExitProcess(behaviour->exitCode);
+    if (IsWorker(behaviour->kind)) return RunAsWorker(*behaviour, args);
 
     StandinWindow window(*behaviour, ReadyPath(args));
     if (!window.Create(instance)) {
