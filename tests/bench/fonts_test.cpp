@@ -7,22 +7,33 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <optional>
 #include <string>
+
+#include "core/unique_handle.h"
+#include "ui/gdiplus_session.h"
+#include "ui/shapes.h"
 
 namespace {
 
 const wchar_t* const kFamilies[] = {L"Segoe UI", L"Segoe UI Semibold", L"Segoe UI Symbol", L"Consolas"};
 
+using orvane::core::UniqueFont;
+using orvane::core::UniqueWindowDC;
+using orvane::ui::GdiplusSession;
+using orvane::ui::SelectedObject;
+using orvane::ui::UniqueMemoryDc;
+
 class GdiPlus : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+        gdiplus_.emplace();
+        ASSERT_EQ(gdiplus_->status(), Gdiplus::Ok);
     }
-    static void TearDownTestSuite() { Gdiplus::GdiplusShutdown(token_); }
-    static ULONG_PTR token_;
+    static void TearDownTestSuite() { gdiplus_.reset(); }
+    static std::optional<GdiplusSession> gdiplus_;
 };
-ULONG_PTR GdiPlus::token_ = 0;
+std::optional<GdiplusSession> GdiPlus::gdiplus_;
 
 int DarkPixels(Gdiplus::Bitmap& bitmap) {
     int dark = 0;
@@ -52,20 +63,19 @@ TEST_F(GdiPlus, EveryFamilyIsFoundAndDrawsText) {
 }
 
 TEST(Gdi, EveryFamilyIsSelectedUnderItsOwnName) {
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
+    const UniqueWindowDC screen = UniqueWindowDC::Get(nullptr);
+    ASSERT_TRUE(screen);
+    const UniqueMemoryDc dc(::CreateCompatibleDC(screen.get()));
+    ASSERT_TRUE(dc);
     for (const wchar_t* name : kFamilies) {
-        HFONT font = ::CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, name);
-        HGDIOBJ old = ::SelectObject(dc, font);
+        const UniqueFont font(::CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                            DEFAULT_PITCH, name));
+        const SelectedObject selected(dc.get(), font.get());
         wchar_t face[LF_FACESIZE] = {};
-        ::GetTextFaceW(dc, LF_FACESIZE, face);
+        ::GetTextFaceW(dc.get(), LF_FACESIZE, face);
         EXPECT_EQ(std::wstring(face), name);
-        ::SelectObject(dc, old);
-        ::DeleteObject(font);
     }
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
 }
 
 } // namespace

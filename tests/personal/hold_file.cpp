@@ -5,22 +5,20 @@
 // RELEASE exists (at most 10 minutes).
 #include <windows.h>
 
-#include <string>
+#include "core/unique_handle.h"
 
 int wmain(int argc, wchar_t** argv) {
+    using orvane::core::UniqueHandle;
     if (argc != 4) return 2;
-    const HANDLE file = ::CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 3;
-    ::SetFilePointer(file, 0, nullptr, FILE_END);
+    const UniqueHandle file(::CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 3;
+    ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
     const char line[] = "ligne écrite pendant la copie\r\n";
     DWORD written = 0;
-    if (!::WriteFile(file, line, sizeof line - 1, &written, nullptr)) return 4;
-    const HANDLE ready = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (ready == INVALID_HANDLE_VALUE) return 5;
-    ::CloseHandle(ready);
+    if (!::WriteFile(file.get(), line, sizeof line - 1, &written, nullptr)) return 4;
+    if (!UniqueHandle(::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr))) return 5;
     for (int i = 0; i < 6000 && ::GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
         ::Sleep(100);
-    ::CloseHandle(file);
     return 0;
 }

@@ -11,12 +11,14 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/unique_handle.h"
 #include "ui/action_button.h"
+#include "ui/gdiplus_session.h"
 #include "ui/shapes.h"
 #include "ui/theme.h"
 
@@ -133,38 +135,40 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class ActionButtonTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+        gdiplus_.emplace();
+        ASSERT_EQ(gdiplus_->status(), Gdiplus::Ok);
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = ParentProc;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"OrvaneButtonTestParent";
         ::RegisterClassExW(&windowClass);
-        parent_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                    0, 0, 900, 400, nullptr, nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(parent_, nullptr);
+        parent_.reset(::CreateWindowExW(0, windowClass.lpszClassName, L"",
+                                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 400, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr));
+        ASSERT_TRUE(parent_);
     }
     static void TearDownTestSuite() {
-        ::DestroyWindow(parent_);
+        // The buttons' parent, then the fonts they drew with, then GDI+ itself.
+        parent_.reset();
         ReleaseButtonFonts();
-        Gdiplus::GdiplusShutdown(token_);
+        gdiplus_.reset();
     }
     void TearDown() override { buttons_.clear(); }
 
     HWND Make(std::wstring_view text, int width, int height, Rgb base = C(100, 120, 140),
               Rgb hover = C(140, 90, 60)) {
         const int id = kFirstId + static_cast<int>(buttons_.size());
-        buttons_.emplace_back(NewActionButton(parent_, text, 0, 0, width, height, base, hover, id));
+        buttons_.emplace_back(NewActionButton(parent_.get(), text, 0, 0, width, height, base, hover, id));
         return buttons_.back().get();
     }
 
-    static ULONG_PTR token_;
-    static HWND parent_;
+    static std::optional<GdiplusSession> gdiplus_;
+    static UniqueWindow parent_;
     std::vector<UniqueWindow> buttons_;
 };
-ULONG_PTR ActionButtonTest::token_ = 0;
-HWND ActionButtonTest::parent_ = nullptr;
+std::optional<GdiplusSession> ActionButtonTest::gdiplus_;
+UniqueWindow ActionButtonTest::parent_;
 
 std::unique_ptr<Canvas> Render(HWND button) {
     RECT client{};
@@ -431,7 +435,7 @@ TEST_F(ActionButtonTest, NewBoundsMoveResizeAndReclipTheButton) {
     SetOrvaneCardBounds(card, 10, 224, 756, 51);
     RECT rect{};
     ::GetWindowRect(card, &rect);
-    ::MapWindowPoints(HWND_DESKTOP, parent_, reinterpret_cast<POINT*>(&rect), 2);
+    ::MapWindowPoints(HWND_DESKTOP, parent_.get(), reinterpret_cast<POINT*>(&rect), 2);
     EXPECT_EQ(rect.left, 10);
     EXPECT_EQ(rect.top, 224);
     EXPECT_EQ(rect.right - rect.left, 756);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <cmath>
@@ -13,34 +14,27 @@
 
 namespace orvane::core {
 
-namespace {
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    wchar_t* path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-    std::wstring text = SUCCEEDED(result) && path ? path : L"";
-    ::CoTaskMemFree(path);
-    if (text.empty()) throw Error(L"Dossier système introuvable : " + SystemMessage(static_cast<DWORD>(result)));
-    return text;
+std::wstring OrvaneDataFolder() {
+    return JoinPath(KnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY), L"Orvane");
 }
 
-} // namespace
-
-std::wstring OrvaneDataFolder() { return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"Orvane"); }
-
-std::wstring OrvaneLogFolder() { return JoinPath(OrvaneDataFolder(), L"Logs"); }
+std::wstring OrvaneLogFolder() {
+    return JoinPath(OrvaneDataFolder(), L"Logs");
+}
 
 std::wstring NewGuidText() {
     GUID guid{};
     if (FAILED(::CoCreateGuid(&guid))) throw Error(L"Impossible de créer un identifiant unique.");
     wchar_t text[33];
-    std::swprintf(text, 33, L"%08lx%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2, guid.Data3,
-                  guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
+    std::swprintf(text, 33, L"%08lx%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                  guid.Data4[5], guid.Data4[6], guid.Data4[7]);
     return text;
 }
 
-std::wstring NewJobId(const Instant& instant) { return NameStamp(instant) + L"_" + NewGuidText().substr(0, 7); }
+std::wstring NewJobId(const Instant& instant) {
+    return NameStamp(instant) + L"_" + NewGuidText().substr(0, 7);
+}
 
 JobFiles JobFilesFor(Mode kind, std::wstring_view id, std::wstring_view target, std::wstring_view tempFolder,
                      std::wstring_view logFolder) {
@@ -49,9 +43,10 @@ JobFiles JobFilesFor(Mode kind, std::wstring_view id, std::wstring_view target, 
     files.result = JoinPath(tempFolder, L"Orvane_Result_" + suffix + L".json");
     files.progress = JoinPath(tempFolder, L"Orvane_Progress_" + suffix + L".json");
     files.stop = JoinPath(tempFolder, L"Orvane_Stop_" + suffix + L".flag");
-    files.log = kind == Mode::Backup
-                    ? JoinPath(target, L"_Journal_Sauvegarde.txt")
-                    : JoinPath(logFolder, L"Orvane_" + std::wstring(ModeName(kind)) + L"_" + suffix + L".log");
+    files.log =
+        kind == Mode::Backup
+            ? JoinPath(target, L"_Journal_Sauvegarde.txt")
+            : JoinPath(logFolder, L"Orvane_" + std::wstring(ModeName(kind)) + L"_" + suffix + L".log");
     return files;
 }
 
@@ -73,8 +68,8 @@ int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexce
     return percent >= 100.0 ? 100 : percent <= 0.0 ? 0 : static_cast<int>(percent);
 }
 
-std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file, int64_t count,
-                          int64_t fileCount, const Instant& now) {
+std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file,
+                          int64_t count, int64_t fileCount, const Instant& now) {
     Record progress;
     progress["Phase"] = WideToUtf8(phase);
     progress["Percent"] = ProgressPercent(phase, done, total);
@@ -87,8 +82,8 @@ std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, 
     return RecordBytes(progress);
 }
 
-void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done, int64_t total,
-                         std::wstring_view file, int64_t count, int64_t fileCount) noexcept {
+void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done,
+                         int64_t total, std::wstring_view file, int64_t count, int64_t fileCount) noexcept {
     try {
         if (progressPath.empty()) return;
         ReplaceThroughSideFile(progressPath, progressPath + L".writing",
@@ -126,9 +121,9 @@ void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, b
         const std::wstring receipts = JoinPath(folder, kReceiptFolder);
         CreateDirectories(receipts);
         const std::wstring path = JoinPath(receipts, std::wstring(category) + L".json");
-        ReplaceThroughSideFile(path, path + L".partial",
-                               ReceiptBytes(category, success, verified, notice,
-                                            EnvironmentVariable(L"COMPUTERNAME"), Now()));
+        ReplaceThroughSideFile(
+            path, path + L".partial",
+            ReceiptBytes(category, success, verified, notice, EnvironmentVariable(L"COMPUTERNAME"), Now()));
     } catch (...) {
     }
 }

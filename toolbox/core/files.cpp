@@ -1,10 +1,12 @@
 #include "core/files.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "core/com.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
@@ -15,7 +17,9 @@ namespace {
 
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
-bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) noexcept {
+    return c == L'\\' || c == L'/';
+}
 
 // Calls a Win32 function that fills a buffer and returns the needed size when the
 // buffer is too small, growing the buffer until the text fits.
@@ -79,14 +83,16 @@ std::wstring ExtendedLengthPath(std::wstring_view path) {
 
 std::wstring FullPath(std::wstring_view path) {
     const std::wstring input(path);
-    std::wstring full = GrowingBuffer(
-        [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(input.c_str(), size, buffer, nullptr); });
+    std::wstring full = GrowingBuffer([&](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(input.c_str(), size, buffer, nullptr);
+    });
     return full.empty() ? input : full;
 }
 
 std::wstring PathRoot(std::wstring_view path) {
     const std::wstring full = FullPath(path);
-    if (full.size() >= 3 && full[1] == L':' && (full[2] == L'\\' || full[2] == L'/')) return full.substr(0, 3);
+    if (full.size() >= 3 && full[1] == L':' && (full[2] == L'\\' || full[2] == L'/'))
+        return full.substr(0, 3);
     if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\?\\")) {
         const size_t server = full.find(L'\\', 2);
         if (server != std::wstring::npos) {
@@ -141,14 +147,15 @@ bool RemoveTree(const std::wstring& path) noexcept {
 
 std::string ReadWholeFile(const std::wstring& path) {
     UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) ThrowFileError(L"lire", path, ::GetLastError());
     std::string content;
     char buffer[64 * 1024];
     for (;;) {
         DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) ThrowFileError(L"lire", path, ::GetLastError());
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr))
+            ThrowFileError(L"lire", path, ::GetLastError());
         if (read == 0) return content;
         content.append(buffer, read);
     }
@@ -175,21 +182,50 @@ std::string LogLineBytes(std::wstring_view line, bool logIsEmpty) {
     return bytes;
 }
 
+void DeleteIfPresent(const std::wstring& path) noexcept {
+    if (path.empty()) return;
+    try {
+        const std::wstring extended = ExtendedLengthPath(path);
+        const DWORD attributes = ::GetFileAttributesW(extended.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            ::SetFileAttributesW(extended.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        ::DeleteFileW(extended.c_str());
+    } catch (...) {
+        // Out of memory for the extended form: nothing was deleted, as for any other failure.
+    }
+}
+
+bool WaitsOut(DWORD error, const ShareRetry& retry) noexcept {
+    return error == ERROR_SHARING_VIOLATION || (retry.lockViolation && error == ERROR_LOCK_VIOLATION) ||
+           (retry.accessDenied && error == ERROR_ACCESS_DENIED);
+}
+
+DWORD RetryWhileShared(const std::function<bool()>& attempt, const ShareRetry& retry) {
+    const ULONGLONG start = ::GetTickCount64();
+    DWORD waitMs = retry.firstWaitMs;
+    for (int call = 1;; ++call) {
+        if (attempt()) return ERROR_SUCCESS;
+        const DWORD error = ::GetLastError();
+        if (call >= retry.attempts || !WaitsOut(error, retry)) return error;
+        ::Sleep(waitMs);
+        if (retry.givingUpMs != 0 && ::GetTickCount64() - start >= retry.givingUpMs) return error;
+        waitMs = std::min(waitMs * 2, retry.longestWaitMs);
+    }
+}
+
 void AppendLogLine(const std::wstring& path, std::wstring_view line) {
     // Another program may hold the log for a moment (an indexer, a scanner, the window
     // opening it): try again shortly before giving up.
+    const std::wstring extended = ExtendedLengthPath(path);
     UniqueHandle log;
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 10 && !log; ++attempt) {
-        log.reset(::CreateFileW(ExtendedLengthPath(path).c_str(), FILE_APPEND_DATA,
+    const DWORD error = RetryWhileShared([&] {
+        log.reset(::CreateFileW(extended.c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (log) break;
-        error = ::GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
-        ::Sleep(20);
-    }
-    if (!log) ThrowFileError(L"écrire", path, error);
+        return static_cast<bool>(log);
+    });
+    if (error != ERROR_SUCCESS) ThrowFileError(L"écrire", path, error);
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(log.get(), &size)) ThrowFileError(L"écrire", path, ::GetLastError());
     const std::string bytes = LogLineBytes(line, size.QuadPart == 0);
@@ -212,22 +248,27 @@ void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePa
     try {
         WriteWholeFile(sidePath, bytes);
     } catch (...) {
-        ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
+        DeleteIfPresent(sidePath);
         throw;
     }
-    // A reader holding the target open without delete sharing blocks the move while it reads;
-    // on a busy machine that can last a while, so the wait grows to about a second in all.
-    DWORD error = ERROR_SUCCESS;
-    for (DWORD attempt = 0, waitMs = 1; attempt < 30; ++attempt, waitMs = std::min<DWORD>(waitMs * 2, 50)) {
-        if (::MoveFileExW(ExtendedLengthPath(sidePath).c_str(), ExtendedLengthPath(path).c_str(),
-                          MOVEFILE_REPLACE_EXISTING))
-            return;
-        error = ::GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
-        ::Sleep(waitMs);
-    }
-    ::DeleteFileW(ExtendedLengthPath(sidePath).c_str());
+    // A reader holding the target open blocks the move while it reads; on a busy machine that
+    // can last a while, so the move is tried again for about a second.
+    const std::wstring from = ExtendedLengthPath(sidePath), to = ExtendedLengthPath(path);
+    const DWORD error = RetryWhileShared(
+        [&] { return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; },
+        kReplaceHold);
+    if (error == ERROR_SUCCESS) return;
+    DeleteIfPresent(sidePath);
     ThrowFileError(L"remplacer", path, error);
+}
+
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags) {
+    UniqueCoTaskMem<wchar_t> path;
+    const HRESULT result = ::SHGetKnownFolderPath(id, flags, nullptr, path.put());
+    std::wstring text = SUCCEEDED(result) && path ? path.get() : L"";
+    if (text.empty())
+        throw Error(L"Dossier système introuvable : " + SystemMessage(static_cast<DWORD>(result)));
+    return text;
 }
 
 std::wstring TempFolder() {
@@ -238,7 +279,8 @@ std::wstring TempFolder() {
         length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
     }
     buffer.resize(length);
-    while (buffer.size() > 3 && (buffer.back() == L'\\' || buffer.back() == L'/')) buffer.pop_back();
+    while (buffer.size() > 3 && (buffer.back() == L'\\' || buffer.back() == L'/'))
+        buffer.pop_back();
     return buffer;
 }
 
@@ -247,14 +289,15 @@ std::wstring SystemFolder() {
 }
 
 std::wstring ModuleDirectory() {
-    std::wstring path =
-        GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+    std::wstring path = GrowingBuffer(
+        [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
     const size_t cut = path.find_last_of(L"\\/");
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
 std::wstring EnvironmentVariable(const wchar_t* name) {
-    return GrowingBuffer([&](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(name, buffer, size); });
+    return GrowingBuffer(
+        [&](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(name, buffer, size); });
 }
 
 } // namespace orvane::core

@@ -2,6 +2,10 @@
 // removals use the extended-length form so paths past 260 characters work.
 #pragma once
 
+#include <windows.h>
+#include <shtypes.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +38,44 @@ void CreateDirectories(const std::wstring& path);
 // remained; never throws.
 bool RemoveTree(const std::wstring& path) noexcept;
 
+// Deletes a file if there is one: a read-only file too, a long path too (the extended-length
+// form is used). An empty path, a missing file and a folder are left alone; a failure is
+// ignored. For clean-ups that must not throw.
+void DeleteIfPresent(const std::wstring& path) noexcept;
+
+// How long to wait for another program (an indexer, a virus scanner, a reader of the file)
+// that holds a file for a moment. A sharing violation is always waited out; the other
+// errors only where the caller knows they can be passing.
+struct ShareRetry {
+    int attempts = 10;         // calls at most, the first included
+    DWORD firstWaitMs = 20;    // the wait after the first failed call, doubled after each next one...
+    DWORD longestWaitMs = 20;  // ...up to this
+    DWORD givingUpMs = 0;      // when not 0: no further call once this long has passed since the first
+    bool lockViolation = true; // ERROR_LOCK_VIOLATION: part of the file is locked
+    bool accessDenied = false; // ERROR_ACCESS_DENIED: also what replacing a file that a reader
+                               // holds open, or that is being deleted, reports
+};
+
+// For appends and copies: ten calls 20 ms apart, on sharing and lock violations.
+inline constexpr ShareRetry kBriefHold{};
+// For replacing a file by a move, on sharing violations and access denied: about a second in
+// all, tried again every millisecond or so, so that a reader polling the file (the window
+// reading a worker's progress) cannot keep the replacement out for the whole second.
+inline constexpr ShareRetry kReplaceHold{.attempts = 1000,
+                                         .firstWaitMs = 1,
+                                         .longestWaitMs = 1,
+                                         .givingUpMs = 1000,
+                                         .lockViolation = false,
+                                         .accessDenied = true};
+
+// True when `retry` waits out this error code.
+bool WaitsOut(DWORD error, const ShareRetry& retry) noexcept;
+
+// Calls `attempt` until it returns true, or until it fails with an error that `retry` does
+// not wait out, or until `retry.attempts` calls have failed or `retry.givingUpMs` passed. `attempt` returns
+// false with the reason in GetLastError(). Returns ERROR_SUCCESS when a call succeeded, else the last error.
+DWORD RetryWhileShared(const std::function<bool()>& attempt, const ShareRetry& retry = kBriefHold);
+
 // The whole content of a file. Throws Error("lire {path} : {system text}").
 std::string ReadWholeFile(const std::wstring& path);
 
@@ -53,6 +95,11 @@ bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept;
 // reader sees either the previous complete file or the new one. Throws on failure (the
 // side file is then removed).
 void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes);
+
+// A known folder of the current user or of the system: SHGetKnownFolderPath with `flags`
+// (KF_FLAG_* values; 0 is KF_FLAG_DEFAULT, which checks that the folder exists). Throws Error("Dossier
+// système introuvable : {system text}") when the system gives no path.
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags = 0);
 
 // The user's temporary folder, as the system reports it, without a trailing separator.
 std::wstring TempFolder();

@@ -9,14 +9,6 @@ namespace {
 
 constexpr int64_t kTicksPerMinute = 600'000'000;
 
-FILETIME ToFileTime(uint64_t ticks) noexcept {
-    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
-}
-
-uint64_t ToTicks(const FILETIME& time) noexcept {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 // The calendar fields of a tick count, plus its fraction of a second in 100 ns units.
 SYSTEMTIME Fields(uint64_t ticks, unsigned& fraction) noexcept {
     const FILETIME time = ToFileTime(ticks);
@@ -43,8 +35,8 @@ std::wstring Stamp(const Instant& instant, wchar_t separator) {
     unsigned fraction = 0;
     const SYSTEMTIME t = Fields(LocalTicks(instant), fraction);
     wchar_t text[24];
-    std::swprintf(text, 24, L"%04u%02u%02u%lc%02u%02u%02u", t.wYear, t.wMonth, t.wDay, separator, t.wHour, t.wMinute,
-                  t.wSecond);
+    std::swprintf(text, 24, L"%04u%02u%02u%lc%02u%02u%02u", t.wYear, t.wMonth, t.wDay, separator, t.wHour,
+                  t.wMinute, t.wSecond);
     return text;
 }
 
@@ -72,21 +64,31 @@ Instant Now() {
         // Both sides lost the sub-millisecond part alike; round to whole minutes.
         const int64_t difference = static_cast<int64_t>(ToTicks(local)) -
                                    static_cast<int64_t>(instant.utcTicks - instant.utcTicks % 10'000);
-        instant.offsetMinutes = static_cast<int>((difference + (difference >= 0 ? 1 : -1) * kTicksPerMinute / 2) /
-                                                 kTicksPerMinute);
+        instant.offsetMinutes = static_cast<int>(
+            (difference + (difference >= 0 ? 1 : -1) * kTicksPerMinute / 2) / kTicksPerMinute);
     }
     return instant;
 }
 
-std::wstring NameStamp(const Instant& instant) { return Stamp(instant, L'_'); }
+std::wstring NameStamp(const Instant& instant) {
+    return Stamp(instant, L'_');
+}
 
-std::wstring LogNameStamp(const Instant& instant) { return Stamp(instant, L'-'); }
+std::wstring LogNameStamp(const Instant& instant) {
+    return Stamp(instant, L'-');
+}
 
-std::wstring ReadableLocal(const Instant& instant) { return DateAndTime(instant, L' '); }
+std::wstring ReadableLocal(const Instant& instant) {
+    return DateAndTime(instant, L' ');
+}
 
-std::wstring SortableLocal(const Instant& instant) { return DateAndTime(instant, L'T'); }
+std::wstring SortableLocal(const Instant& instant) {
+    return DateAndTime(instant, L'T');
+}
 
-std::string IsoUtc(const Instant& instant) { return Iso(instant.utcTicks) + "Z"; }
+std::string IsoUtc(const Instant& instant) {
+    return Iso(instant.utcTicks) + "Z";
+}
 
 std::string IsoLocal(const Instant& instant) {
     const int offset = std::abs(instant.offsetMinutes);

@@ -21,6 +21,14 @@ struct Instant {
 
 Instant Now();
 
+// A FILETIME as one count of 100 ns units (since 1601 for a point in time), and back.
+constexpr uint64_t ToTicks(const FILETIME& time) noexcept {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+constexpr FILETIME ToFileTime(uint64_t ticks) noexcept {
+    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+}
+
 // yyyyMMdd_HHmmss of the local time.
 std::wstring NameStamp(const Instant& instant);
 

@@ -1,4 +1,5 @@
 // Move-only owners for Win32 handles. No handle is closed by hand anywhere else.
+// (COM pointers, COM memory, BSTRs, VARIANTs and COM initialisation: core/com.h.)
 #pragma once
 
 #include <windows.h>
@@ -77,6 +78,22 @@ struct IconTraits {
     static bool Close(Type h) noexcept { return ::DestroyIcon(h) != FALSE; }
 };
 
+// A key opened or created under one of the predefined roots (never a root itself).
+struct RegKeyTraits {
+    using Type = HKEY;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::RegCloseKey(h) == ERROR_SUCCESS; }
+};
+
+// A SID made by AllocateAndInitializeSid.
+struct SidTraits {
+    using Type = PSID;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return ::FreeSid(h) == nullptr; }
+};
+
 // Fonts, brushes, pens, bitmaps and regions.
 template <typename T> struct GdiObjectTraits {
     using Type = T;
@@ -95,5 +112,47 @@ using UniqueFont = UniqueResource<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueResource<GdiObjectTraits<HBRUSH>>;
 using UniqueRegion = UniqueResource<GdiObjectTraits<HRGN>>;
 using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
+using UniqueRegKey = UniqueResource<RegKeyTraits>;
+using UniqueSid = UniqueResource<SidTraits>;
+
+// A window's (or, for no window, the screen's) device context from GetDC, given back with
+// ReleaseDC to the window it came from.
+class UniqueWindowDC {
+public:
+    UniqueWindowDC() noexcept = default;
+    // Takes over a DC that GetDC(window) returned.
+    UniqueWindowDC(HWND window, HDC dc) noexcept : window_(window), dc_(dc) {}
+    UniqueWindowDC(const UniqueWindowDC&) = delete;
+    UniqueWindowDC& operator=(const UniqueWindowDC&) = delete;
+    UniqueWindowDC(UniqueWindowDC&& other) noexcept
+        : window_(std::exchange(other.window_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
+    UniqueWindowDC& operator=(UniqueWindowDC&& other) noexcept {
+        if (this != &other) {
+            reset();
+            window_ = std::exchange(other.window_, nullptr);
+            dc_ = std::exchange(other.dc_, nullptr);
+        }
+        return *this;
+    }
+    ~UniqueWindowDC() { reset(); }
+
+    // GetDC(window); empty when the system gave none.
+    static UniqueWindowDC Get(HWND window) noexcept { return UniqueWindowDC(window, ::GetDC(window)); }
+
+    HDC get() const noexcept { return dc_; }
+    HWND window() const noexcept { return window_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+    // Gives the DC back; returns false when ReleaseDC reported that it was not released.
+    bool reset() noexcept {
+        const HDC dc = std::exchange(dc_, nullptr);
+        const HWND window = std::exchange(window_, nullptr);
+        return dc ? ::ReleaseDC(window, dc) != 0 : true;
+    }
+
+private:
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
+};
 
 } // namespace orvane::core

@@ -4,16 +4,13 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/timestamps.h"
 #include "core/unique_handle.h"
 #include "personal/copy_texts.h"
 
 namespace orvane::personal {
 
 namespace {
-
-uint64_t Ticks(const FILETIME& time) noexcept {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 // The tag of a reparse point that the listing did not give, read from the entry itself; 0 when
 // it cannot be read.
@@ -43,7 +40,7 @@ DWORD ListFolderEntries(const std::wstring& extendedFolder, std::vector<ListedEn
         const int64_t size =
             static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
         entries.push_back(
-            {std::wstring(name), data.dwFileAttributes, tag, {size, Ticks(data.ftLastWriteTime)}});
+            {std::wstring(name), data.dwFileAttributes, tag, {size, core::ToTicks(data.ftLastWriteTime)}});
     } while (::FindNextFileW(find.get(), &data));
     const DWORD error = ::GetLastError();
     return error == ERROR_NO_MORE_FILES ? 0 : error;

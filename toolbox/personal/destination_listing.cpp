@@ -3,15 +3,12 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/timestamps.h"
 #include "personal/copy_analysis.h"
 
 namespace orvane::personal {
 
 namespace {
-
-uint64_t Ticks(const FILETIME& time) noexcept {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 int64_t Size(DWORD high, DWORD low) noexcept {
     return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
@@ -23,7 +20,7 @@ std::optional<FileStamp> ExistingFileAt(const std::wstring& extendedPath) noexce
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExW(extendedPath.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
-    return FileStamp{Size(data.nFileSizeHigh, data.nFileSizeLow), Ticks(data.ftLastWriteTime)};
+    return FileStamp{Size(data.nFileSizeHigh, data.nFileSizeLow), core::ToTicks(data.ftLastWriteTime)};
 }
 
 std::wstring DestinationListing::Key(std::wstring_view name) {

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/timestamps.h"
 #include "core/unique_handle.h"
 
 namespace orvane::personal {
@@ -113,8 +114,7 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
     // closed: flush before the file takes its name.
     if (request.flushBeforeRename && !::FlushFileBuffers(temporary.get())) ThrowLastError();
     // The copy carries the queued last-write time and nothing else; a failure here is ignored.
-    FILETIME time{static_cast<DWORD>(request.writeTicks & 0xFFFFFFFF),
-                  static_cast<DWORD>(request.writeTicks >> 32)};
+    const FILETIME time = core::ToFileTime(request.writeTicks);
     ::SetFileTime(temporary.get(), nullptr, nullptr, &time);
     temporary.RenameTo(request.to, request.replace);
     temporary.Close();

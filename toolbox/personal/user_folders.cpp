@@ -2,9 +2,9 @@
 
 #include <windows.h>
 #include <knownfolders.h>
-#include <objbase.h>
 #include <shlobj.h>
 
+#include "core/error.h"
 #include "core/files.h"
 #include "core/unique_handle.h"
 
@@ -17,12 +17,15 @@ constexpr wchar_t kDownloadsValue[] = L"{374DE290-123F-4565-9164-39C4925E467B}";
 constexpr wchar_t kUserShellFolders[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
-    wchar_t* path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
-    std::wstring text = SUCCEEDED(result) && path ? path : L"";
-    ::CoTaskMemFree(path);
-    return !text.empty() && core::IsDirectory(text) ? text : std::wstring();
+// The folder, empty when the system gives none or it does not exist.
+std::wstring ExistingKnownFolder(REFKNOWNFOLDERID id) {
+    std::wstring path;
+    try {
+        path = core::KnownFolderPath(id, KF_FLAG_DEFAULT);
+    } catch (const core::Error&) {
+        return {};
+    }
+    return core::IsDirectory(path) ? path : std::wstring();
 }
 
 std::wstring ExpandEnvironment(const std::wstring& value) {
@@ -41,17 +44,17 @@ std::wstring ExpandEnvironment(const std::wstring& value) {
 
 // The registry value, empty when it is missing, empty or unreadable.
 std::wstring DownloadsFromRegistry() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    core::UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return {};
     std::wstring value;
     DWORD type = 0, bytes = 0;
-    if (::RegQueryValueExW(key, kDownloadsValue, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+    if (::RegQueryValueExW(key.get(), kDownloadsValue, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && bytes >= sizeof(wchar_t)) {
         value.resize(bytes / sizeof(wchar_t) + 1);
         DWORD size = bytes;
-        if (::RegQueryValueExW(key, kDownloadsValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                               &size) == ERROR_SUCCESS) {
+        if (::RegQueryValueExW(key.get(), kDownloadsValue, nullptr, &type,
+                               reinterpret_cast<BYTE*>(value.data()), &size) == ERROR_SUCCESS) {
             value.resize(size / sizeof(wchar_t));
             while (!value.empty() && value.back() == L'\0')
                 value.pop_back();
@@ -59,7 +62,6 @@ std::wstring DownloadsFromRegistry() {
             value.clear();
         }
     }
-    ::RegCloseKey(key);
     return value.empty() ? value : ExpandEnvironment(value);
 }
 
@@ -67,10 +69,10 @@ std::wstring DownloadsFromRegistry() {
 
 UserFolders GetOrvaneUserFolders() {
     UserFolders folders;
-    folders[L"Bureau"] = KnownFolderPath(FOLDERID_Desktop);
-    folders[L"Documents"] = KnownFolderPath(FOLDERID_Documents);
-    folders[L"Images"] = KnownFolderPath(FOLDERID_Pictures);
-    folders[L"Musique"] = KnownFolderPath(FOLDERID_Music);
+    folders[L"Bureau"] = ExistingKnownFolder(FOLDERID_Desktop);
+    folders[L"Documents"] = ExistingKnownFolder(FOLDERID_Documents);
+    folders[L"Images"] = ExistingKnownFolder(FOLDERID_Pictures);
+    folders[L"Musique"] = ExistingKnownFolder(FOLDERID_Music);
     std::wstring downloads = core::JoinPath(core::EnvironmentVariable(L"USERPROFILE"), L"Downloads");
     try {
         const std::wstring configured = DownloadsFromRegistry();
