@@ -1,7 +1,8 @@
 """The printer step through its worker modes PrintBackup and PrintRestore, run for real under
-Wine against a fake PrintBrm.exe installed at %WINDIR%\\System32\\spool\\tools. Wine runs every
-program as administrator, so the refusals without administrator rights are unit tests
-(tests/printers)."""
+Wine against a fake PrintBrm.exe installed in System32\\spool\\tools of the prefix's Windows
+folder. Wine runs every program as administrator, so the refusals without administrator rights
+are unit tests (tests/maintenance). A planted tool and a changed environment are in
+test_tool_runner.py."""
 
 import json
 import re
@@ -78,6 +79,9 @@ class Printers(unittest.TestCase):
         self.assertIsNotNone(match, args[2])
         self.assertNotRegex(args[2], r"\s", "PrintBrm.exe may split a path with spaces")
         self.assertTrue(calls[-1]["elevated"])
+        system = bench.paths()["WINDIR"] + "\\system32"
+        self.assertEqual(calls[-1]["path"].lower(), (system + "\\spool\\tools\\" + TOOL).lower())
+        self.assertEqual(calls[-1]["cwd"].lower(), system.lower(), "tools run in the system folder")
         return match.group("staging")
 
     def receipt(self) -> dict | None:

@@ -6,13 +6,18 @@
 // Folder:    %ORVANE_FAKE_DIR%, or C:\orvane-fakes when the variable is not set.
 // Scenario:  {folder}\{tool}.json (UTF-8). Missing: exit 0, no output.
 // Call log:  {folder}\{tool}.calls.jsonl, one line per call:
-//            {"tool","args","cmdline","cwd","elevated","pid"}
+//            {"tool","path","args","cmdline","cwd","elevated","pid","parent"}: "path" is the
+//            program file that ran (which copy of the fake), "parent" the id of the process
+//            that started it.
 //
 // Scenario keys, all optional:
 //   "exit"      integer, or a string in decimal or "0x" hexadecimal ("0xC0000005")
 //   "stdout", "stderr"   text
+//   "repeat"    how many times stdout and stderr are written, taking turns (default 1): a
+//               large count fills both pipes, so a reader that drains one before the other
+//               makes the fake wait for ever
 //   "encoding"  "utf8" (default), "utf16le" or "oem" (the OEM code page) for stdout and stderr
-//   "delay_ms"  time to wait before exiting
+//   "delay_ms"  time to wait before exiting: a sleeping or hanging tool (up to 24 hours)
 //   "dirs"      folders to create, with their parents
 //   "files"     [{"path", "text"} or {"path", "base64"}], parents created
 //   "terminate" a process id (usually "{argN}") that the fake ends with exit code 1, as a
@@ -26,12 +31,13 @@
 // Placeholders in stdout, stderr, terminate, dirs, file paths and file texts: {arg1}..{argN} (empty past
 // the last argument), {cwd}, {tool}.
 //
-// Order: log the call, create the folders, write the files, write stdout, then stderr, wait,
-// exit with the code. A malformed scenario, or a call that cannot be logged, prints a line on
-// stderr and exits 99.
+// Order: log the call, create the folders, write the files, write stdout, then stderr (the
+// pair `repeat` times), wait, exit with the code. A malformed scenario, or a call that cannot
+// be logged, prints a line on stderr and exits 99.
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +81,13 @@ struct LocalFreeDeleter {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return orvane::core::WideToUtf8(text);
+}
 
-std::wstring Wide(std::string_view text) { return orvane::core::Utf8ToWide(text); }
+std::wstring Wide(std::string_view text) {
+    return orvane::core::Utf8ToWide(text);
+}
 
 std::wstring Lower(std::wstring_view text) {
     if (text.empty()) return {};
@@ -222,11 +232,13 @@ std::wstring JoinPath(std::wstring folder, std::wstring_view name) {
 
 struct Call {
     std::wstring tool;
+    std::wstring path;
     std::vector<std::wstring> args;
     std::wstring commandLine;
     std::wstring cwd;
     bool elevated = false;
     DWORD pid = 0;
+    DWORD parent = 0;
 };
 
 std::wstring ModulePath() {
@@ -283,9 +295,22 @@ bool IsElevated() {
     return CheckTokenMembership(nullptr, sid, &member) && member;
 }
 
+// The id of the process that started this one; 0 when the system does not say.
+DWORD ParentProcessId() {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId()) return entry.th32ParentProcessID;
+    return 0;
+}
+
 Call ReadCall() {
     Call call;
     call.tool = ToolName();
+    call.path = ModulePath();
     call.commandLine = GetCommandLineW();
     int argc = 0;
     const std::unique_ptr<LPWSTR, LocalFreeDeleter> argv(CommandLineToArgvW(call.commandLine.c_str(), &argc));
@@ -295,6 +320,7 @@ Call ReadCall() {
     call.cwd = CurrentFolder();
     call.elevated = IsElevated();
     call.pid = GetCurrentProcessId();
+    call.parent = ParentProcessId();
     return call;
 }
 
@@ -302,8 +328,10 @@ Json CallRecord(const Call& call) {
     Json args = Json::array();
     for (const auto& arg : call.args)
         args.push_back(Utf8(arg));
-    return Json{{"tool", Utf8(call.tool)}, {"args", std::move(args)},   {"cmdline", Utf8(call.commandLine)},
-                {"cwd", Utf8(call.cwd)},   {"elevated", call.elevated}, {"pid", call.pid}};
+    return Json{{"tool", Utf8(call.tool)}, {"path", Utf8(call.path)},
+                {"args", std::move(args)}, {"cmdline", Utf8(call.commandLine)},
+                {"cwd", Utf8(call.cwd)},   {"elevated", call.elevated},
+                {"pid", call.pid},         {"parent", call.parent}};
 }
 
 // Appends the record under an exclusive open, so that concurrent calls neither interleave nor
@@ -351,6 +379,7 @@ struct Outcome {
     DWORD exitCode = 0;
     std::string out, err; // UTF-8, placeholders expanded
     std::string encoding = "utf8";
+    DWORD repeat = 1;
     DWORD delayMs = 0;
     std::vector<std::string> dirs;
     std::vector<FileToWrite> files;
@@ -480,6 +509,12 @@ Outcome ReadOutcome(const Json& object, const Call& call) {
     if (outcome.encoding != "utf8" && outcome.encoding != "utf16le" && outcome.encoding != "oem")
         Fault("scenario: \"encoding\" must be utf8, utf16le or oem");
     if (object.contains("terminate")) outcome.terminate = Expand(TextField(object, "terminate"), call);
+    if (object.contains("repeat")) {
+        const Json& repeat = object["repeat"];
+        if (!repeat.is_number_unsigned() || repeat.get<uint64_t>() > 1000000)
+            Fault("scenario: \"repeat\" must be a count up to 1000000");
+        outcome.repeat = DWORD(repeat.get<uint64_t>());
+    }
     if (object.contains("delay_ms")) {
         const Json& delay = object["delay_ms"];
         if (!delay.is_number_unsigned() || delay.get<uint64_t>() > 24u * 3600 * 1000)
@@ -536,8 +571,12 @@ DWORD Perform(const Outcome& outcome) {
         CreateFolders(Wide(dir));
     for (const auto& file : outcome.files)
         WriteWholeFile(Wide(file.path), file.bytes);
-    WriteStd(STD_OUTPUT_HANDLE, Encode(outcome.out, outcome.encoding));
-    WriteStd(STD_ERROR_HANDLE, Encode(outcome.err, outcome.encoding));
+    const std::string out = Encode(outcome.out, outcome.encoding);
+    const std::string err = Encode(outcome.err, outcome.encoding);
+    for (DWORD turn = 0; turn < outcome.repeat; ++turn) {
+        WriteStd(STD_OUTPUT_HANDLE, out);
+        WriteStd(STD_ERROR_HANDLE, err);
+    }
     Delay(outcome.delayMs);
     if (!outcome.terminate.empty()) {
         const auto pid = ParseCode(outcome.terminate);

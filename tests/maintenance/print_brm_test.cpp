@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/tool.h"
 #include "maintenance/print_brm.h"
 #include "scratch.h"
 
@@ -227,8 +229,7 @@ TEST(InvokeOrvanePrintBrm, EmptyArchiveRefusedBeforeTheToolRunsAndStagingKept) {
     const std::wstring staging = KeptStagingFolder(log);
     ASSERT_FALSE(staging.empty());
     EXPECT_TRUE(orvane::core::IsRegularFile(orvane::core::JoinPath(staging, L"Export.printerExport")));
-    const std::wstring base =
-        *PrintTempBase(orvane::core::TempFolder(), orvane::core::EnvironmentVariable(L"SystemDrive"));
+    const std::wstring base = *PrintTempBase(orvane::core::TempFolder(), orvane::core::SystemDrive());
     EXPECT_EQ(staging.substr(0, base.size() + 13), base + L"\\OrvanePrint_");
     EXPECT_EQ(staging.size(), base.size() + 13 + 32);
     EXPECT_EQ(orvane::core::ReadWholeFile(log).find("PRINTBRM"), std::string::npos) << "the tool never ran";
@@ -254,6 +255,62 @@ TEST(InvokeOrvanePrintBrm, ABackupWhoseToolCannotStartKeepsTheArchive) {
     const std::wstring staging = KeptStagingFolder(log);
     EXPECT_TRUE(orvane::core::IsDirectory(staging));
     orvane::core::RemoveTree(staging);
+}
+
+// An environment variable set for the length of a test, put back after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        if (const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0); size > 0) {
+            std::wstring old(size, L'\0');
+            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
+            previous_ = old;
+        }
+        ::SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, previous_ ? previous_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> previous_;
+};
+
+// The environment of an elevated worker comes from keys the user can write: a Windows folder
+// there with its own PrintBrm.exe, and another system drive, move nothing.
+TEST(InvokeOrvanePrintBrm, ToolAndStagingDriveComeFromTheSystemNotTheEnvironment) {
+    namespace core = orvane::core;
+    ScratchFolder folder(L"print-environment");
+    const std::wstring planted = folder / L"Windows";
+    core::CreateDirectories(planted + L"\\System32\\spool\\tools");
+    core::WriteWholeFile(PrintBrmToolPath(planted), "planted");
+    // A temporary folder with a space sends the staging to the system drive.
+    const std::wstring spaced = folder / L"dossier temporaire";
+    core::CreateDirectories(spaced);
+    const std::wstring fallback = core::SystemDrive() + L"\\OrvanePrintTemp";
+    const bool fallbackExisted = core::PathExists(fallback);
+
+    const ScopedVariable windir(L"WINDIR", planted), root(L"SystemRoot", planted),
+        drive(L"SystemDrive", L"Q:"), tmp(L"TMP", spaced), temp(L"TEMP", spaced);
+    ASSERT_EQ(core::TempFolder(), spaced);
+    const std::wstring tool = SystemPrintBrm().toolPath();
+    EXPECT_EQ(tool, core::WindowsFolder() + L"\\System32\\spool\\tools\\PrintBrm.exe");
+    EXPECT_NE(tool, PrintBrmToolPath(planted));
+
+    // Where the staging went, read from a restore refused for its empty archive.
+    FakeSystem fake;
+    fake.tool = PrintBrmToolPath(planted); // an existing file; the step stops before running it
+    const std::wstring pc = folder / L"PC";
+    core::CreateDirectories(pc + L"\\Imprimantes");
+    core::WriteWholeFile(PrinterArchivePath(pc), "");
+    const std::wstring log = folder / L"print.log";
+    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(true, pc, log, fake.System()); }),
+              L"Archive imprimantes vide : restauration refusée.");
+    const std::wstring staging = KeptStagingFolder(log);
+    EXPECT_EQ(staging.rfind(fallback + L"\\OrvanePrint_", 0), 0u) << Utf8(staging);
+    core::RemoveTree(staging);
+    if (!fallbackExisted) core::RemoveTree(fallback);
 }
 
 } // namespace

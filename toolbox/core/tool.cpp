@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 
@@ -33,10 +37,16 @@ bool WellFormedUtf8(std::string_view bytes) noexcept {
     return true;
 }
 
-} // namespace
+struct StartedProcess {
+    UniqueHandle process;
+    UniqueHandle thread;
+};
 
-UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<const std::wstring> arguments,
-                                      HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder) {
+// CreateProcessW with the given standard handles, only those inherited, no window, and the
+// extra creation flags (CREATE_SUSPENDED). Throws SystemError with the code of the failed call.
+StartedProcess StartProcess(const std::wstring& program, std::span<const std::wstring> arguments,
+                            HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder,
+                            DWORD flags) {
     HANDLE inherited[3] = {input, output, error};
     size_t count = 1;
     for (HANDLE handle : {output, error})
@@ -49,8 +59,8 @@ UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<con
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.buffer.data());
     if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) throw SystemError(::GetLastError());
     attributes.list = list;
-    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, count * sizeof(HANDLE),
-                                     nullptr, nullptr))
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                     count * sizeof(HANDLE), nullptr, nullptr))
         throw SystemError(::GetLastError());
 
     STARTUPINFOEXW startup{};
@@ -63,43 +73,192 @@ UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<con
     std::wstring commandLine = JoinCommandLine(program, arguments);
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | flags, nullptr,
                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info))
         throw SystemError(::GetLastError());
-    UniqueHandle thread(info.hThread);
-    return UniqueHandle(info.hProcess);
+    return {UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
 }
 
-ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> arguments) {
-    const auto fail = [&](DWORD code) {
-        throw Error(L"démarrer " + program + L" : " + SystemMessage(code));
-    };
+// A Job object whose processes all end when its last handle closes: the one this process
+// holds, so a tool in it cannot outlive the worker, however the worker ends.
+class ToolJob {
+public:
+    ToolJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
+        if (!job_) throw SystemError(::GetLastError());
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            throw SystemError(::GetLastError());
+    }
+
+    void Assign(HANDLE process) {
+        if (!::AssignProcessToJobObject(job_.get(), process)) throw SystemError(::GetLastError());
+    }
+
+    // Ends every process still in the job.
+    bool End(DWORD exitCode) noexcept { return ::TerminateJobObject(job_.get(), exitCode) != FALSE; }
+
+private:
+    UniqueHandle job_;
+};
+
+// One pipe: the read end stays here, the write end (inheritable) goes to the tool.
+struct Pipe {
+    UniqueHandle read;
+    UniqueHandle write;
+};
+
+// Reads a pipe to its end on a thread of its own from the moment it is made, so that the
+// tool never waits on a full pipe whatever it writes where. The destructor waits for the end
+// of the pipe, which comes once every process holding its write end is gone.
+class PipeDrain {
+public:
+    PipeDrain(UniqueHandle pipe, std::string& sink)
+        : pipe_(std::move(pipe)), thread_([this, &sink]() noexcept { Drain(sink); }) {}
+    PipeDrain(const PipeDrain&) = delete;
+    PipeDrain& operator=(const PipeDrain&) = delete;
+
+private:
+    void Drain(std::string& sink) noexcept {
+        char chunk[16384];
+        DWORD got = 0;
+        bool keeping = true;
+        while (::ReadFile(pipe_.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
+            // Out of memory: what is read from then on is dropped, but still read.
+            if (!keeping) continue;
+            try {
+                sink.append(chunk, got);
+            } catch (...) {
+                keeping = false;
+            }
+        }
+    }
+
+    UniqueHandle pipe_;
+    std::jthread thread_;
+};
+
+// Waits for the tool's process to end, for the time-out to pass, or for the stop file to
+// appear, whichever comes first. Throws SystemError when the wait itself fails.
+ToolEnd AwaitTool(HANDLE process, const ToolOptions& options) {
+    using std::chrono::milliseconds;
+    const ULONGLONG started = ::GetTickCount64();
+    for (;;) {
+        if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return ToolEnd::Exited;
+        DWORD waitMs = INFINITE;
+        if (options.timeout) {
+            const milliseconds elapsed(::GetTickCount64() - started);
+            if (elapsed >= *options.timeout) return ToolEnd::TimedOut;
+            waitMs =
+                static_cast<DWORD>(std::min<long long>((*options.timeout - elapsed).count(), INFINITE - 1));
+        }
+        if (!options.stopPath.empty()) {
+            if (PathExists(options.stopPath)) return ToolEnd::Stopped;
+            waitMs = std::min<DWORD>(waitMs, static_cast<DWORD>(kToolStopSlice.count()));
+        }
+        const DWORD waited = ::WaitForSingleObject(process, waitMs);
+        if (waited == WAIT_OBJECT_0) return ToolEnd::Exited;
+        if (waited != WAIT_TIMEOUT) throw SystemError(::GetLastError());
+    }
+}
+
+} // namespace
+
+// ---- where Windows and its tools are ----------------------------------------------------------
+
+std::wstring WindowsFolder() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = ::GetSystemWindowsDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (length == 0) throw SystemError(::GetLastError());
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
+std::wstring DriveOf(std::wstring_view windowsFolder) {
+    if (windowsFolder.size() < 2 || windowsFolder[1] != L':' || !std::iswalpha(windowsFolder[0])) return {};
+    return std::wstring(windowsFolder.substr(0, 2));
+}
+
+std::wstring SystemDrive() {
+    return DriveOf(WindowsFolder());
+}
+
+std::wstring SystemToolPath(std::wstring_view relative) {
+    return JoinPath(SystemFolder(), relative);
+}
+
+// ---- running a tool ---------------------------------------------------------------------------
+
+UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<const std::wstring> arguments,
+                                      HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder) {
+    return StartProcess(program, arguments, input, output, error, folder, 0).process;
+}
+
+ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> arguments,
+                const ToolOptions& options) {
+    const auto fail = [&](DWORD code) { throw Error(L"démarrer " + program + L" : " + SystemMessage(code)); };
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) fail(::GetLastError());
-    UniqueHandle reader(readEnd), writer(writeEnd);
-    ::SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
-    UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    const auto newPipe = [&] {
+        Pipe pipe;
+        if (!::CreatePipe(pipe.read.put(), pipe.write.put(), &inherit, 0)) fail(::GetLastError());
+        ::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0);
+        return pipe;
+    };
+    UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!nul) fail(::GetLastError());
-    UniqueHandle process;
+    Pipe out = newPipe();
+    Pipe err;
+    if (options.streams == ToolStreams::Separate) err = newPipe();
+    const std::wstring folder = options.folder.empty() ? SystemFolder() : options.folder;
+
+    ToolRun run;
+    // Declared before the job, so that on every way out the job is closed first (ending the
+    // tool) and the drains then find the ends of their pipes.
+    std::optional<PipeDrain> outDrain, errDrain;
+    std::optional<ToolJob> job;
+    StartedProcess tool;
     try {
-        process = StartWithStandardHandles(program, arguments, nul.get(), writer.get(), writer.get(), {});
+        job.emplace();
+        tool = StartProcess(program, arguments, nul.get(), out.write.get(),
+                            err.write ? err.write.get() : out.write.get(), folder, CREATE_SUSPENDED);
     } catch (const SystemError& error) {
         fail(error.code());
     }
-    // Our copy of the write end goes, so the pipe ends when the tool (and whatever it
-    // started with the handle) is done.
-    writer.reset();
+    // In the job before it runs a single instruction, so nothing it starts escapes it.
+    try {
+        job->Assign(tool.process.get());
+    } catch (const SystemError& error) {
+        ::TerminateProcess(tool.process.get(), kToolStoppedCode);
+        fail(error.code());
+    }
+    // Our copies of the write ends go: each pipe ends when the tool's last process holding it does.
+    out.write.reset();
+    err.write.reset();
     nul.reset();
+    outDrain.emplace(std::move(out.read), run.output);
+    if (err.read) errDrain.emplace(std::move(err.read), run.errors);
+    if (::ResumeThread(tool.thread.get()) == static_cast<DWORD>(-1)) fail(::GetLastError());
+    tool.thread.reset();
 
-    ToolRun run;
-    char chunk[16384];
-    DWORD got = 0;
-    while (::ReadFile(reader.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
-    ::WaitForSingleObject(process.get(), INFINITE);
-    ::GetExitCodeProcess(process.get(), &run.exitCode);
+    run.end = AwaitTool(tool.process.get(), options);
+    // The tool itself on a time-out or stop; otherwise only what it left running.
+    const DWORD endCode = run.end == ToolEnd::TimedOut ? kToolTimedOutCode : kToolStoppedCode;
+    if (!job->End(endCode)) ::TerminateProcess(tool.process.get(), endCode);
+    ::WaitForSingleObject(tool.process.get(), INFINITE);
+    outDrain.reset();
+    errDrain.reset();
+    ::GetExitCodeProcess(tool.process.get(), &run.exitCode);
     return run;
+}
+
+ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> arguments) {
+    return RunTool(program, arguments, ToolOptions{});
 }
 
 std::wstring ToolOutputText(std::string_view bytes) {
@@ -111,7 +270,8 @@ std::wstring ToolOutputText(std::string_view bytes) {
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (WellFormedUtf8(bytes)) return Utf8ToWide(bytes);
-    const int length = ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(length), L'\0');
     if (length > 0)
         ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);

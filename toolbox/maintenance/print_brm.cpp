@@ -205,7 +205,7 @@ void AppendLogLine(const std::wstring& logPath, std::wstring_view line) {
 PrintBrmSystem SystemPrintBrm() {
     return {
         [] { return core::TestOrvaneAdmin(); },
-        [] { return PrintBrmToolPath(core::EnvironmentVariable(L"WINDIR")); },
+        [] { return PrintBrmToolPath(core::WindowsFolder()); },
     };
 }
 
@@ -225,8 +225,9 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
     const std::wstring archive = PrinterArchivePath(pcFolder);
     if (restoring && !core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
 
-    // 4: a temporary place whose path PrintBrm.exe cannot split.
-    const auto base = PrintTempBase(core::TempFolder(), core::EnvironmentVariable(L"SystemDrive"));
+    // 4: a temporary place whose path PrintBrm.exe cannot split. The fallback's drive is the
+    // one Windows is on, as the system says, never %SystemDrive%, which the user can set.
+    const auto base = PrintTempBase(core::TempFolder(), core::SystemDrive());
     if (!base) throw Error(kNoTempMessage);
     const std::wstring staging = JoinPath(*base, StagingFolderName(core::NewGuidText()));
     const std::wstring staged = JoinPath(staging, kStagedName);
@@ -239,7 +240,8 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
             if (FileSize(staged) == 0) throw Error(kEmptyArchiveMessage);
         }
 
-        // 7-8: the tool.
+        // 7-8: the tool, through the tool runner: merged output, no time limit (an export of
+        // many drivers takes long), ended with this process if it is ended.
         const core::ToolRun run = core::RunTool(tool, PrintBrmArguments(restoring, staged));
         const std::wstring output = TrimmedToolOutput(run.output);
         AppendLogLine(logPath, ToolLogLine(restoring, output, run.exitCode));

@@ -23,13 +23,15 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
 // ---- what the step needs of the system --------------------------------------------------
 
 // The two facts that tests replace: whether the process runs elevated, and where the tool
-// is. Everything else (temporary folder, files, the tool's run) is the real one.
+// is. Everything else (temporary folder, system drive, files, the tool's run through
+// core::RunTool) is the real one.
 struct PrintBrmSystem {
     std::function<bool()> isAdmin;          // Test-OrvaneAdmin
-    std::function<std::wstring()> toolPath; // %WINDIR%\System32\spool\tools\PrintBrm.exe
+    std::function<std::wstring()> toolPath; // {Windows folder}\System32\spool\tools\PrintBrm.exe
 };
 
-// The real system.
+// The real system: the tool in the Windows folder that the system reports
+// (GetSystemWindowsDirectoryW), never the one %WINDIR% names.
 PrintBrmSystem SystemPrintBrm();
 
 // The same step with the given system.
@@ -55,7 +57,8 @@ bool HasWhiteSpace(std::wstring_view text) noexcept;
 // The temporary base folder: the process's temporary folder (without trailing separator)
 // when it holds no white space (a blank one is no folder and counts as unusable), else
 // {systemDrive}\OrvanePrintTemp; nothing when that fallback holds white space too, or when
-// it is needed and the system drive is blank (there is then no absolute path to offer).
+// it is needed and the system drive is blank (there is then no absolute path to offer). The
+// step passes core::SystemDrive(), the drive of the Windows folder.
 std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive);
 
 // OrvanePrint_{guid} and .orvane-print-{guid}.tmp, guid being 32 lower-case hexadecimal digits.
