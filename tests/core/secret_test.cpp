@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include "core/error.h"
 #include "core/files.h"
 #include "core/secret.h"
@@ -13,11 +17,44 @@ using orvane::test::ScratchFolder;
 TEST(Secret, RoundTripAndTheFileHoldsNoClearText) {
     ScratchFolder folder(L"secret");
     const std::wstring path = folder / L"Orvane_WiFiKey_x.dat";
-    const std::wstring password = L"Mot de passe très sûr : l'été 2026 ✓";
-    WriteOrvaneSecret(path, password);
-    EXPECT_EQ(ReadOrvaneSecret(path), password);
+    const std::wstring passwords[] = {
+        L"Mot de passe très sûr : l'été 2026 ✓",
+        L"", // an open network's empty key
+        L"😀 emoji, 日本語 and a lone \x00e9",
+        std::wstring(1000, L'x') + L"ü", // longer than any buffer a guess would size
+    };
+    for (const std::wstring& password : passwords) {
+        WriteOrvaneSecret(path, password);
+        const SecretText read = ReadOrvaneSecret(path);
+        EXPECT_EQ(read.view(), password);
+        EXPECT_EQ(read.size(), password.size());
+        EXPECT_EQ(std::wstring(read.c_str()), password) << "the text ends with a null character";
+    }
+    WriteOrvaneSecret(path, passwords[0]);
     const std::string bytes = ReadWholeFile(path);
     EXPECT_EQ(bytes.find("passe"), std::string::npos) << "the password is stored in the clear";
+}
+
+TEST(Secret, TheOwnerMovesAndCannotBeCopied) {
+    static_assert(!std::is_copy_constructible_v<SecretText> && !std::is_copy_assignable_v<SecretText>);
+    SecretText first(3);
+    first.data()[0] = L'a';
+    first.data()[1] = L'b';
+    first.data()[2] = L'c';
+    EXPECT_EQ(first.view(), L"abc");
+
+    SecretText second(std::move(first));
+    EXPECT_EQ(second.view(), L"abc");
+    EXPECT_TRUE(first.empty()); // NOLINT(bugprone-use-after-move): the moved-from owner holds nothing
+    EXPECT_STREQ(first.c_str(), L"");
+
+    SecretText third(1);
+    third.data()[0] = L'z';
+    third = std::move(second);
+    EXPECT_EQ(third.view(), L"abc");
+    EXPECT_TRUE(second.empty()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(SecretText().empty());
+    EXPECT_STREQ(SecretText().c_str(), L"");
 }
 
 TEST(Secret, MissingPasswordFile) {
