@@ -76,7 +76,7 @@ LANGUAGE 9, 1
   set_source_files_properties("${rc}" PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${ORVANE_ASSETS}/Orvane.ico")
 
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/launcher/main.cpp ${source} ${rc})
-  target_link_libraries(${target} PRIVATE orvane_launcher_core)
+  target_link_libraries(${target} PRIVATE orvane_delay_load orvane_launcher_core)
   if(ARG_TOOLBOX)
     add_dependencies(${target} ${target}_toolbox)
   endif()

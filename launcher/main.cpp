@@ -26,6 +26,8 @@ void ShowErrorBox(const std::string& message) noexcept {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // First thing: every DLL loaded from now on comes from System32, never from the run folder
+    // in %TEMP% (the import tables name only KnownDLLs; the others are delay-loaded).
     ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto failure = orvane::launcher::RunSequence(orvane::launcher::CarriedFiles());
     if (!failure) return 0;

@@ -28,6 +28,8 @@ void ReportOnStandardError(const std::wstring& message) noexcept {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // First thing: every DLL loaded from now on comes from System32, never from the run folder
+    // in %TEMP% (the import tables name only KnownDLLs; the others are delay-loaded).
     ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     using namespace orvane;
 

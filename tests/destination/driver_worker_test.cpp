@@ -2,16 +2,24 @@
 
 #include <string>
 
+#include "../core/scratch.h"
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "core/write_target.h"
 #include "destination/driver_worker.h"
 
 namespace {
 
+using namespace orvane;
 using namespace orvane::destination;
+using test::ScratchFolder;
 
 TEST(DriverInfoFile, SevenLinesWithByteOrderMark) {
     // 2026-03-05 14:07:09 UTC, one hour ahead locally.
     const orvane::core::Instant instant{134171932290000000ULL, 60};
-    EXPECT_EQ(DriverInfoFileBytes(L"PC-ATELIER", L"HP ProBook 450", L"Microsoft Windows 11 Professionnel", instant, 42),
+    EXPECT_EQ(DriverInfoFileBytes(L"PC-ATELIER", L"HP ProBook 450", L"Microsoft Windows 11 Professionnel",
+                                  instant, 42),
               "\xEF\xBB\xBF"
               "ORVANE - Sauvegarde des pilotes tiers\r\n"
               "Nom du PC : PC-ATELIER\r\n"
@@ -29,11 +37,96 @@ TEST(DriverLog, ToolOutputAsUtf8WithByteOrderMark) {
     };
     const Case cases[] = {
         {"", "\xEF\xBB\xBF"},
-        {"Exportation\r\n", "\xEF\xBB\xBF" "Exportation\r\n"},
-        {"Termin\xC3\xA9", "\xEF\xBB\xBF" "Termin\xC3\xA9\r\n"},
-        {std::string("\xFF\xFE" "o\0k\0", 6), "\xEF\xBB\xBF" "ok\r\n"},
+        {"Exportation\r\n", "\xEF\xBB\xBF"
+                            "Exportation\r\n"},
+        {"Termin\xC3\xA9", "\xEF\xBB\xBF"
+                           "Termin\xC3\xA9\r\n"},
+        {std::string("\xFF\xFE"
+                     "o\0k\0",
+                     6),
+         "\xEF\xBB\xBF"
+         "ok\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ToolLogBytes(c.output), c.log) << c.output;
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolLogBytes(c.output), c.log) << c.output;
+}
+
+// Whole runs of the worker in this process, refused before pnputil.exe runs: the record's
+// Code stays -1 and nothing is written into the backup tree.
+class DriverWorker : public testing::Test {
+protected:
+    ScratchFolder scratch{L"driver-worker"};
+    const std::wstring root = scratch / L"Sauvegarde Tools Orvane";
+    const std::wstring pc = root + L"\\PC de Zoé";
+    core::Parameters p;
+
+    void SetUp() override {
+        core::CreateDirectories(pc);
+        p.action = core::Mode::Backup;
+        p.target = pc + L"\\Drivers";
+        p.logPath = scratch / L"Orvane_Backup_test.log";
+        p.resultPath = scratch / L"Orvane_Result_test.json";
+    }
+
+    core::Record Run(const DriverWorkerEnvironment& environment) {
+        const int code = RunDriverWorker(p, environment);
+        core::Record record = core::ReadRecord(p.resultPath);
+        record["ExitCode"] = code;
+        return record;
+    }
+
+    void ExpectRefused(const core::Record& record, const std::wstring& message) {
+        EXPECT_EQ(record["ExitCode"], 1);
+        EXPECT_EQ(record["Success"], false);
+        EXPECT_EQ(core::Utf8ToWide(record["Message"].get<std::string>()), message);
+        EXPECT_EQ(record["Code"], -1) << "pnputil.exe was run";
+        EXPECT_EQ(core::Utf8ToWide(core::ReadWholeFile(p.logPath).substr(3)),
+                  L"ERREUR : " + message + L"\r\n");
+    }
+};
+
+TEST_F(DriverWorker, ATargetOutsideTheAllowedRootsIsRefusedBeforeAnyTool) {
+    // The roots are the real ones (D: to H:); these targets lie on C:.
+    const struct {
+        core::Mode mode;
+        std::wstring target;
+    } cases[] = {
+        {core::Mode::Backup, pc + L"\\Drivers"},
+        {core::Mode::Backup, L"C:\\Sauvegarde Tools Orvane\\PC\\Drivers"},
+        {core::Mode::Restore, pc}, // holds an INF file that would otherwise be offered to Windows
+        {core::Mode::Restore, scratch.path()},
+    };
+    core::WriteWholeFile(core::JoinPath(pc, L"oem1.inf"), "[Version]\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        p.action = c.mode;
+        p.target = c.target;
+        core::RemoveTree(p.logPath);
+        const core::Record record = Run(DriverWorkerEnvironment{});
+        ExpectRefused(record, kDriverTargetNotAllowed);
+        EXPECT_EQ(record["Action"], c.mode == core::Mode::Backup ? "Backup" : "Restore");
+        if (c.mode == core::Mode::Backup) {
+            EXPECT_FALSE(core::PathExists(c.target)) << "the target was created";
+        }
+    }
+}
+
+TEST_F(DriverWorker, ABackupIntoARedirectedFolderWritesNothing) {
+    const std::wstring elsewhere = L"\\\\?\\C:\\Windows\\System32\\DriverStore";
+    core::CreateDirectories(pc + L"\\.Orvane-Controles");
+    // The PC folder, or the receipts' folder beside the Drivers folder, leads elsewhere.
+    for (const std::wstring& redirected : {pc, pc + L"\\.Orvane-Controles"}) {
+        SCOPED_TRACE(redirected);
+        core::RemoveTree(p.logPath);
+        DriverWorkerEnvironment environment;
+        environment.allowedRoots = {root};
+        environment.finalPath = [&](const std::wstring& path) {
+            return core::SameFinalPath(path, redirected) ? elsewhere : L"\\\\?\\" + path;
+        };
+        const core::Record record = Run(environment);
+        ExpectRefused(record, core::RedirectedFolderMessage(redirected, elsewhere));
+        EXPECT_FALSE(core::PathExists(p.target)) << "the Drivers folder was created";
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Where the worker may write, and the folder choices of a selection.
+// The target's drive and path forms, and the folder choices of a selection (the allowed roots
+// themselves are tested with the backup tree's rules).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,50 +12,13 @@ namespace {
 
 using namespace orvane::personal;
 
-TEST(AllowedRoots, EightEntriesSevenDistinct) {
-    const auto roots = AllowedRoots();
-    ASSERT_EQ(roots.size(), 8u);
-    EXPECT_EQ(roots[0], L"D:\\Sauvegarde Tools Orvane");
-    EXPECT_EQ(roots[1], L"D:\\Sauvegardes Orvane");
-    EXPECT_EQ(roots[2], L"D:\\Sauvegardes_Pilotes");
-    EXPECT_EQ(roots[7], L"H:\\Sauvegarde Tools Orvane");
-    EXPECT_EQ(std::set<std::wstring>(roots.begin(), roots.end()).size(), 7u);
-}
-
-TEST(AllowedRoots, TargetInsideARoot) {
-    const auto roots = AllowedRoots();
-    const std::pair<const wchar_t*, bool> cases[] = {
-        {L"E:\\Sauvegarde Tools Orvane\\PC de Zoé", true},
-        {L"E:\\Sauvegarde Tools Orvane", true},
-        {L"E:\\Sauvegarde Tools Orvane\\", true},
-        {L"e:\\sauvegarde tools orvane\\pc", true},
-        {L"H:\\Sauvegarde Tools Orvane\\a\\b\\c", true},
-        {L"D:\\Sauvegardes Orvane\\Ancien", true},
-        {L"D:\\Sauvegardes_Pilotes\\HP", true},
-        {L"E:\\Sauvegarde Tools Orvane/PC", true},
-        {L"E:\\Sauvegardes Orvane\\PC", false},
-        {L"E:\\Sauvegarde Tools Orvane2\\PC", false},
-        {L"E:\\Sauvegarde Tools Orvane\\..\\Windows", false},
-        {L"C:\\Sauvegarde Tools Orvane\\PC", false},
-        {L"I:\\Sauvegarde Tools Orvane\\PC", false},
-        {L"E:\\PC", false},
-        {L"E:\\", false},
-    };
-    for (const auto& [target, inside] : cases)
-        EXPECT_EQ(IsInsideAllowedRoot(target, roots), inside) << target;
-}
-
 TEST(Paths, DriveRootAndSeparators) {
     EXPECT_EQ(TargetDriveRoot(L"E:\\Sauvegarde Tools Orvane\\PC"), L"E:\\");
     EXPECT_EQ(TargetDriveRoot(L"\\\\nas\\partage\\Sauvegarde"), L"\\\\nas\\partage\\");
     EXPECT_EQ(TargetDriveRoot(L"relatif\\dossier"), L"") << "a relative path names no drive";
     EXPECT_EQ(TargetDriveRoot(L""), L"");
-    EXPECT_EQ(AbsoluteWithSeparator(L"C:\\a\\b\\\\"), L"C:\\a\\b\\");
-    EXPECT_EQ(AbsoluteWithSeparator(L"C:\\a\\.\\b"), L"C:\\a\\b\\");
     EXPECT_EQ(WithoutTrailingSeparators(L"C:\\a\\b\\\\"), L"C:\\a\\b");
     EXPECT_EQ(WithoutTrailingSeparators(L"E:\\"), L"E:\\") << "a drive root keeps its backslash";
-    EXPECT_TRUE(StartsWithIgnoringCase(L"C:\\USERS\\zoé\\", L"c:\\users\\ZOÉ\\"));
-    EXPECT_FALSE(StartsWithIgnoringCase(L"C:\\a", L"C:\\ab"));
 }
 
 TEST(SelectedFolders, OrderRepeatsCaseAndUnknownKeys) {

@@ -9,6 +9,7 @@
 #include "core/exchange.h"
 #include "core/records.h"
 #include "core/text.h"
+#include "core/write_target.h"
 #include "personal/copy_rules.h"
 #include "personal/files_worker.h"
 #include "helpers.h"
@@ -34,6 +35,7 @@ protected:
     UserFolders user;
     std::vector<PrinterCall> printerCalls;
     std::wstring printerFailure;
+    core::FinalPathQuery finalPath; // the system's answer unless a test gives its own
     core::Parameters p;
 
     void SetUp() override {
@@ -58,6 +60,7 @@ protected:
             });
         environment.userFolders = [this] { return user; };
         environment.allowedRoots = {root};
+        if (finalPath) environment.finalPath = finalPath;
         return environment;
     }
 
@@ -243,6 +246,63 @@ TEST_F(FilesWorker, TargetOutsideTheRootsRefusedBeforeAnythingIsCreated) {
     p.target = root;
     EXPECT_EQ(Run()["Success"], true);
     EXPECT_TRUE(core::PathExists(root + L"\\Mes documents\\a.txt"));
+}
+
+// A junction planted on the backup disk must not send an elevated backup elsewhere: a fake
+// answer says one folder of the PC folder leads to the system folder (Wine makes no junction).
+TEST_F(FilesWorker, ABackupIntoARedirectedFolderIsRefusedBeforeAnythingIsWritten) {
+    test::WriteFileAt(Docs(L"a.txt"), "a", kTime);
+    const std::wstring elsewhere = L"\\\\?\\C:\\Windows\\System32";
+    const struct {
+        std::wstring folder;
+        std::wstring selections;
+    } cases[] = {
+        {target, L"Documents"},                          // the PC folder itself
+        {target + L"\\Mes documents", L"Documents"},     // a category folder
+        {target + L"\\.Orvane-Controles", L"Documents"}, // the receipts' folder
+        {target + L"\\Imprimantes", L"Imprimantes"},     // where the printers step writes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        core::RemoveTree(target);
+        core::CreateDirectories(c.folder);
+        p.selections = c.selections;
+        finalPath = [&](const std::wstring& path) {
+            return core::SameFinalPath(path, c.folder) ? elsewhere : L"\\\\?\\" + path;
+        };
+        const core::Record record = Run();
+        EXPECT_EQ(record["ExitCode"], 1);
+        EXPECT_EQ(Message(record), core::RedirectedFolderMessage(c.folder, elsewhere));
+        EXPECT_EQ(test::NamesIn(target).size(), c.folder == target ? 0u : 1u) << "something was written";
+        EXPECT_TRUE(test::NamesIn(c.folder).empty()) << "something was written through the junction";
+        EXPECT_TRUE(printerCalls.empty());
+    }
+}
+
+// A folder deeper in the tree is checked when the copy reaches it: its files fail with the
+// message, the others are copied.
+TEST_F(FilesWorker, ARedirectedFolderMetDuringTheCopyRefusesItsFiles) {
+    test::WriteFileAt(Docs(L"a.txt"), "a", kTime);
+    test::WriteFileAt(Docs(L"Été\\b.txt"), "b", kTime);
+    test::WriteFileAt(Docs(L"Été\\c.txt"), "c", kTime);
+    const std::wstring redirected = target + L"\\Mes documents\\Été";
+    core::CreateDirectories(redirected);
+    const std::wstring elsewhere = L"\\\\?\\C:\\Windows\\System32";
+    finalPath = [&](const std::wstring& path) {
+        return core::SameFinalPath(path, redirected) ? elsewhere : L"\\\\?\\" + path;
+    };
+    const core::Record record = Run();
+    EXPECT_EQ(record["ExitCode"], 1);
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(Message(record), L"1 fichier(s) copiés (0 Go), 0 déjà présents, 2 erreur(s). "
+                               L"Consulte le journal : 2 avertissement(s).");
+    EXPECT_EQ(core::ReadWholeFile(Saved(L"a.txt")), "a");
+    EXPECT_TRUE(test::NamesIn(redirected).empty()) << "something was written through the junction";
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(Saved(L"Été\\b.txt") + L" : " + core::RedirectedFolderMessage(redirected, elsewhere)),
+              std::wstring::npos)
+        << log;
+    EXPECT_EQ(Receipt(L"Documents")["Success"], false);
 }
 
 TEST_F(FilesWorker, PreconditionsInTheirOrder) {

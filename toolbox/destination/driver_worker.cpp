@@ -22,7 +22,8 @@ using core::Error;
 
 std::wstring ParentFolder(const std::wstring& path) {
     std::wstring trimmed = path;
-    while (trimmed.size() > 3 && (trimmed.back() == L'\\' || trimmed.back() == L'/')) trimmed.pop_back();
+    while (trimmed.size() > 3 && (trimmed.back() == L'\\' || trimmed.back() == L'/'))
+        trimmed.pop_back();
     const size_t cut = trimmed.find_last_of(L"\\/");
     return cut == std::wstring::npos ? std::wstring() : trimmed.substr(0, cut);
 }
@@ -48,11 +49,23 @@ void CheckExitCode(DWORD code) {
                     L". Consulte le journal.");
 }
 
-void Backup(const core::Parameters& p, core::Record& record) {
+void RefuseOutsideTheRoots(const std::wstring& target, const DriverWorkerEnvironment& environment) {
+    if (!IsInsideAllowedRoot(target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
+}
+
+void Backup(const core::Parameters& p, const DriverWorkerEnvironment& environment, core::Record& record) {
     const std::wstring root = core::PathRoot(p.target);
     if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
+    RefuseOutsideTheRoots(p.target, environment);
     if (core::PathExists(p.target)) throw Error(L"Ce dossier existe déjà, choisis un autre nom.");
+    // An elevated export must not follow a junction: the PC folder (or the root) the Drivers
+    // folder is made in and the receipts' folder beside it are checked before anything is
+    // written, the Drivers folder itself once it exists.
+    core::CheckWriteTarget(p.target, environment.finalPath);
+    core::CheckWriteTarget(core::JoinPath(ParentFolder(p.target), core::kReceiptFolder),
+                           environment.finalPath);
     core::CreateDirectories(p.target);
+    core::CheckWriteTarget(p.target, environment.finalPath);
 
     const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", p.target};
     const DWORD code = RunPnpUtil(arguments, p.logPath);
@@ -65,34 +78,35 @@ void Backup(const core::Parameters& p, core::Record& record) {
 
     const std::wstring model = WmiOr(L"Win32_ComputerSystem", L"Model", L"Non disponible");
     const std::wstring system = WmiOr(L"Win32_OperatingSystem", L"Caption", L"Windows");
-    core::WriteWholeFile(core::JoinPath(p.target, kDriverInfoFileName),
-                         DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(),
-                                             count));
+    core::WriteWholeFile(
+        core::JoinPath(p.target, kDriverInfoFileName),
+        DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count));
     core::SaveOrvaneReceipt(ParentFolder(p.target), L"Drivers", true, false,
                             std::to_wstring(count) + L" pilotes INF exportés, installation non testée.");
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
 
-void Restore(const core::Parameters& p, core::Record& record) {
+void Restore(const core::Parameters& p, const DriverWorkerEnvironment& environment, core::Record& record) {
     if (!core::IsDirectory(p.target)) throw Error(L"Le dossier de sauvegarde est introuvable.");
+    RefuseOutsideTheRoots(p.target, environment);
     const int64_t count = CountInfFiles(p.target);
     record["Count"] = count;
     if (count == 0) throw Error(L"Aucun fichier INF dans la sauvegarde choisie.");
 
-    const std::array<std::wstring, 4> arguments{L"/add-driver", core::JoinPath(p.target, L"*.inf"), L"/subdirs",
-                                                L"/install"};
+    const std::array<std::wstring, 4> arguments{L"/add-driver", core::JoinPath(p.target, L"*.inf"),
+                                                L"/subdirs", L"/install"};
     const DWORD code = RunPnpUtil(arguments, p.logPath);
     record["Code"] = static_cast<int32_t>(code);
     CheckExitCode(code);
-    record["Message"] = core::WideToUtf8(std::to_wstring(count) +
-                                         L" fichiers INF proposés à Windows. Seuls les pilotes compatibles seront "
-                                         L"installés.");
+    record["Message"] = core::WideToUtf8(
+        std::to_wstring(count) + L" fichiers INF proposés à Windows. Seuls les pilotes compatibles seront "
+                                 L"installés.");
 }
 
 } // namespace
 
-std::string DriverInfoFileBytes(const std::wstring& computer, const std::wstring& model, const std::wstring& system,
-                                const core::Instant& now, int64_t infCount) {
+std::string DriverInfoFileBytes(const std::wstring& computer, const std::wstring& model,
+                                const std::wstring& system, const core::Instant& now, int64_t infCount) {
     const std::wstring lines[] = {
         L"ORVANE - Sauvegarde des pilotes tiers",
         L"Nom du PC : " + computer,
@@ -103,7 +117,8 @@ std::string DriverInfoFileBytes(const std::wstring& computer, const std::wstring
         L"Attention : ne comprend pas tous les pilotes Windows natifs, logiciels et BIOS.",
     };
     std::string bytes(core::kUtf8Bom);
-    for (const std::wstring& line : lines) bytes += core::WideToUtf8(line) + "\r\n";
+    for (const std::wstring& line : lines)
+        bytes += core::WideToUtf8(line) + "\r\n";
     return bytes;
 }
 
@@ -115,6 +130,10 @@ std::string ToolLogBytes(std::string_view toolOutput) {
 }
 
 int InvokeDriverWorker(const core::Parameters& parameters) {
+    return RunDriverWorker(parameters, DriverWorkerEnvironment{});
+}
+
+int RunDriverWorker(const core::Parameters& parameters, const DriverWorkerEnvironment& environment) {
     core::Record start;
     start["Success"] = false;
     start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
@@ -123,14 +142,15 @@ int InvokeDriverWorker(const core::Parameters& parameters) {
     start["Code"] = -1;
     start["Log"] = core::WideToUtf8(parameters.logPath);
     start["Target"] = core::WideToUtf8(parameters.target);
-    return core::RunWorker(parameters, start, [](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         try {
             if (!core::TestOrvaneAdmin()) throw Error(L"Droits administrateur requis.");
-            if (core::IsBlank(p.target) || core::IsBlank(p.logPath)) throw Error(L"Un paramètre est manquant.");
+            if (core::IsBlank(p.target) || core::IsBlank(p.logPath))
+                throw Error(L"Un paramètre est manquant.");
             if (p.action == core::Mode::Backup)
-                Backup(p, record);
+                Backup(p, environment, record);
             else
-                Restore(p, record);
+                Restore(p, environment, record);
             record["Success"] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();

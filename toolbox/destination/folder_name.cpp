@@ -4,17 +4,23 @@
 
 #include <algorithm>
 
+#include "core/files.h"
 #include "core/text.h"
 
 namespace orvane::destination {
 
 namespace {
 
+bool IsSeparator(wchar_t c) noexcept {
+    return c == L'\\' || c == L'/';
+}
+
 bool IsDeviceName(std::wstring_view stem) noexcept {
     for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL"})
         if (core::EqualsIgnoringCase(stem, device)) return true;
     if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9') return false;
-    return core::EqualsIgnoringCase(stem.substr(0, 3), L"COM") || core::EqualsIgnoringCase(stem.substr(0, 3), L"LPT");
+    return core::EqualsIgnoringCase(stem.substr(0, 3), L"COM") ||
+           core::EqualsIgnoringCase(stem.substr(0, 3), L"LPT");
 }
 
 } // namespace
@@ -38,15 +44,49 @@ std::wstring GetOrvaneDriveRoot(std::wstring_view drive) {
 std::vector<std::wstring> BackupRootCandidates(std::wstring_view currentRoot) {
     std::vector<std::wstring> candidates;
     const auto add = [&](std::wstring candidate) {
-        const bool seen = std::any_of(candidates.begin(), candidates.end(),
-                                      [&](const std::wstring& known) { return core::EqualsIgnoringCase(known, candidate); });
+        const bool seen = std::any_of(candidates.begin(), candidates.end(), [&](const std::wstring& known) {
+            return core::EqualsIgnoringCase(known, candidate);
+        });
         if (!seen) candidates.push_back(std::move(candidate));
     };
     add(std::wstring(currentRoot));
     add(std::wstring(kOlderBackupRoot));
     add(std::wstring(kLegacyBackupRoot));
-    for (const std::wstring_view drive : kBackupDrives) add(GetOrvaneDriveRoot(drive));
+    for (const std::wstring_view drive : kBackupDrives)
+        add(GetOrvaneDriveRoot(drive));
     return candidates;
+}
+
+std::vector<std::wstring> AllowedBackupRoots() {
+    std::vector<std::wstring> roots = {
+        GetOrvaneDriveRoot(kDefaultBackupDrive),
+        std::wstring(kOlderBackupRoot),
+        std::wstring(kLegacyBackupRoot),
+    };
+    for (const std::wstring_view drive : kBackupDrives)
+        roots.push_back(GetOrvaneDriveRoot(drive));
+    return roots;
+}
+
+std::wstring AbsoluteWithSeparator(std::wstring_view path) {
+    std::wstring text = core::FullPath(path);
+    while (!text.empty() && IsSeparator(text.back()))
+        text.pop_back();
+    text.push_back(L'\\');
+    return text;
+}
+
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
+    if (prefix.size() > text.size()) return false;
+    return ::CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsInsideAllowedRoot(std::wstring_view target, const std::vector<std::wstring>& roots) {
+    const std::wstring candidate = AbsoluteWithSeparator(target);
+    return std::any_of(roots.begin(), roots.end(), [&](const std::wstring& root) {
+        return StartsWithIgnoringCase(candidate, AbsoluteWithSeparator(root));
+    });
 }
 
 } // namespace orvane::destination

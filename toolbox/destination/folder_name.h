@@ -1,5 +1,6 @@
-// The rules of the backup tree that need no disk: which names a PC folder may take, and in
-// which order the root folders are searched for existing backups.
+// The rules of the backup tree that need no disk: which names a PC folder may take, in
+// which order the root folders are searched for existing backups, and which roots a worker
+// may write into.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace orvane::destination {
 
 inline constexpr std::wstring_view kRootFolderName = L"Sauvegarde Tools Orvane";
+inline constexpr std::wstring_view kDefaultBackupDrive = L"D:";
 inline constexpr std::wstring_view kOlderBackupRoot = L"D:\\Sauvegardes Orvane";
 inline constexpr std::wstring_view kLegacyBackupRoot = L"D:\\Sauvegardes_Pilotes";
 inline constexpr size_t kMaxFolderNameLength = 90;
@@ -30,5 +32,21 @@ std::wstring GetOrvaneDriveRoot(std::wstring_view drive);
 // The candidate root folders in search order: the current root, the older and legacy
 // roots, then the root on D: to H:; repeats dropped (ignoring case), the first one kept.
 std::vector<std::wstring> BackupRootCandidates(std::wstring_view currentRoot);
+
+// The roots a worker may write into or install from, in the order they are tested: the
+// backup root every worker starts with (the root folder of D:), the older and legacy roots,
+// then the root folder of D: to H:. Eight entries, seven distinct.
+std::vector<std::wstring> AllowedBackupRoots();
+
+// The absolute form of a path with its trailing backslashes replaced by exactly one.
+std::wstring AbsoluteWithSeparator(std::wstring_view path);
+
+// Ordinal comparison of the start of `text` with `prefix`, letter case ignored.
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept;
+
+// True when the target, made absolute with one trailing backslash, starts with one of the
+// roots made the same way (a target equal to a root passes; "E:\Sauvegarde Tools Orvane2"
+// is not inside "E:\Sauvegarde Tools Orvane").
+bool IsInsideAllowedRoot(std::wstring_view target, const std::vector<std::wstring>& roots);
 
 } // namespace orvane::destination

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/exchange.h"
+#include "core/files.h"
 #include "core/modes.h"
 #include "core/records.h"
 #include "core/text.h"
 #include "core/worker.h"
+#include "core/write_target.h"
 
 namespace orvane::maintenance {
 
@@ -22,7 +25,8 @@ int InvokeOrvanePrinterWorker(const core::Parameters& parameters) {
     return RunPrinterWorker(parameters, SystemPrintBrm());
 }
 
-int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system) {
+int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system,
+                     const core::FinalPathQuery& finalPath) {
     core::Record start;
     start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
     start["Target"] = core::WideToUtf8(parameters.target);
@@ -32,6 +36,12 @@ int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& s
         std::wstring message;
         try {
             if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
+            // A backup writes the archive and the receipt into the PC folder: both folders must
+            // be where their paths say before the step starts.
+            if (p.action == core::Mode::PrintBackup && !core::IsBlank(p.target)) {
+                core::CheckWriteTarget(core::JoinPath(p.target, kPrintersFolder), finalPath);
+                core::CheckWriteTarget(core::JoinPath(p.target, core::kReceiptFolder), finalPath);
+            }
             InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, p.logPath, system);
             success = true;
             message = kDoneMessage;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/parameters.h"
+#include "core/write_target.h"
 #include "maintenance/print_brm.h"
 
 namespace orvane::maintenance {
@@ -11,7 +12,8 @@ namespace orvane::maintenance {
 // record (Success, Action, Message, Target, Log) and returns the exit code, 0 or 1.
 int InvokeOrvanePrinterWorker(const core::Parameters& parameters);
 
-// The same worker with the given system (tests).
-int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system);
+// The same worker with the given system and answer to where a folder really is (tests).
+int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system,
+                     const core::FinalPathQuery& finalPath = core::SystemFinalPath);
 
 } // namespace orvane::maintenance

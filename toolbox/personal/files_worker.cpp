@@ -13,6 +13,8 @@
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/worker.h"
+#include "core/write_target.h"
+#include "destination/folder_name.h"
 #include "personal/copy_analysis.h"
 #include "personal/copy_queue.h"
 #include "personal/copy_rules.h"
@@ -26,9 +28,13 @@
 namespace orvane::personal {
 
 FilesCopyEnvironment::FilesCopyEnvironment(PrinterStep printerStep)
-    : printers(std::move(printerStep)), userFolders(GetOrvaneUserFolders), allowedRoots(AllowedRoots()) {}
+    : printers(std::move(printerStep)), userFolders(GetOrvaneUserFolders),
+      allowedRoots(destination::AllowedBackupRoots()), finalPath(core::SystemFinalPath) {}
 
 namespace {
+
+// Where the printers step of a backup writes its archive, inside the PC folder.
+constexpr wchar_t kPrintersFolder[] = L"Imprimantes";
 
 // The log header creates or truncates the job log: UTF-8 with a byte-order mark, CR LF line ends.
 // Every later line is appended with core::AppendUtf8Line, whose failures are ignored.
@@ -61,6 +67,7 @@ public:
                                           [](const std::wstring& path) { return core::IsDirectory(path); });
         const bool printers = PrintersWanted(p_.selections);
         if (choices_.empty() && !printers) throw core::Error(copy_text::kNothingSelected);
+        if (!restoring_) CheckBackupFolders(printers);
 
         WriteLogHeader(p_.logPath, LogHeaderLines(restoring_, core::SortableLocal(core::Now()),
                                                   core::EnvironmentVariable(L"COMPUTERNAME"), p_.target,
@@ -99,7 +106,39 @@ private:
         if (restoring_ && !core::IsDirectory(p_.target)) throw core::Error(copy_text::kBackupNotFound);
         if (!IsInsideAllowedRoot(p_.target, environment_.allowedRoots))
             throw core::Error(copy_text::kTargetNotAllowed);
-        if (!restoring_ && !core::IsDirectory(p_.target)) core::CreateDirectories(p_.target);
+        if (!restoring_) {
+            CheckWriteTarget(p_.target);
+            if (!core::IsDirectory(p_.target)) core::CreateDirectories(p_.target);
+        }
+    }
+
+    void CheckWriteTarget(const std::wstring& folder) const {
+        core::CheckWriteTarget(folder, environment_.finalPath);
+    }
+
+    // Before a backup writes anything into the PC folder: the folders it will write into are
+    // where their paths say (a junction or link planted on the backup disk would send this
+    // process's writes elsewhere). Deeper folders are checked as the copy reaches them.
+    void CheckBackupFolders(bool printers) const {
+        CheckWriteTarget(core::JoinPath(p_.target, core::kReceiptFolder));
+        for (const FolderChoice& choice : choices_)
+            CheckWriteTarget(choice.destination);
+        if (printers) CheckWriteTarget(core::JoinPath(p_.target, kPrintersFolder));
+    }
+
+    // A backup writes into a folder once the system confirms where it is; the answer is asked
+    // once per folder, and a refused folder refuses each of its files with the same message.
+    void CheckCopyFolder(uint32_t folder, const std::wstring& path) {
+        if (folder != checkedFolder_) {
+            checkedFolder_ = folder;
+            folderRefusal_.clear();
+            try {
+                CheckWriteTarget(path);
+            } catch (...) {
+                folderRefusal_ = core::CurrentExceptionMessage();
+            }
+        }
+        if (!folderRefusal_.empty()) throw core::Error(folderRefusal_);
     }
 
     void StopTest() {
@@ -169,6 +208,7 @@ private:
                 } else {
                     const std::wstring destinationFolder =
                         queue_.JoinFolder(choices_[choice].destination, folder);
+                    if (!restoring_) CheckCopyFolder(folder, destinationFolder);
                     if (!listing.FolderExists()) {
                         core::CreateDirectories(destinationFolder);
                         listing.NoteFolderMade();
@@ -261,6 +301,8 @@ private:
     RunCounts counts_;
     std::vector<std::wstring> failures_;
     ProgressPublisher progress_;
+    uint32_t checkedFolder_ = CopyQueue::kNoFolder;
+    std::wstring folderRefusal_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/write_target.h"
 #include "personal/folder_choices.h"
 
 namespace orvane::personal {
@@ -19,12 +20,14 @@ using PrinterStep =
     std::function<void(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath)>;
 
 // What the worker takes from outside its own text. The toolbox passes the real printers step;
-// the defaults are the real user folders and the allowed roots of the backup tree. Tests pass
-// a fake printers step, and may pass folders and roots of their own scratch tree.
+// the defaults are the real user folders, the allowed roots of the backup tree and the
+// system's answer to where a folder really is. Tests pass a fake printers step, and may pass
+// folders and roots of their own scratch tree and a fake answer (Wine makes no junction).
 struct FilesCopyEnvironment {
     PrinterStep printers;
     std::function<UserFolders()> userFolders;
     std::vector<std::wstring> allowedRoots;
+    core::FinalPathQuery finalPath;
 
     explicit FilesCopyEnvironment(PrinterStep printerStep);
 };
