@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The test bench: a Wine prefix inside the build tree, an Xvfb display and a persistent
 wineserver, plus the helpers that end-to-end tests use (UI driver, screenshots, backup
-drives, fake Windows tools).
+drives, fake Windows tools, waiting for a condition with wait_until / wait_equal / stays, and
+judging a worker's end with check_worker_end).
 
 Command line (used by CTest's fixtures and the scripts):
     orvane_bench.py start BUILD_DIR     create the prefix once, start Xvfb and wineserver
@@ -49,6 +50,99 @@ WINE_BUILTIN_TOOLS = {"dism.exe", "netsh.exe", "taskkill.exe", "robocopy.exe", "
 
 class BenchError(RuntimeError):
     pass
+
+
+class WaitTimeout(AssertionError):
+    """A condition an end-to-end test waited for did not come in time (a test failure)."""
+
+
+class WorkerCrashed(AssertionError):
+    """A worker process ended otherwise than workers end (a test failure)."""
+
+
+def wait_until(predicate, timeout: float, what: str, interval: float = 0.05):
+    """Polls `predicate` until it returns a true value, and returns that value; raises
+    WaitTimeout("still waiting for: <what>") when `timeout` seconds pass first. End-to-end tests
+    wait for the state they assert on this way instead of sleeping a fixed time before it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise WaitTimeout(f"still waiting after {timeout:g} s for: {what}")
+        time.sleep(interval)
+
+
+def wait_equal(read, expected, timeout: float, what: str, interval: float = 0.05):
+    """Polls `read()` until it returns `expected`; raises WaitTimeout with the last value read
+    when `timeout` seconds pass first."""
+    last = []
+
+    def matches():
+        last[:] = [read()]
+        return last[0] == expected
+
+    try:
+        wait_until(matches, timeout, what, interval)
+    except WaitTimeout as timeout_error:
+        raise WaitTimeout(f"{timeout_error}: expected {expected!r}, last read {last[0]!r}") from None
+    return expected
+
+
+def stays(predicate, seconds: float, what: str, interval: float = 0.05) -> None:
+    """Checks that `predicate` holds throughout `seconds` (for what must NOT happen, such as a
+    dialog that must not open: no event tells that it never will); raises WaitTimeout at the
+    first moment it does not."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if not predicate():
+            raise WaitTimeout(f"no longer true: {what}")
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(interval)
+
+
+# Exit codes of a worker (RunWorker's): the work succeeded, or it failed and said why in its record.
+WORKER_EXIT_CODES = (0, 1)
+
+# What a crash's exit code looks like from Linux, which sees only its low byte.
+_CRASH_CODES = {0x05: "0xC0000005 seen through its low byte: an access violation?", 0x03: "abort()?",
+                0x1D: "0xC000001D seen through its low byte: an illegal instruction?",
+                0xFD: "0xC00000FD seen through its low byte: a stack overflow?",
+                0x09: "0xC0000409 seen through its low byte: a fail-fast exception?",
+                0x74: "0xC0000374 seen through its low byte: a heap corruption?"}
+
+
+def check_worker_end(code: int, result: Path | str | None, stderr: bytes | str = b"") -> dict | None:
+    """Judges how a worker process ended and returns its record (None when it was given no result
+    path). A worker ends with exit code 0 or 1 and, when it was given a result path, leaves a record
+    whose Success is true exactly when it ended with 0. Anything else is a crash and raises
+    WorkerCrashed: an access violation, abort(), an exit that skipped the record. Linux sees only
+    the low byte of a Windows exit code (0xC0000005 ends as 5, abort() as 3), and a negative
+    code for a process ended by a signal."""
+    if isinstance(stderr, bytes):
+        stderr = stderr.decode("utf-8", "replace")
+    tail = f"\nstandard error: {stderr.strip()[-600:]}" if stderr.strip() else ""
+    if code not in WORKER_EXIT_CODES:
+        guess = f" ({_CRASH_CODES[code]})" if code in _CRASH_CODES else ""
+        raise WorkerCrashed(f"the worker crashed: exit code {code}{guess}{tail}")
+    if not result:
+        return None
+    try:
+        text = Path(result).read_text(encoding="utf-8-sig")
+    except FileNotFoundError:
+        raise WorkerCrashed(f"the worker ended with {code} without writing its record {result}{tail}") from None
+    try:
+        record = json.loads(text)
+    except ValueError as error:
+        raise WorkerCrashed(f"the worker's record {result} is not JSON ({error}): {text[:300]!r}") from None
+    success = record.get("Success") if isinstance(record, dict) else None
+    if not isinstance(success, bool):
+        raise WorkerCrashed(f"the worker's record has no Success: {text[:300]!r}")
+    if success != (code == 0):
+        raise WorkerCrashed(f"the worker ended with {code} but its record says Success {success}: {text[:300]!r}")
+    return record
 
 
 class Bench:

@@ -12,7 +12,7 @@ import subprocess
 from dataclasses import dataclass
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import Bench, check_worker_end
 
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 
@@ -111,7 +111,9 @@ class FilesWorker:
         return self.outcome(result.returncode, result.stderr)
 
     def outcome(self, code: int, stderr: bytes = b"") -> WorkerRun:
-        record = read_json(self.result)
+        """The end of a run that was not killed: raises WorkerCrashed unless the worker ended as
+        workers end (exit code 0 or 1 and its record)."""
+        record = check_worker_end(code, self.result, stderr)
         log = self.log.read_bytes().decode("utf-8-sig") if self.log.exists() else ""
         return WorkerRun(code, record, log, stderr.decode("utf-8", "replace"))
 

@@ -1,7 +1,6 @@
 """The bench's own helpers, used by later end-to-end tests: fake Windows tools installed into
 the prefix's system folder, and backup drives mapped to folders with a chosen serial."""
 
-import json
 import tempfile
 import unittest
 from pathlib import Path

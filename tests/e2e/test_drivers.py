@@ -3,12 +3,12 @@ worker and a fake pnputil.exe in the system folder, with E: mapped to a test fol
 
 import json
 import re
+import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import Bench, check_worker_end
 
 bench = Bench()
 
@@ -209,16 +209,28 @@ class Drivers(unittest.TestCase):
 
 
 class DriverWorker(unittest.TestCase):
-    """The worker modes started directly, as the job runner starts them."""
+    """The worker modes started directly, as the job runner starts them, on backup folders under
+    the root folder of E: (mapped to a folder of the test)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.base = Path(cls.work.name)
+        bench.map_drive("E", cls.base / "e")
+
+    @classmethod
+    def tearDownClass(cls):
+        bench.unmap_backup_drives()
+        cls.work.cleanup()
 
     def setUp(self):
-        self.work = tempfile.TemporaryDirectory()
-        self.base = Path(self.work.name)
+        self.root = self.base / "e" / "Sauvegarde Tools Orvane"
+        shutil.rmtree(self.root, ignore_errors=True)
+        (self.base / "journal.txt").unlink(missing_ok=True)
         bench.install_fake("pnputil.exe", scenario())
 
     def tearDown(self):
         bench.remove_fake("pnputil.exe")
-        self.work.cleanup()
 
     def run_worker(self, action, target, log="journal.txt"):
         result = self.base / "result.json"
@@ -226,14 +238,13 @@ class DriverWorker(unittest.TestCase):
         log_path = bench.windows_path(self.base / log) if log else ""
         done = bench.run(bench.artifact("OrvaneToolbox"), "-Action", action, "-Target", target, "-LogPath", log_path,
                          "-ResultPath", bench.windows_path(result))
-        record = json.loads(result.read_bytes()[3:])
-        self.assertEqual(done.returncode, 0 if record["Success"] else 1)
+        record = check_worker_end(done.returncode, result, done.stderr)
+        self.assertTrue(result.read_bytes().startswith(b"\xef\xbb\xbf"), "the record starts with a byte-order mark")
         return record
 
     def test_failures(self):
-        folder = self.base / "sauvegarde"
-        (folder / "vide").mkdir(parents=True)
-        existing = bench.windows_path(folder)
+        (self.root / "PC" / "vide").mkdir(parents=True)
+        existing = "E:\\Sauvegarde Tools Orvane\\PC"
         cases = [
             ("Backup", "G:\\Sauvegarde Tools Orvane\\PC\\Drivers", "Le disque de destination est indisponible.", -1),
             ("Backup", existing, "Ce dossier existe déjà, choisis un autre nom.", -1),
@@ -253,11 +264,11 @@ class DriverWorker(unittest.TestCase):
 
     def test_export_without_inf_file(self):
         bench.install_fake("pnputil.exe", {"stdout": "Aucun package.\r\n"})
-        target = bench.windows_path(self.base / "PC" / "Drivers")
-        record = self.run_worker("Backup", target, log="PC/Drivers/_Journal_Sauvegarde.txt")
+        target = "E:\\Sauvegarde Tools Orvane\\PC\\Drivers"
+        record = self.run_worker("Backup", target, log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
         self.assertEqual((record["Success"], record["Message"], record["Count"], record["Code"]),
                          (False, "Aucun pilote exporté. Consulte le journal.", 0, 0))
-        self.assertFalse((self.base / "PC" / ".Orvane-Controles").exists())
+        self.assertFalse((self.root / "PC" / ".Orvane-Controles").exists())
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@ The dialogs end by starting a FilesBackup or FilesRestore job. What the worker r
 from outside: under Wine a process's Linux argument list is its Windows command line, split
 into arguments, so a watcher thread reads /proc while the job starts. The test user's personal
 folders point at folders of the test for the length of each test, so that a job never reads or
-writes the real ones, whether or not the copy worker is part of the toolbox yet."""
+writes the real ones. Every job must end with the worker's own outcome: the box of a job that
+ended without a record (a crashed worker) fails the test."""
 
 import json
 from decimal import ROUND_HALF_EVEN, Decimal
@@ -17,7 +18,7 @@ import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, BenchError
+from orvane_bench import Bench, stays, wait_until
 
 bench = Bench()
 
@@ -38,9 +39,9 @@ FOLDER_BOXES = [  # text, position
 BOX_TEXTS = [text for text, _ in FOLDER_BOXES]
 VERIFY = "Vérifier les fichiers après sauvegarde (SHA256)"
 
-# Every way a started job can end while the copy worker is missing (refused mode: no record)
-# or present (its own outcome).
-OUTCOME_TITLES = ("Résultat inconnu", "Orvane - Terminé", "Orvane - Erreur")
+# The boxes that end a job: the worker's own outcome, or the one for a worker that ended without
+# a record (which no test accepts).
+OUTCOME_TITLES = ("Orvane - Terminé", "Orvane - Erreur", "Résultat inconnu")
 
 USER_FOLDERS = ("Desktop", "Documents", "Pictures", "Music", "Downloads")
 
@@ -71,6 +72,7 @@ class WorkerWatch(threading.Thread):
                 args = [a.decode("utf-8", "replace") for a in raw.split(b"\0")]
                 if "-Action" in args and args[0].lower() == self._program:
                     self.seen[entry.name] = args
+            # Often: a worker's arguments can be read only while it runs, which can be brief.
             time.sleep(0.002)
 
     def __enter__(self):
@@ -151,13 +153,9 @@ def answer(title, button_index):
 
 def wait_outcome(timeout_s=60):
     """The box that ends the job, whichever it is."""
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        for title in OUTCOME_TITLES:
-            if bench.ui("msgbox", title, "0", check=False):
-                return message_box(title)
-        time.sleep(0.2)
-    raise BenchError("no outcome box after the job started")
+    title = wait_until(lambda: next((t for t in OUTCOME_TITLES if bench.ui("msgbox", t, "0", check=False)), None),
+                       timeout_s, "the box that ends the job", interval=0.2)
+    return message_box(title)
 
 
 def write_state(drive, pc, serial=""):
@@ -237,11 +235,10 @@ class FilesDialogs(unittest.TestCase):
         return workers[0], outcome
 
     def assert_job(self, outcome, kind):
-        if outcome["title"] == "Résultat inconnu":  # the worker refused the mode: no record
-            self.assertRegex(outcome["text"], r"^Le processus s'est terminé sans résultat exploitable\.\r\n"
-                                              r"Journal : .*\\Orvane_" + kind + r"_\d{8}_\d{6}_[0-9a-f]+\.log$")
-        else:
-            self.assertRegex(outcome["text"], r"\\Orvane_" + kind + r"_\d{8}_\d{6}_[0-9a-f]+\.log$")
+        """The job ended with the worker's own outcome, success or failure, and its log."""
+        self.assertIn(outcome["title"], ("Orvane - Terminé", "Orvane - Erreur"),
+                      "the worker ended without a record: " + outcome["text"])
+        self.assertRegex(outcome["text"], r"\\Orvane_" + kind + r"_\d{8}_\d{6}_[0-9a-f]+\.log$")
 
     # ---- backup ------------------------------------------------------------------------
 
@@ -258,8 +255,7 @@ class FilesDialogs(unittest.TestCase):
         bench.ui("wait", DESTINATION, "15000")
         bench.ui("click", DESTINATION, "ANNULER")
         bench.ui("gone", DESTINATION, "10000")
-        time.sleep(0.5)
-        self.assertFalse(window_exists(BACKUP))
+        stays(lambda: not window_exists(BACKUP), 1.0, "no backup dialog once the destination was cancelled")
 
         bench.ui("click", TITLE, BACKUP_CARD)
         bench.ui("wait", DESTINATION, "15000")
@@ -285,7 +281,7 @@ class FilesDialogs(unittest.TestCase):
                       "COCHE LES DOSSIERS À COPIER", "Destination : E:\\Sauvegarde Tools Orvane\\<Nom PC>",
                       "LANCER LA SAUVEGARDE", "ANNULER"):
             self.assertIn(label, texts)
-        time.sleep(0.5)
+        time.sleep(0.5)  # no message tells when the dialog has finished painting
         bench.screenshot("files-backup-dialog")
 
         # Refusals keep the dialog open as the user left it.
@@ -355,8 +351,7 @@ class FilesDialogs(unittest.TestCase):
             box = message_box("Backup")
             self.assertRegex(box["text"], r"^E: inaccessible : .+")
             bench.ui("click", "Backup", "OK")
-            time.sleep(1)
-        self.assertEqual(watch.workers(), [], "no job")
+            stays(lambda: not watch.workers(), 1.0, "no job once the root folder could not be made")
         self.assertFalse(window_exists("Orvane - Progression"))
         self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC", "destination unchanged")
         self.assertEqual(read_state()["PC"], "PC")
@@ -388,8 +383,7 @@ class FilesDialogs(unittest.TestCase):
         box = message_box("Restauration")
         self.assertEqual(box["text"], "Aucune sauvegarde trouvée dans les dossiers Orvane sur D:.")
         bench.ui("click", "Restauration", "OK")
-        time.sleep(0.5)
-        self.assertFalse(window_exists(RESTORE))
+        stays(lambda: not window_exists(RESTORE), 1.0, "no restore dialog without a backup")
         self.finish()
 
         older = self.drive("D") / "Sauvegardes Orvane" / "Vieux PC"
@@ -432,7 +426,7 @@ class FilesDialogs(unittest.TestCase):
 
         bench.ui("choose", RESTORE, "class=ComboBox", "1")
         self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mon Bureau", "Mes documents", "Mes imprimantes"]))
-        time.sleep(0.5)
+        time.sleep(0.5)  # no message tells when the dialog has finished painting
         bench.screenshot("files-restore-dialog")
         bench.ui("choose", RESTORE, "class=ComboBox", "2")
         self.assertEqual(folder_boxes(RESTORE), boxes_state(["Mes images", "Ma musique"]))

@@ -15,11 +15,10 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import Bench, wait_until
 from orvane_files import (FOLDERS, SHELL_FOLDERS, TEMPORARY_NAME, FilesWorker, UserFolders, sha256, temporary_files,
                           tree_digests, tree_files)
 
@@ -260,10 +259,7 @@ class RealTrees(WorkerCase):
         holder = bench.popen(bench.artifact("orvane_hold_file"), Bench.windows_path(held), Bench.windows_path(ready),
                              Bench.windows_path(release))
         try:
-            deadline = time.time() + 60
-            while not ready.exists() and time.time() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(ready.exists(), "the holder did not start")
+            wait_until(ready.exists, 60, "the holder to open the file")
             run = self.worker.run("FilesBackup", PC, "Documents,Images", verify=True)
         finally:
             release.write_text("fin")
@@ -373,19 +369,22 @@ class DataSafety(WorkerCase):
             process = self.worker.start("FilesBackup", PC, "Documents")
             # A random moment of the copy: once a random share of the bytes is done (skipped
             # files count too), whatever the machine's speed.
-            share, deadline = rng.uniform(0.02, 0.95), time.time() + 300
-            while time.time() < deadline and process.poll() is None:
+            share = rng.uniform(0.02, 0.95)
+
+            def reached_or_ended():
                 progress = self.worker.read_progress()
-                if progress and progress["Phase"] == "Copie" and progress["Done"] >= share * progress["Total"] > 0:
-                    break
-                time.sleep(0.002)
+                return process.poll() is not None or (
+                    progress and progress["Phase"] == "Copie" and progress["Done"] >= share * progress["Total"] > 0)
+
+            # A short interval: the moment is what the test is about, and a copy phase can be brief.
+            wait_until(reached_or_ended, 300, f"{share:.0%} of the copy or the worker's end", interval=0.002)
             if process.poll() is None:
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait(timeout=30)
                 kills += 1
                 check(f"kill {kills}")
             else:
-                process.wait(timeout=30)
+                self.worker.outcome(process.wait(timeout=30))  # a run that ended by itself ended well
                 completed += 1
                 check(f"run {iteration}")
             # New versions of some files keep the next run busy; the older copy is then the previous version.
@@ -411,15 +410,17 @@ class DataSafety(WorkerCase):
         for i in range(300):
             write(docs / "petits" / f"note {i}.txt", os.urandom(5000))
         process = self.worker.start("FilesBackup", PC, "Documents", verify=True)
-        deadline = time.time() + 60
-        while time.time() < deadline:
+
+        def copying():
             progress = self.worker.read_progress()
-            if progress and progress["Phase"] == "Copie" and progress["Done"] > 0:
-                break
-            time.sleep(0.005)
+            return process.poll() is not None or (progress and progress["Phase"] == "Copie" and progress["Done"] > 0)
+
+        wait_until(copying, 60, "the copy phase with bytes done", interval=0.005)
+        self.assertIsNone(process.poll(), "the worker ended before the stop file could stop it")
         self.worker.stop.write_bytes(b"STOP")
-        self.assertEqual(process.wait(timeout=120), 1)
-        run = self.worker.outcome(1)
+        code = process.wait(timeout=120)
+        run = self.worker.outcome(code)
+        self.assertEqual(code, 1)
         self.assertEqual(run.record["Message"], "Opération annulée par l'utilisateur.")
         self.assertLess(run.record["Count"], 303)
         self.assertTrue(run.log.endswith("ERREUR : Opération annulée par l'utilisateur.\r\n"), run.log[-300:])
@@ -433,8 +434,8 @@ class DataSafety(WorkerCase):
         self.worker.clear()
         self.worker.stop.write_bytes(b"STOP")
         result = bench.run(bench.artifact("OrvaneToolbox"), *self.worker.arguments("FilesBackup", PC, "Documents"))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.worker.outcome(1).record["Message"], "Opération annulée par l'utilisateur.")
+        run = self.worker.outcome(result.returncode, result.stderr)
+        self.assertEqual((run.code, run.record["Message"]), (1, "Opération annulée par l'utilisateur."))
         self.assertEqual(tree_files(self.pc), {})
 
     def test_full_destination(self):

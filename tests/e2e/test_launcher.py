@@ -3,15 +3,13 @@ launchers that carry a stand-in toolbox whose behaviour a scenario picks."""
 
 import hashlib
 import json
-import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import Bench, wait_until
 
 BOX_TITLE = "Orvane \u2013 Boîte à outils V16"
 TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
@@ -94,10 +92,7 @@ class NormalRun(LauncherCase):
         run = folders[0]
         self.assertRegex(run.name, r"^Orvane-V16-\d+$")
         ready = run / "gui-visible.txt"
-        for _ in range(100):
-            if ready.exists():
-                break
-            time.sleep(0.05)
+        wait_until(ready.exists, 10, "the stand-in's ready file")
         self.assertEqual(ready.read_bytes(), b"GUI_VISIBLE")
         # The carried files, byte for byte.
         self.assertEqual(sorted(p.name for p in run.iterdir()), sorted(CARRIED + ["gui-visible.txt"]))

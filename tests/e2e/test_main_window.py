@@ -4,11 +4,10 @@ its consent file, the guide and its search. Screenshots land in build/screenshot
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, BenchError
+from orvane_bench import Bench, BenchError, wait_equal, wait_until
 
 bench = Bench()
 ASSETS = Path(__file__).resolve().parents[2] / "assets"
@@ -82,11 +81,8 @@ class ToolboxCase(unittest.TestCase):
         return self.process
 
     def wait_for_ready_file(self):
-        for _ in range(100):
-            if self.ready.exists():
-                return self.ready.read_bytes()
-            time.sleep(0.05)
-        self.fail("no ready file")
+        wait_until(self.ready.exists, 10, "the ready file")
+        return self.ready.read_bytes()
 
     def close_and_expect_exit(self):
         bench.ui("close", TITLE)
@@ -118,8 +114,7 @@ class MainWindow(ToolboxCase):
                                    ("UTILITAIRES", range(21, 30), "main-tab-utilities"),
                                    ("OUTILS PRINCIPAUX", range(1, 13), None)):
             bench.ui("click", TITLE, tab)
-            time.sleep(0.3)
-            self.assertEqual(visible_cards(), list(numbers), tab)
+            wait_equal(visible_cards, list(numbers), 10, f"the cards of the tab {tab}")
             if shot:
                 bench.screenshot(shot)
         self.close_and_expect_exit()
@@ -192,13 +187,15 @@ class Guide(ToolboxCase):
         self.assertGreaterEqual(len(expected), 2)
 
         bench.ui("type", GUIDE, "class=Edit", "  PILOTES ")
-        seen = []
-        for _ in range(len(expected) + 1):
+
+        def selection():
+            found = bench.ui("selection", GUIDE, "class=RICHEDIT50W")[0]
+            return found["start"], found["end"]
+
+        # Each click selects the next match, the last one wraps to the first.
+        for number, start in enumerate(expected + expected[:1], 1):
             bench.ui("click", GUIDE, "RECHERCHER")
-            time.sleep(0.3)
-            selection = bench.ui("selection", GUIDE, "class=RICHEDIT50W")[0]
-            seen.append((selection["start"], selection["end"]))
-        self.assertEqual(seen, [(s, s + 7) for s in expected] + [(expected[0], expected[0] + 7)])
+            wait_equal(selection, (start, start + 7), 10, f"match {number} selected")
         bench.screenshot("guide")
 
         bench.ui("type", GUIDE, "class=Edit", "introuvable-xyz")
@@ -206,8 +203,7 @@ class Guide(ToolboxCase):
         box = bench.ui("msgbox", "Rechercher", "10000")[0]
         self.assertEqual(box["text"], "Expression non trouvée dans le guide.")
         bench.ui("click", "Rechercher", "OK")
-        selection = bench.ui("selection", GUIDE, "class=RICHEDIT50W")[0]
-        self.assertEqual((selection["start"], selection["end"]), seen[-1], "the selection is unchanged")
+        self.assertEqual(selection(), (expected[0], expected[0] + 7), "the selection is unchanged")
         bench.ui("close", GUIDE)
         self.close_and_expect_exit()
 
