@@ -35,14 +35,6 @@ constexpr wchar_t kSizeMessage[] = L"Copie des imprimantes incomplète (taille i
 constexpr wchar_t kDigestMessage[] = L"Copie des imprimantes différente du fichier exporté.";
 constexpr wchar_t kReceiptNotice[] = L"Export PrintBRM copié et contrôlé SHA256. Import pas encore testé.";
 
-constexpr int kShareRetries = 10;
-
-// Another program holding a file for a moment (an indexer, a virus scanner) makes copies,
-// moves and appends fail with a sharing error: try again shortly before giving up.
-bool Transient(DWORD error) noexcept {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
 int64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data))
@@ -50,40 +42,26 @@ int64_t FileSize(const std::wstring& path) {
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// Copies a file over any file of that name. Throws Error("copier {source} vers {target} : ...").
+// Copies a file over any file of that name, waiting out another program that holds it for a
+// moment. Throws Error("copier {source} vers {target} : ...").
 void CopyReplacing(const std::wstring& source, const std::wstring& target) {
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kShareRetries; ++attempt) {
-        if (::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE))
-            return;
-        error = ::GetLastError();
-        if (!Transient(error)) break;
-        ::Sleep(20);
-    }
-    core::ThrowFileError(L"copier " + source + L" vers", target, error);
+    const DWORD error = core::RetryWhileShared([&] {
+        return ::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE) != FALSE;
+    });
+    if (error != ERROR_SUCCESS) core::ThrowFileError(L"copier " + source + L" vers", target, error);
 }
 
 // Moves a file onto a name in the same folder, replacing what is there.
 void MoveReplacing(const std::wstring& source, const std::wstring& target) {
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kShareRetries; ++attempt) {
-        if (::MoveFileExW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return;
-        error = ::GetLastError();
-        if (!Transient(error) && error != ERROR_ACCESS_DENIED) break;
-        ::Sleep(20);
-    }
-    core::ThrowFileError(L"remplacer", target, error);
-}
-
-void DeleteIfPresent(const std::wstring& path) noexcept {
-    const std::wstring extended = ExtendedLengthPath(path);
-    const DWORD attributes = ::GetFileAttributesW(extended.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        ::SetFileAttributesW(extended.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    ::DeleteFileW(extended.c_str());
+    core::ShareRetry retry;
+    retry.accessDenied = true;
+    const DWORD error = core::RetryWhileShared(
+        [&] {
+            return ::MoveFileExW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        },
+        retry);
+    if (error != ERROR_SUCCESS) core::ThrowFileError(L"remplacer", target, error);
 }
 
 // Step 9: the staged export becomes the archive, through a verified copy beside it.
@@ -102,19 +80,10 @@ void PublishExport(const std::wstring& staged, const std::wstring& printersFolde
         if (core::PathExists(archive)) CopyReplacing(archive, archive + L".bak");
         MoveReplacing(copy, archive);
     } catch (...) {
-        DeleteIfPresent(copy);
+        core::DeleteIfPresent(copy);
         throw;
     }
-    DeleteIfPresent(copy);
-}
-
-std::wstring TrimWhiteSpace(std::wstring_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && core::IsUnicodeSpace(text[begin]))
-        ++begin;
-    while (end > begin && core::IsUnicodeSpace(text[end - 1]))
-        --end;
-    return std::wstring(text.substr(begin, end - begin));
+    core::DeleteIfPresent(copy);
 }
 
 } // namespace
@@ -162,7 +131,7 @@ std::vector<std::wstring> PrintBrmArguments(bool restoring, const std::wstring& 
 // ---- the tool's output and the texts -----------------------------------------------------
 
 std::wstring TrimmedToolOutput(std::string_view bytes) {
-    return TrimWhiteSpace(core::ToolOutputText(bytes));
+    return core::TrimUnicodeSpace(core::ToolOutputText(bytes));
 }
 
 std::wstring ExitCodeText(DWORD exitCode) {
