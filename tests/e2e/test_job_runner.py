@@ -5,11 +5,10 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, BenchError
+from orvane_bench import Bench, BenchError, wait_until
 
 bench = Bench()
 
@@ -28,16 +27,8 @@ def status_text():
     return labels[0]["text"]
 
 
-def wait_for(condition, what, timeout=15.0):
-    """Polls `condition` until it holds; fails with `what` when it still does not after `timeout` s."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("still waiting for: " + what)
-        time.sleep(0.1)
+def wait_for(condition, what):
+    return wait_until(condition, 15, what)
 
 
 def exchange_files():
