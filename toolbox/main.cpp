@@ -55,7 +55,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     const WorkerEntry worker = FindWorker(parameters.action);
     if (!worker) {
-        ReportOnStandardError(L"OrvaneToolbox : Mode inconnu : " + std::wstring(core::ModeName(parameters.action)));
+        ReportOnStandardError(L"OrvaneToolbox : Mode inconnu : " +
+                              std::wstring(core::ModeName(parameters.action)));
         return kRefusedExitCode;
     }
     return worker(parameters);
