@@ -11,7 +11,8 @@ namespace {
 
 std::string Concat(std::initializer_list<std::string_view> parts) {
     std::string text;
-    for (const auto part : parts) text += part;
+    for (const auto part : parts)
+        text += part;
     return text;
 }
 
@@ -39,31 +40,41 @@ std::wstring BoxText(std::string_view utf8) {
     return text;
 }
 
-std::string RunFolderFailure(std::string_view error) { return Concat({"Création du dossier temporaire : ", error}); }
+std::string RunFolderFailure(std::string_view error) {
+    return Concat({"Création du dossier temporaire : ", error});
+}
 
 std::string ExtractionFailure(std::string_view storedName, std::string_view error) {
     return Concat({"Extraction ", storedName, " : ", error});
 }
 
-std::string LogFolderFailure(std::string_view error) { return Concat({"Dossier de diagnostic : ", error}); }
+std::string LogFolderFailure(std::string_view error) {
+    return Concat({"Dossier de diagnostic : ", error});
+}
 
-std::string LogOpenFailure(std::string_view error) { return Concat({"Ouverture du journal : ", error}); }
+std::string LogOpenFailure(std::string_view error) {
+    return Concat({"Ouverture du journal : ", error});
+}
 
 std::string StartFailure(std::string_view error, std::string_view logPath) {
     return Concat({"Impossible de démarrer Windows PowerShell : ", error, "\nJournal : ", logPath});
 }
 
 std::string TimeoutFailure(std::string_view logPath, std::string_view tail) {
-    return Concat({"L'interface n'est pas apparue dans les 18 secondes.\n\nJournal : ", logPath, "\n\n", tail});
-}
-
-std::string StoppedBeforeDisplayFailure(std::string_view exitError, std::string_view logPath, std::string_view tail) {
     return Concat(
-        {"L'interface s'est arrêtée avant son affichage (", exitError, ").\n\nJournal : ", logPath, "\n\n", tail});
+        {"L'interface n'est pas apparue dans les 18 secondes.\n\nJournal : ", logPath, "\n\n", tail});
 }
 
-std::string InterfaceErrorFailure(std::string_view exitError, std::string_view logPath, std::string_view tail) {
-    return Concat({"Une erreur est survenue dans l'interface : ", exitError, "\n\nJournal : ", logPath, "\n\n", tail});
+std::string StoppedBeforeDisplayFailure(std::string_view exitError, std::string_view logPath,
+                                        std::string_view tail) {
+    return Concat({"L'interface s'est arrêtée avant son affichage (", exitError, ").\n\nJournal : ", logPath,
+                   "\n\n", tail});
+}
+
+std::string InterfaceErrorFailure(std::string_view exitError, std::string_view logPath,
+                                  std::string_view tail) {
+    return Concat(
+        {"Une erreur est survenue dans l'interface : ", exitError, "\n\nJournal : ", logPath, "\n\n", tail});
 }
 
 } // namespace orvane::launcher

@@ -36,7 +36,9 @@ std::string LogFolderFailure(std::string_view error);
 std::string LogOpenFailure(std::string_view error);
 std::string StartFailure(std::string_view error, std::string_view logPath);
 std::string TimeoutFailure(std::string_view logPath, std::string_view tail);
-std::string StoppedBeforeDisplayFailure(std::string_view exitError, std::string_view logPath, std::string_view tail);
-std::string InterfaceErrorFailure(std::string_view exitError, std::string_view logPath, std::string_view tail);
+std::string StoppedBeforeDisplayFailure(std::string_view exitError, std::string_view logPath,
+                                        std::string_view tail);
+std::string InterfaceErrorFailure(std::string_view exitError, std::string_view logPath,
+                                  std::string_view tail);
 
 } // namespace orvane::launcher

@@ -27,7 +27,8 @@ TEST(QuoteArgument, FollowsTheRunTimeRules) {
         {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},
         {L"l'atelier", L"l'atelier"},
     };
-    for (const auto& c : cases) EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
+    for (const auto& c : cases)
+        EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
 }
 
 TEST(QuoteArgument, RoundTripsThroughCommandLineToArgvW) {
@@ -54,7 +55,8 @@ TEST(QuoteArgument, RoundTripsThroughCommandLineToArgvW) {
     const std::vector<std::wstring> parsed = SplitCommandLine(line);
     ASSERT_EQ(parsed.size(), arguments.size() + 1) << line;
     EXPECT_EQ(parsed[0], program);
-    for (size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(parsed[i + 1], arguments[i]) << "argument " << i;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(parsed[i + 1], arguments[i]) << "argument " << i;
 }
 
 } // namespace

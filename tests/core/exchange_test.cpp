@@ -38,8 +38,8 @@ TEST(JobFiles, NamesOfAJob) {
     EXPECT_EQ(cleanup.progress, L"C:\\T\\Orvane_Progress_20261027_143015_3f9c0a1.json");
     EXPECT_EQ(cleanup.stop, L"C:\\T\\Orvane_Stop_20261027_143015_3f9c0a1.flag");
     EXPECT_EQ(cleanup.log, L"C:\\L\\Orvane_Cleanup_20261027_143015_3f9c0a1.log");
-    const JobFiles backup = JobFilesFor(Mode::Backup, L"id", L"E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers", L"C:\\T",
-                                        L"C:\\L");
+    const JobFiles backup =
+        JobFilesFor(Mode::Backup, L"id", L"E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers", L"C:\\T", L"C:\\L");
     EXPECT_EQ(backup.log, L"E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers\\_Journal_Sauvegarde.txt");
     EXPECT_TRUE(TempExchangePath(L"Orvane_WiFiKey", L".dat").ends_with(L".dat"));
 }
@@ -50,21 +50,29 @@ TEST(Progress, PercentRule) {
         int64_t done, total;
         int percent;
     } cases[] = {
-        {L"Copie", 0, 0, 100},     {L"Analyse", 0, 0, 0},  {L"Terminé", 5, 0, 0},
-        {L"Copie", 1, 3, 33},      {L"Copie", 2, 3, 66},   {L"Copie", 999, 1000, 99},
-        {L"Copie", 1000, 1000, 100}, {L"Copie", 5000, 1000, 100},
+        {L"Copie", 0, 0, 100},
+        {L"Analyse", 0, 0, 0},
+        {L"Terminé", 5, 0, 0},
+        {L"Copie", 1, 3, 33},
+        {L"Copie", 2, 3, 66},
+        {L"Copie", 999, 1000, 99},
+        {L"Copie", 1000, 1000, 100},
+        {L"Copie", 5000, 1000, 100},
         {L"Copie", 6'000'000'000'000LL, 6'000'000'000'001LL, 99},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.phase, c.done, c.total), c.percent) << c.done << "/" << c.total;
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressPercent(c.phase, c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
 TEST(Progress, OneLineWithoutSpaces) {
     const Instant instant{133428954151234567ULL, 60};
-    const std::string bytes = ProgressBytes(L"Copie", 5368709120LL, 10737418240LL, L"C:\\Users\\Zoé\\a b.txt", 12, 40,
-                                            instant);
-    EXPECT_EQ(bytes, "\xEF\xBB\xBF{\"Phase\":\"Copie\",\"Percent\":50,\"Done\":5368709120,\"Total\":10737418240,"
-                     "\"File\":\"C:\\\\Users\\\\Zoé\\\\a b.txt\",\"Count\":12,\"FileCount\":40,"
-                     "\"Timestamp\":\"" + IsoUtc(instant) + "\"}\r\n");
+    const std::string bytes =
+        ProgressBytes(L"Copie", 5368709120LL, 10737418240LL, L"C:\\Users\\Zoé\\a b.txt", 12, 40, instant);
+    EXPECT_EQ(bytes,
+              "\xEF\xBB\xBF{\"Phase\":\"Copie\",\"Percent\":50,\"Done\":5368709120,\"Total\":10737418240,"
+              "\"File\":\"C:\\\\Users\\\\Zoé\\\\a b.txt\",\"Count\":12,\"FileCount\":40,"
+              "\"Timestamp\":\"" +
+                  IsoUtc(instant) + "\"}\r\n");
     EXPECT_TRUE(IsoUtc(instant).ends_with("Z"));
 }
 
@@ -74,7 +82,8 @@ TEST(Progress, APollingReaderNeverSeesAPartialFile) {
     const std::wstring longName(400, L'é');
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 1; i <= 3000; ++i) WriteOrvaneProgress(path, L"Copie", i, 3000, longName, i, 3000);
+        for (int i = 1; i <= 3000; ++i)
+            WriteOrvaneProgress(path, L"Copie", i, 3000, longName, i, 3000);
         done = true;
     });
     int reads = 0, partial = 0, lastCount = 0;
@@ -138,7 +147,8 @@ TEST(Receipt, WrittenThenReplaced) {
     SaveOrvaneReceipt(folder.path(), L"Documents", true, false, L"Copie non vérifiée.");
     const std::wstring path = folder / L".Orvane-Controles\\Documents.json";
     std::string bytes = ReadWholeFile(path);
-    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF{\"Category\":\"Documents\",\"Success\":true,\"Verified\":false,\"Date\":\""));
+    EXPECT_TRUE(bytes.starts_with(
+        "\xEF\xBB\xBF{\"Category\":\"Documents\",\"Success\":true,\"Verified\":false,\"Date\":\""));
     EXPECT_TRUE(bytes.ends_with("\"Notice\":\"Copie non vérifiée.\",\"Computer\":\"" +
                                 WideToUtf8(EnvironmentVariable(L"COMPUTERNAME")) + "\"}\r\n"));
     const Record first = ParseRecord(bytes);

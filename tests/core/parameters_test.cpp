@@ -10,22 +10,41 @@ namespace {
 
 using namespace orvane::core;
 
-Parameters Parse(std::vector<std::wstring> arguments) { return ParseParameters(arguments); }
+Parameters Parse(std::vector<std::wstring> arguments) {
+    return ParseParameters(arguments);
+}
 
 TEST(ParseParameters, NoArgumentMeansGuiWithEverythingEmpty) {
     const Parameters p = Parse({});
     EXPECT_EQ(p.action, Mode::GUI);
     EXPECT_TRUE(p.target.empty() && p.logPath.empty() && p.resultPath.empty() && p.selections.empty() &&
-                p.progressPath.empty() && p.readyPath.empty() && p.stopPath.empty() && p.passwordFile.empty());
+                p.progressPath.empty() && p.readyPath.empty() && p.stopPath.empty() &&
+                p.passwordFile.empty());
     EXPECT_FALSE(p.overwriteExisting);
     EXPECT_FALSE(p.verifyCopy);
 }
 
 TEST(ParseParameters, NamesInAnyCaseAndAnyOrderValuesVerbatim) {
-    const Parameters p = Parse({L"-verifycopy", L"-TARGET", L"E:\\Sauvegarde Tools Orvane\\l'atelier\\", L"-action",
-                                L"filesbackup", L"-Selections", L"", L"-logpath", L"-not-a-name", L"-ReadyPath",
-                                L"r", L"-StopPath", L"s", L"-PasswordFile", L"p", L"-ProgressPath", L"g",
-                                L"-ResultPath", L"res", L"-OVERWRITEEXISTING"});
+    const Parameters p = Parse({L"-verifycopy",
+                                L"-TARGET",
+                                L"E:\\Sauvegarde Tools Orvane\\l'atelier\\",
+                                L"-action",
+                                L"filesbackup",
+                                L"-Selections",
+                                L"",
+                                L"-logpath",
+                                L"-not-a-name",
+                                L"-ReadyPath",
+                                L"r",
+                                L"-StopPath",
+                                L"s",
+                                L"-PasswordFile",
+                                L"p",
+                                L"-ProgressPath",
+                                L"g",
+                                L"-ResultPath",
+                                L"res",
+                                L"-OVERWRITEEXISTING"});
     EXPECT_EQ(p.action, Mode::FilesBackup);
     EXPECT_EQ(p.target, L"E:\\Sauvegarde Tools Orvane\\l'atelier\\");
     EXPECT_EQ(p.selections, L"");
@@ -67,8 +86,10 @@ TEST(Modes, EveryModeValueInAnyCase) {
     EXPECT_EQ(AllModes().size(), 20u) << "GUI and nineteen worker modes";
     for (const auto& info : AllModes()) {
         std::wstring lower(info.name), upper(info.name);
-        for (auto& c : lower) c = towlower(c);
-        for (auto& c : upper) c = towupper(c);
+        for (auto& c : lower)
+            c = towlower(c);
+        for (auto& c : upper)
+            c = towupper(c);
         EXPECT_EQ(ParseMode(lower), info.mode);
         EXPECT_EQ(ParseMode(upper), info.mode);
         EXPECT_EQ(ModeName(info.mode), info.name);

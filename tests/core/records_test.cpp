@@ -25,8 +25,9 @@ TEST(RecordBytes, BomOneCompactLineThenCrLf) {
     record["Count"] = 3;
     record["Bytes"] = 1.5;
     record["Ratio"] = 2.0;
-    EXPECT_EQ(RecordBytes(record), "\xEF\xBB\xBF{\"Success\":true,\"Action\":\"Cleanup\",\"Message\":\"Terminé : 3 "
-                                   "fichiers\",\"Count\":3,\"Bytes\":1.5,\"Ratio\":2.0}\r\n");
+    EXPECT_EQ(RecordBytes(record),
+              "\xEF\xBB\xBF{\"Success\":true,\"Action\":\"Cleanup\",\"Message\":\"Terminé : 3 "
+              "fichiers\",\"Count\":3,\"Bytes\":1.5,\"Ratio\":2.0}\r\n");
 }
 
 TEST(RecordBytes, NestingStopsAtThreeLevelsBelowTheObject) {

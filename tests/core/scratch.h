@@ -13,8 +13,8 @@ namespace orvane::test {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::wstring& name)
-        : path_(core::JoinPath(core::TempFolder(), L"orvane-test-" + name + L"-" +
-                                                       std::to_wstring(::GetCurrentProcessId()))) {
+        : path_(core::JoinPath(core::TempFolder(),
+                               L"orvane-test-" + name + L"-" + std::to_wstring(::GetCurrentProcessId()))) {
         core::RemoveTree(path_);
         core::CreateDirectories(path_);
     }

@@ -17,14 +17,18 @@ TEST(Utf8ToWide, EveryBrokenByteBecomesOneReplacementCharacter) {
         std::string bytes;
         std::wstring text;
     } cases[] = {
-        {"\xA9" "b", L"\uFFFD" L"b"},             // lone continuation byte
-        {"\xC3", L"\uFFFD"},                      // sequence cut at the end
-        {"\xE2\x82", L"\uFFFD\uFFFD"},            // the first two bytes of a three-byte sequence
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong form
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xA9"
+         "b",
+         L"\uFFFD"
+         L"b"},                                  // lone continuation byte
+        {"\xC3", L"\uFFFD"},                     // sequence cut at the end
+        {"\xE2\x82", L"\uFFFD\uFFFD"},           // the first two bytes of a three-byte sequence
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong form
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
         {"\xF5\x80\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf8ToWide(c.bytes), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToWide(c.bytes), c.text);
 }
 
 TEST(WideToUtf8, EncodesAndReplacesLoneSurrogates) {

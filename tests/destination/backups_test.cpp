@@ -13,7 +13,8 @@ using orvane::core::JoinPath;
 class Tree : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = JoinPath(orvane::core::TempFolder(), L"orvane-backups-" + std::to_wstring(::GetCurrentProcessId()));
+        root_ = JoinPath(orvane::core::TempFolder(),
+                         L"orvane-backups-" + std::to_wstring(::GetCurrentProcessId()));
         orvane::core::RemoveTree(root_);
     }
     void TearDown() override { orvane::core::RemoveTree(root_); }
@@ -30,7 +31,8 @@ protected:
 
 std::vector<std::wstring> Labels(const std::vector<BackupEntry>& entries) {
     std::vector<std::wstring> labels;
-    for (const auto& entry : entries) labels.push_back(entry.label);
+    for (const auto& entry : entries)
+        labels.push_back(entry.label);
     return labels;
 }
 
@@ -46,12 +48,13 @@ TEST_F(Tree, RootsInOrderFoldersSortedHiddenLeftOut) {
     Folder(L"D\\Sauvegardes Orvane\\Ancien PC");
 
     const auto entries = ListBackups({current, older}, false);
-    EXPECT_EQ(Labels(entries),
-              (std::vector<std::wstring>{L"Alpha  [Sauvegarde Tools Orvane]", L"beta  [Sauvegarde Tools Orvane]",
-                                         L"zeta  [Sauvegarde Tools Orvane]", L"Ancien PC  [Sauvegardes Orvane]"}));
+    EXPECT_EQ(Labels(entries), (std::vector<std::wstring>{
+                                   L"Alpha  [Sauvegarde Tools Orvane]", L"beta  [Sauvegarde Tools Orvane]",
+                                   L"zeta  [Sauvegarde Tools Orvane]", L"Ancien PC  [Sauvegardes Orvane]"}));
     EXPECT_EQ(entries[0].path, JoinPath(current, L"Alpha"));
     EXPECT_EQ(entries[3].name, L"Ancien PC");
-    EXPECT_TRUE(ListBackups({JoinPath(root_, L"absent")}, false).empty()) << "an unreadable root adds nothing";
+    EXPECT_TRUE(ListBackups({JoinPath(root_, L"absent")}, false).empty())
+        << "an unreadable root adds nothing";
 }
 
 TEST_F(Tree, OnlyDriversNeedsAnInfFileBelow) {

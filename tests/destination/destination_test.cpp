@@ -17,12 +17,14 @@ Drives Table(std::map<std::wstring, std::wstring> serials) {
     Drives drives;
     drives.rootExists = [serials](std::wstring_view drive) {
         std::wstring upper(drive);
-        for (auto& c : upper) c = towupper(c);
+        for (auto& c : upper)
+            c = towupper(c);
         return serials.count(upper) > 0;
     };
     drives.serial = [serials](std::wstring_view drive) {
         std::wstring upper(drive);
-        for (auto& c : upper) c = towupper(c);
+        for (auto& c : upper)
+            c = towupper(c);
         const auto found = serials.find(upper);
         return found == serials.end() ? std::wstring() : found->second;
     };
@@ -75,16 +77,16 @@ TEST(LoadDecision, FollowsTheDiskAcrossLetters) {
         std::optional<std::wstring> drive;
     } cases[] = {
         {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"E:", L"1A2B3C4D"}}, L"E:"},
-        {StateFile("E:", "HP 1", "1a2b3c4d"), {{L"E:", L"1A2B3C4D"}}, L"E:"},              // any case
-        {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"F:", L"1A2B3C4D"}}, L"F:"},              // the letter changed
-        {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"E:", L"99999999"}}, std::nullopt},       // another disk on E:
+        {StateFile("E:", "HP 1", "1a2b3c4d"), {{L"E:", L"1A2B3C4D"}}, L"E:"},        // any case
+        {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"F:", L"1A2B3C4D"}}, L"F:"},        // the letter changed
+        {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"E:", L"99999999"}}, std::nullopt}, // another disk on E:
         {StateFile("E:", "HP 1", "1A2B3C4D"), {{L"E:", L"9"}, {L"H:", L"1A2B3C4D"}}, L"H:"},
-        {StateFile("E:", "HP 1", ""), {{L"E:", L"99999999"}}, L"E:"},                      // no serial: the letter
-        {StateFile("E:", "HP 1", ""), {}, std::nullopt},                                   // drive absent
-        {StateFile("C:", "HP 1", ""), {{L"C:", L"1"}}, std::nullopt},                      // not a backup drive
-        {StateFile("E:", "CON", ""), {{L"E:", L"1"}}, std::nullopt},                       // bad name
-        {"{\"Drive\":\"E:\",\"PC\":", {{L"E:", L"1"}}, std::nullopt},                      // not JSON
-        {"{\"Drive\":\"E:\"}", {{L"E:", L"1"}}, std::nullopt},                             // no PC
+        {StateFile("E:", "HP 1", ""), {{L"E:", L"99999999"}}, L"E:"}, // no serial: the letter
+        {StateFile("E:", "HP 1", ""), {}, std::nullopt},              // drive absent
+        {StateFile("C:", "HP 1", ""), {{L"C:", L"1"}}, std::nullopt}, // not a backup drive
+        {StateFile("E:", "CON", ""), {{L"E:", L"1"}}, std::nullopt},  // bad name
+        {"{\"Drive\":\"E:\",\"PC\":", {{L"E:", L"1"}}, std::nullopt}, // not JSON
+        {"{\"Drive\":\"E:\"}", {{L"E:", L"1"}}, std::nullopt},        // no PC
         {"", {{L"E:", L"1"}}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -129,7 +131,8 @@ TEST(SystemDrives, FollowTheMappedDisk) {
     EXPECT_EQ(drives.serial(L"G:"), L"");
 
     // Saved for E:, the disk now answers as F:; E: holds another disk.
-    const auto moved = LoadDecision(StateFile("E:", "HP 1", orvane::core::WideToUtf8(expected).c_str()), drives);
+    const auto moved =
+        LoadDecision(StateFile("E:", "HP 1", orvane::core::WideToUtf8(expected).c_str()), drives);
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->backupDrive, L"F:");
     // A serial found on no drive leaves the destination unset even though E: exists.

@@ -36,14 +36,17 @@ TEST(FolderName, Rule) {
         {L"LPT", true},
         {L"mon.CON", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(TestOrvaneFolderName(c.name), c.allowed) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TestOrvaneFolderName(c.name), c.allowed) << c.name;
     for (const wchar_t bad : std::wstring(L"\\/:*?\"<>|"))
         EXPECT_FALSE(TestOrvaneFolderName(std::wstring(L"a") + bad + L"b")) << std::wstring(1, bad);
 }
 
 TEST(BackupDrives, OnlyDToH) {
-    for (const wchar_t* drive : {L"D:", L"e:", L"F:", L"g:", L"H:"}) EXPECT_TRUE(IsBackupDrive(drive)) << drive;
-    for (const wchar_t* drive : {L"C:", L"I:", L"Z:", L"D", L"DD:", L""}) EXPECT_FALSE(IsBackupDrive(drive)) << drive;
+    for (const wchar_t* drive : {L"D:", L"e:", L"F:", L"g:", L"H:"})
+        EXPECT_TRUE(IsBackupDrive(drive)) << drive;
+    for (const wchar_t* drive : {L"C:", L"I:", L"Z:", L"D", L"DD:", L""})
+        EXPECT_FALSE(IsBackupDrive(drive)) << drive;
     EXPECT_EQ(GetOrvaneDriveRoot(L"E:"), L"E:\\Sauvegarde Tools Orvane");
 }
 

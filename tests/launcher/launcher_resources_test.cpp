@@ -85,7 +85,8 @@ std::vector<std::vector<unsigned char>> IconImages(const std::vector<unsigned ch
 }
 
 TEST(LauncherResources, OnlyIconGroupOneAndSixIconsInLanguage1033) {
-    HMODULE module = ::LoadLibraryExW(gLauncher.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = ::LoadLibraryExW(gLauncher.c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << "cannot load the launcher as data";
     const ResourceTable table = ReadResources(module);
 

@@ -18,7 +18,8 @@ TEST(ExitErrorText, DecimalBelow65536AndHexadecimalFromThere) {
         {0xC0000005, "exit status 0xc0000005"},
         {0xFFFFFFFF, "exit status 0xffffffff"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExitErrorText(c.code), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(ExitErrorText(c.code), c.text);
 }
 
 TEST(LogTail, TwentyNulBytesPassAndTwentyOneEmptyTheTail) {
@@ -33,7 +34,8 @@ TEST(LogTail, TrimsThenKeepsTheLast1300Bytes) {
     const std::string exact(1300, 'x');
     EXPECT_EQ(LogTail(" \r\n" + exact + "\r\n\t "), exact);
     const std::string longer = "a" + std::string(1300, 'y');
-    EXPECT_EQ(LogTail(longer + "\n"), std::string(1300, 'y')) << "a trimmed log of 1301 bytes loses its first byte";
+    EXPECT_EQ(LogTail(longer + "\n"), std::string(1300, 'y'))
+        << "a trimmed log of 1301 bytes loses its first byte";
     EXPECT_EQ(LogTail("\xC2\xA0 texte \xE3\x80\x80"), "texte") << "Unicode spaces are trimmed too";
     EXPECT_EQ(LogTail(""), "");
 }

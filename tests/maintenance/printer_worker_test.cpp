@@ -27,10 +27,10 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
     ScratchFolder folder(L"print-worker-admin");
     bool toolAsked = false;
     const maintenance::PrintBrmSystem system{[] { return false; },
-                                          [&] {
-                                              toolAsked = true;
-                                              return std::wstring();
-                                          }};
+                                             [&] {
+                                                 toolAsked = true;
+                                                 return std::wstring();
+                                             }};
     for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
         const core::Parameters parameters = WorkerParameters(mode, folder);
         core::RemoveTree(parameters.logPath);

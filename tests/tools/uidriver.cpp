@@ -56,7 +56,9 @@ struct Failure {
 // ---------------------------------------------------------------------------------------------
 // Text and output
 
-std::string Utf8(std::wstring_view text) { return orvane::core::WideToUtf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return orvane::core::WideToUtf8(text);
+}
 
 void WriteBytes(DWORD stdHandle, std::string_view bytes) {
     const HANDLE out = GetStdHandle(stdHandle);
@@ -684,7 +686,8 @@ void RunSelection(Args args) {
 void RunVolume(Args args) {
     for (const std::wstring& drive : args) {
         const std::wstring root = drive.substr(0, 2) + L"\\";
-        static constexpr const char* kTypes[] = {"unknown", "none", "removable", "fixed", "remote", "cdrom", "ramdisk"};
+        static constexpr const char* kTypes[] = {"unknown", "none",  "removable", "fixed",
+                                                 "remote",  "cdrom", "ramdisk"};
         const UINT type = GetDriveTypeW(root.c_str());
         wchar_t label[MAX_PATH + 1] = {};
         DWORD serial = 0;
@@ -706,10 +709,10 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {L"wait", 1, 2, RunWait},   {L"gone", 1, 2, RunGone},     {L"window", 1, 1, RunWindow},
-    {L"list", 1, 1, RunList},   {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
-    {L"type", 3, 3, RunType},   {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
-    {L"focus", 1, 1, RunFocus}, {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
+    {L"wait", 1, 2, RunWait},     {L"gone", 1, 2, RunGone},     {L"window", 1, 1, RunWindow},
+    {L"list", 1, 1, RunList},     {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
+    {L"type", 3, 3, RunType},     {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
+    {L"focus", 1, 1, RunFocus},   {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
     {L"choose", 3, 3, RunChoose},
 };
 

@@ -133,7 +133,9 @@ std::wstring BoxText(HWND box) {
     return text ? ui::WindowText(text) : std::wstring();
 }
 
-void Answer(HWND box, int id) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+void Answer(HWND box, int id) {
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
 
 // Steps, each run once the visible window of its title is up. A step not reached in time
 // fails the test and closes whatever is open, so the dialog under test returns.
@@ -383,7 +385,8 @@ TEST_F(Dialogs, FilesRestoreOffersWhatTheBackupHoldsAndKeepsExistingFilesOnNo) {
                  }
                  Click(WithText(window, L"Ma musique")); // untick
              }},
-            {L"Orvane - RESTAURER MES FICHIERS", [](HWND window) { Click(WithText(window, L"LANCER LA RESTAURATION")); }},
+            {L"Orvane - RESTAURER MES FICHIERS",
+             [](HWND window) { Click(WithText(window, L"LANCER LA RESTAURATION")); }},
             {L"Gestion des fichiers existants", [](HWND box) { Answer(box, IDNO); }},
         });
         launched = dialog.Show(host);

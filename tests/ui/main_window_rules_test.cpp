@@ -67,7 +67,8 @@ TEST(Consent, OnlyATrueAcknowledgementSkipsTheNotice) {
         {"{\"Acknowledged\":tr", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ConsentAcknowledges(c.bytes), c.acknowledged) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(ConsentAcknowledges(c.bytes), c.acknowledged) << c.bytes;
 }
 
 TEST(Consent, WrittenFileIsIndentedWithBomAndReadsBack) {
@@ -84,7 +85,8 @@ TEST(Consent, WrittenFileIsIndentedWithBomAndReadsBack) {
 TEST(FirstUseNotice, SixParagraphsSeparatedByOneEmptyLine) {
     const std::wstring text = FirstUseNoticeText();
     size_t paragraphs = 1;
-    for (size_t at = text.find(L"\n\n"); at != std::wstring::npos; at = text.find(L"\n\n", at + 2)) ++paragraphs;
+    for (size_t at = text.find(L"\n\n"); at != std::wstring::npos; at = text.find(L"\n\n", at + 2))
+        ++paragraphs;
     EXPECT_EQ(paragraphs, 6u);
     EXPECT_TRUE(text.starts_with(L"ORVANE - BOÎTE À OUTILS est fourni EN L'ÉTAT"));
     EXPECT_TRUE(text.ends_with(L"ne l'utilisez pas et demandez conseil."));
@@ -121,15 +123,16 @@ TEST(Cards, TableAndGrid) {
     EXPECT_EQ(perPage[2], 9);
     EXPECT_EQ(CardText(cards[2]), L"03   BILAN & SAUVEGARDES");
     std::wstring vendor(kInstallerVendorDomain);
-    for (auto& c : vendor) c = towupper(c);
+    for (auto& c : vendor)
+        c = towupper(c);
     EXPECT_EQ(cards[22].caption, L"OUVRIR " + vendor);
 
     const struct {
         int number;
         CardBounds bounds;
     } places[] = {
-        {1, {0, 0, 372, 44}},    {2, {384, 0, 372, 44}},   {12, {384, 235, 372, 44}}, {13, {0, 0, 372, 51}},
-        {20, {384, 168, 372, 51}}, {21, {0, 0, 372, 51}}, {28, {384, 168, 372, 51}}, {29, {0, 224, 756, 51}},
+        {1, {0, 0, 372, 44}},      {2, {384, 0, 372, 44}}, {12, {384, 235, 372, 44}}, {13, {0, 0, 372, 51}},
+        {20, {384, 168, 372, 51}}, {21, {0, 0, 372, 51}},  {28, {384, 168, 372, 51}}, {29, {0, 224, 756, 51}},
     };
     for (const auto& p : places) {
         const CardBounds b = CardGridBounds(p.number);

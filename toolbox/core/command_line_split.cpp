@@ -18,6 +18,8 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
     return std::vector<std::wstring>(argv, argv + count);
 }
 
-std::vector<std::wstring> ProcessArguments() { return SplitCommandLine(::GetCommandLineW()); }
+std::vector<std::wstring> ProcessArguments() {
+    return SplitCommandLine(::GetCommandLineW());
+}
 
 } // namespace orvane::core

@@ -63,8 +63,8 @@ Sha256Digest Sha256::Finish() {
 
 Sha256Digest FileSha256(const std::wstring& path) {
     UniqueHandle file(::CreateFileW(ExtendedLengthPath(FullPath(path)).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) throw Error(FileErrorText(L"lire", path, ::GetLastError()));
     Sha256 sha;
     std::vector<unsigned char> buffer(1 << 20);

@@ -54,13 +54,13 @@ void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noex
 int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexcept;
 
 // The progress file's bytes: one line without spaces, byte-order mark, CR LF.
-std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file, int64_t count,
-                          int64_t fileCount, const Instant& now);
+std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file,
+                          int64_t count, int64_t fileCount, const Instant& now);
 
 // Writes the progress file through a side file ".writing" and one move. Does nothing when
 // `progressPath` is empty; never fails.
-void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done, int64_t total,
-                         std::wstring_view file, int64_t count, int64_t fileCount) noexcept;
+void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done,
+                         int64_t total, std::wstring_view file, int64_t count, int64_t fileCount) noexcept;
 
 // ---- stop ------------------------------------------------------------------------------
 

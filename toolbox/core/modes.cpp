@@ -31,7 +31,9 @@ constexpr ModeInfo kModes[] = {
 
 } // namespace
 
-std::span<const ModeInfo> AllModes() noexcept { return kModes; }
+std::span<const ModeInfo> AllModes() noexcept {
+    return kModes;
+}
 
 std::optional<Mode> ParseMode(std::wstring_view value) noexcept {
     for (const auto& info : kModes)

@@ -20,10 +20,14 @@ struct SwitchParameter {
 };
 
 constexpr TextParameter kTextParameters[] = {
-    {L"-Target", &Parameters::target},           {L"-LogPath", &Parameters::logPath},
-    {L"-ResultPath", &Parameters::resultPath},   {L"-Selections", &Parameters::selections},
-    {L"-ProgressPath", &Parameters::progressPath}, {L"-ReadyPath", &Parameters::readyPath},
-    {L"-StopPath", &Parameters::stopPath},       {L"-PasswordFile", &Parameters::passwordFile},
+    {L"-Target", &Parameters::target},
+    {L"-LogPath", &Parameters::logPath},
+    {L"-ResultPath", &Parameters::resultPath},
+    {L"-Selections", &Parameters::selections},
+    {L"-ProgressPath", &Parameters::progressPath},
+    {L"-ReadyPath", &Parameters::readyPath},
+    {L"-StopPath", &Parameters::stopPath},
+    {L"-PasswordFile", &Parameters::passwordFile},
 };
 
 constexpr SwitchParameter kSwitches[] = {
@@ -43,7 +47,8 @@ Parameters ParseParameters(std::span<const std::wstring> arguments) {
         seen.set(slot);
     };
     const auto valueAfter = [&](size_t& i, std::wstring_view name) -> const std::wstring& {
-        if (i + 1 >= arguments.size()) throw Error(L"Valeur manquante pour le paramètre " + std::wstring(name));
+        if (i + 1 >= arguments.size())
+            throw Error(L"Valeur manquante pour le paramètre " + std::wstring(name));
         return arguments[++i];
     };
 

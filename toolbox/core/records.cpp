@@ -13,9 +13,11 @@ Record LimitDepth(const Record& value, int depth) {
     if (depth > kRecordDepth) return value.dump(-1, ' ', false, Record::error_handler_t::replace);
     Record limited = value.is_object() ? Record::object() : Record::array();
     if (value.is_object()) {
-        for (const auto& [key, item] : value.items()) limited[key] = LimitDepth(item, depth + 1);
+        for (const auto& [key, item] : value.items())
+            limited[key] = LimitDepth(item, depth + 1);
     } else {
-        for (const auto& item : value) limited.push_back(LimitDepth(item, depth + 1));
+        for (const auto& item : value)
+            limited.push_back(LimitDepth(item, depth + 1));
     }
     return limited;
 }
@@ -49,7 +51,9 @@ Record ParseRecord(std::string_view bytes) {
     }
 }
 
-Record ReadRecord(const std::wstring& path) { return ParseRecord(ReadWholeFile(path)); }
+Record ReadRecord(const std::wstring& path) {
+    return ParseRecord(ReadWholeFile(path));
+}
 
 const Record& RequireKey(const Record& record, std::string_view key) {
     if (record.is_object()) {

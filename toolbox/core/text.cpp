@@ -6,7 +6,9 @@ namespace orvane::core {
 
 namespace {
 
-bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) noexcept {
+    return (b & 0xC0) == 0x80;
+}
 
 void AppendUtf16(std::wstring& out, char32_t c) {
     if (c < 0x10000) {
@@ -40,7 +42,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 // the last byte that is not a continuation byte, looking back at most 3 bytes.
 size_t LastSequenceStart(std::string_view text) noexcept {
     size_t start = text.size() - 1;
-    for (int i = 0; i < 3 && start > 0 && IsContinuation(static_cast<unsigned char>(text[start])); ++i) --start;
+    for (int i = 0; i < 3 && start > 0 && IsContinuation(static_cast<unsigned char>(text[start])); ++i)
+        --start;
     return start;
 }
 
@@ -88,7 +91,8 @@ char32_t DecodeUtf8At(std::string_view text, size_t& pos) noexcept {
 std::wstring Utf8ToWide(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) AppendUtf16(out, DecodeUtf8At(text, pos));
+    for (size_t pos = 0; pos < text.size();)
+        AppendUtf16(out, DecodeUtf8At(text, pos));
     return out;
 }
 
@@ -112,8 +116,20 @@ std::string WideToUtf8(std::wstring_view text) {
 
 bool IsUnicodeSpace(char32_t c) noexcept {
     switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -150,7 +166,8 @@ std::wstring TrimUnicodeSpace(std::wstring_view text) {
 namespace {
 
 int CompareIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                  TRUE);
 }
 
 } // namespace

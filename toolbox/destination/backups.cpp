@@ -48,7 +48,9 @@ std::wstring LastComponent(const std::wstring& path) {
     return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
-std::wstring StateFilePath() { return core::JoinPath(core::OrvaneDataFolder(), kStateFileName); }
+std::wstring StateFilePath() {
+    return core::JoinPath(core::OrvaneDataFolder(), kStateFileName);
+}
 
 } // namespace
 
@@ -58,12 +60,15 @@ int64_t CountInfFiles(const std::wstring& folder, int64_t limit) {
     return count;
 }
 
-bool HoldsInfFile(const std::wstring& folder) { return CountInfFiles(folder, 1) > 0; }
+bool HoldsInfFile(const std::wstring& folder) {
+    return CountInfFiles(folder, 1) > 0;
+}
 
 std::vector<std::wstring> FolderNamesUnder(const std::wstring& root) {
     std::vector<std::wstring> names;
     ForEachEntry(root, [&](const WIN32_FIND_DATAW& entry) {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
             names.emplace_back(entry.cFileName);
         return true;
     });
@@ -101,7 +106,8 @@ std::optional<ChosenDestination> DestinationOfChosenFolder(const std::wstring& f
     if (drive.ends_with(L'\\')) drive.pop_back();
     if (!IsBackupDrive(drive)) return std::nullopt;
     std::wstring path = folder;
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
     const std::wstring name = LastComponent(path);
     if (path.size() <= 3 || !TestOrvaneFolderName(name)) return std::nullopt;
     return ChosenDestination{drive, name};

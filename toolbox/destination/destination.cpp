@@ -16,7 +16,8 @@ namespace {
 
 std::wstring UpperDrive(std::wstring_view drive) {
     std::wstring letter(drive);
-    for (auto& c : letter) c = static_cast<wchar_t>(towupper(c));
+    for (auto& c : letter)
+        c = static_cast<wchar_t>(towupper(c));
     return letter;
 }
 
@@ -29,7 +30,8 @@ void Take(DestinationState& state, std::wstring_view drive, std::wstring_view pc
 
 } // namespace
 
-void SetDestination(DestinationState& state, std::wstring_view drive, std::wstring_view pcName, const Drives& drives) {
+void SetDestination(DestinationState& state, std::wstring_view drive, std::wstring_view pcName,
+                    const Drives& drives) {
     if (!IsBackupDrive(drive)) throw core::Error(L"Lecteur non autorisé (D:, E:, F:, G: ou H:).");
     if (!TestOrvaneFolderName(pcName)) throw core::Error(L"Nom du dossier PC incorrect.");
     if (!drives.rootExists(drive)) throw core::Error(L"Disque " + std::wstring(drive) + L" inaccessible.");
@@ -92,7 +94,8 @@ Drives SystemDrives() {
     drives.serial = [](std::wstring_view drive) -> std::wstring {
         const std::wstring root = std::wstring(drive) + L"\\";
         DWORD serial = 0;
-        if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return {};
+        if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+            return {};
         wchar_t text[9];
         std::swprintf(text, 9, L"%08lX", static_cast<unsigned long>(serial));
         return text;

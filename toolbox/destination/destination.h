@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace orvane::destination {
 
 inline constexpr wchar_t kStateFileName[] = L"destination-v9.json";
@@ -32,7 +31,8 @@ struct Drives {
 // Set-OrvaneDestination's checks and change. Throws core::Error with the user's message
 // ("Lecteur non autorisé (D:, E:, F:, G: ou H:).", "Nom du dossier PC incorrect.",
 // "Disque {letter} inaccessible.").
-void SetDestination(DestinationState& state, std::wstring_view drive, std::wstring_view pcName, const Drives& drives);
+void SetDestination(DestinationState& state, std::wstring_view drive, std::wstring_view pcName,
+                    const Drives& drives);
 
 // The state file's bytes: Drive, PC and Serial, UTF-8 with a byte-order mark.
 std::string StateFileBytes(const DestinationState& state, std::wstring_view serial);

@@ -26,7 +26,8 @@ bool DestinationDialog::Show(Host& host) {
     CreateModal(host.DialogOwner(), L"Orvane - Destination", 520, 288, false);
     if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
     NewText(hwnd(), L"DESTINATION DES SAUVEGARDES", 22, 16, 387, 37, 15, true, COL_WHITE);
-    radios_ = AddOrvaneDriveRadios(hwnd(), 56, state.valid ? state.backupDrive : L"D:", host.Drives(), kRadioBaseId);
+    radios_ = AddOrvaneDriveRadios(hwnd(), 56, state.valid ? state.backupDrive : L"D:", host.Drives(),
+                                   kRadioBaseId);
     NewText(hwnd(), L"Nom du dossier PC :", 23, 127, 470, 25, 10, false, COL_MUTED);
     combo_ = NewComboBox(hwnd(), 22, 154, 470, 29, 10, true, kComboId);
     const std::wstring start = state.valid ? state.pcName : core::EnvironmentVariable(L"COMPUTERNAME");
@@ -90,9 +91,10 @@ std::map<std::wstring, HWND> AddOrvaneDriveRadios(HWND dialog, int y, const std:
     int index = 0;
     for (const std::wstring_view drive : kBackupDrives) {
         const std::wstring letter(drive);
-        const HWND radio =
-            NewRadioButton(dialog, letter, 20 + 24 + 94 * index, y + 26, 63, 23, 9, COL_WHITE, firstId + index, index == 0);
-        if (core::EqualsIgnoringCase(letter, defaultDrive)) ::SendMessageW(radio, BM_SETCHECK, BST_CHECKED, 0);
+        const HWND radio = NewRadioButton(dialog, letter, 20 + 24 + 94 * index, y + 26, 63, 23, 9, COL_WHITE,
+                                          firstId + index, index == 0);
+        if (core::EqualsIgnoringCase(letter, defaultDrive))
+            ::SendMessageW(radio, BM_SETCHECK, BST_CHECKED, 0);
         ::EnableWindow(radio, drives.rootExists(letter));
         radios[letter] = radio;
         ++index;

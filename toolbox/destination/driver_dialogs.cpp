@@ -58,12 +58,12 @@ bool DriverNameDialog::Show(Host& host) {
     const std::wstring start = name.empty() ? core::EnvironmentVariable(L"COMPUTERNAME") : name;
     name_ = NewEdit(hwnd(), start, 25, 106, 484, 28, 12, WS_TABSTOP | ES_AUTOHSCROLL, kNameId);
     const DestinationState& state = host.Destination();
-    radios_ =
-        AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", host.Drives(), kRadioBaseId);
-    NewText(hwnd(), L"Les pilotes sont copiés dans le dossier Drivers du PC sélectionné.", 25, 225, 486, 24, 9, false,
-            COL_MUTED);
-    NewText(hwnd(), L"Les pilotes tiers seront exportés sans modifier ceux installés sur le PC.", 25, 265, 480, 39, 9,
-            false, COL_MUTED);
+    radios_ = AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", host.Drives(),
+                                   kRadioBaseId);
+    NewText(hwnd(), L"Les pilotes sont copiés dans le dossier Drivers du PC sélectionné.", 25, 225, 486, 24,
+            9, false, COL_MUTED);
+    NewText(hwnd(), L"Les pilotes tiers seront exportés sans modifier ceux installés sur le PC.", 25, 265,
+            480, 39, 9, false, COL_MUTED);
     NewActionButton(hwnd(), L"SAUVEGARDER", 24, 333, 303, 44, C(20, 107, 227), C(32, 135, 244), kSaveId);
     NewActionButton(hwnd(), L"ANNULER", 339, 333, 170, 44, C(70, 78, 94), C(91, 103, 124), kNameCancelId);
     SetInitialFocus(name_);
@@ -114,7 +114,8 @@ bool DriverBackupChooser::Show(Host& host) {
     CreateModal(host.DialogOwner(), L"Choisir une sauvegarde", 536, 398, false);
     if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
     NewText(hwnd(), L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
-    NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false, COL_MUTED);
+    NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false,
+            COL_MUTED);
     list_ = NewListBox(hwnd(), 24, 105, 488, 205, 11, kListId);
     entries_ = GetOrvaneAvailableBackups(host.Destination(), true);
     // Each line carries the index of its own entry: two lines may read the same.
@@ -126,7 +127,8 @@ bool DriverBackupChooser::Show(Host& host) {
     if (!entries_.empty())
         ::SendMessageW(list_, LB_SETCURSEL, 0, 0);
     else
-        NewText(hwnd(), L"Aucune sauvegarde trouvée sur D:. Utilise Parcourir.", 30, 319, 470, 23, 9, false, COL_MUTED);
+        NewText(hwnd(), L"Aucune sauvegarde trouvée sur D:. Utilise Parcourir.", 30, 319, 470, 23, 9, false,
+                COL_MUTED);
     NewActionButton(hwnd(), L"CHOISIR", 24, 333, 170, 44, C(25, 123, 96), C(35, 151, 117), kChooseId);
     NewActionButton(hwnd(), L"PARCOURIR...", 202, 333, 170, 44, C(70, 86, 117), C(89, 108, 144), kBrowseId);
     NewActionButton(hwnd(), L"ANNULER", 380, 333, 132, 44, C(70, 78, 94), C(91, 103, 124), kChooserCancelId);
@@ -160,7 +162,8 @@ void DriverBackupChooser::Choose() {
         ShowOrvaneMessage(L"Sélectionne une sauvegarde ou clique sur Parcourir.");
         return;
     }
-    const auto entry = static_cast<size_t>(::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
+    const auto entry =
+        static_cast<size_t>(::SendMessageW(list_, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
     chosen = entries_.at(entry).path;
     EndModal(IDOK);
 }
@@ -172,8 +175,8 @@ void DriverBackupChooser::Browse() {
         start = state.backupRoot;
     else if (core::IsDirectory(std::wstring(kLegacyBackupRoot)))
         start = kLegacyBackupRoot;
-    const std::wstring folder =
-        BrowseForFolder(hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
+    const std::wstring folder = BrowseForFolder(
+        hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
     if (folder.empty()) return;
     chosen = folder;
     EndModal(IDOK);
@@ -213,14 +216,16 @@ void BackupDriversCard(Host& host) {
     const std::wstring pcFolder = core::JoinPath(state.backupRoot, name);
     const std::wstring target = core::JoinPath(pcFolder, L"Drivers");
     if (core::PathExists(target)) {
-        ShowOrvaneMessage(L"Ce dossier Drivers existe déjà. Choisis un autre nom pour éviter de remplacer les pilotes "
-                          L"précédents.",
-                          L"Dossier existant", MessageIcon::Warning);
+        ShowOrvaneMessage(
+            L"Ce dossier Drivers existe déjà. Choisis un autre nom pour éviter de remplacer les pilotes "
+            L"précédents.",
+            L"Dossier existant", MessageIcon::Warning);
         return;
     }
     if (core::IsDirectory(pcFolder) && HoldsInfFile(pcFolder) &&
-        !AskYesNo(L"Une sauvegarde est déjà présente. Ajouter un sous-dossier Drivers sans supprimer les anciennes "
-                  L"données ?"))
+        !AskYesNo(
+            L"Une sauvegarde est déjà présente. Ajouter un sous-dossier Drivers sans supprimer les anciennes "
+            L"données ?"))
         return;
     try {
         core::CreateDirectories(state.backupRoot);
@@ -236,7 +241,8 @@ void RestoreDriversCard(Host& host) {
     const std::wstring folder = SelectDriverBackup(host);
     if (folder.empty()) return;
     if (!HoldsInfFile(folder)) {
-        ShowOrvaneMessage(L"Aucun pilote INF trouvé dans ce dossier.", L"Dossier non valide", MessageIcon::Warning);
+        ShowOrvaneMessage(L"Aucun pilote INF trouvé dans ce dossier.", L"Dossier non valide",
+                          MessageIcon::Warning);
         return;
     }
     if (!AskYesNo(L"Réinstaller sur CE PC les pilotes contenus dans :\r\n" + folder +

@@ -46,7 +46,8 @@ int64_t FileSize(const std::wstring& path) {
 // moment. Throws Error("copier {source} vers {target} : ...").
 void CopyReplacing(const std::wstring& source, const std::wstring& target) {
     const DWORD error = core::RetryWhileShared([&] {
-        return ::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE) != FALSE;
+        return ::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE) !=
+               FALSE;
     });
     if (error != ERROR_SUCCESS) core::ThrowFileError(L"copier " + source + L" vers", target, error);
 }

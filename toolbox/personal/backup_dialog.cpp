@@ -74,8 +74,9 @@ LRESULT BackupDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // LANCER LA SAUVEGARDE: a refused choice keeps the dialog open as the user left it.
 void BackupDialog::Launch() {
     const FolderTicks ticked = TickedBoxes(boxes_);
-    const BackupChoice choice = CheckBackupChoice(WindowText(combo_), ticked, backupRoot,
-                                                  [](const std::wstring& path) { return core::PathExists(path); });
+    const BackupChoice choice =
+        CheckBackupChoice(WindowText(combo_), ticked, backupRoot,
+                          [](const std::wstring& path) { return core::PathExists(path); });
     switch (choice.check) {
     case BackupCheck::InvalidName:
         ShowOrvaneMessage(kInvalidNameText, kBackupMessageTitle, MessageIcon::Warning);

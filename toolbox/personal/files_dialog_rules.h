@@ -45,7 +45,6 @@ std::wstring SelectionOf(const FolderTicks& ticked);
 
 bool AnyTicked(const FolderTicks& ticked) noexcept;
 
-
 // ---- Files backup dialog ----
 
 inline constexpr std::wstring_view kBackupTitle = L"Orvane - BACKUP";

@@ -45,7 +45,8 @@ bool RestoreDialog::Show(Host& host) {
     for (size_t i = 0; i < backups.size(); ++i) {
         const LRESULT item =
             ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(backups[i].label.c_str()));
-        if (item >= 0) ::SendMessageW(combo_, CB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(i));
+        if (item >= 0)
+            ::SendMessageW(combo_, CB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(i));
     }
     ::SendMessageW(combo_, CB_SETCURSEL, 0, 0);
     NewText(hwnd(), kRestoreFoldersHeading, 21, 116, 470, 22, 10, true, C(100, 225, 155));
@@ -79,8 +80,10 @@ LRESULT RestoreDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 const destination::BackupEntry& RestoreDialog::Chosen() const {
     const LRESULT item = ::SendMessageW(combo_, CB_GETCURSEL, 0, 0);
-    const LRESULT index = item >= 0 ? ::SendMessageW(combo_, CB_GETITEMDATA, static_cast<WPARAM>(item), 0) : 0;
-    return backups.at(index >= 0 && static_cast<size_t>(index) < backups.size() ? static_cast<size_t>(index) : 0);
+    const LRESULT index =
+        item >= 0 ? ::SendMessageW(combo_, CB_GETITEMDATA, static_cast<WPARAM>(item), 0) : 0;
+    return backups.at(index >= 0 && static_cast<size_t>(index) < backups.size() ? static_cast<size_t>(index)
+                                                                                : 0);
 }
 
 // Every box enabled and ticked exactly when the chosen backup holds its folder (or the
@@ -105,8 +108,8 @@ void RestoreDialog::Launch() {
     const destination::BackupEntry& backup = Chosen();
     const std::wstring question = ExistingFilesQuestion(backup.path);
     const std::wstring title(kExistingFilesTitle);
-    const int answer =
-        ::MessageBoxW(hwnd(), question.c_str(), title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    const int answer = ::MessageBoxW(hwnd(), question.c_str(), title.c_str(),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     const std::optional<bool> overwrite = OverwriteFromAnswer(AnswerOf(answer));
     if (!overwrite) return;
     request = Request{backup, SelectionOf(ticked), *overwrite};
@@ -114,7 +117,8 @@ void RestoreDialog::Launch() {
 }
 
 void ShowFilesRestoreDialog(Host& host) {
-    std::vector<destination::BackupEntry> backups = destination::GetOrvaneAvailableBackups(host.Destination());
+    std::vector<destination::BackupEntry> backups =
+        destination::GetOrvaneAvailableBackups(host.Destination());
     if (backups.empty()) {
         ShowOrvaneMessage(kNoBackupFoundText, kRestoreMessageTitle, MessageIcon::Warning);
         return;

@@ -175,9 +175,9 @@ void Paint(HWND button, HDC target, const ButtonState& state) noexcept {
     try {
         // Outside the rounded face, the parent's background: the clipping region hides it on
         // Windows, and where a platform does not clip child windows the corners still blend in.
-        const auto parentBrush = reinterpret_cast<HBRUSH>(::SendMessageW(
-            ::GetParent(button), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(memory.get()),
-            reinterpret_cast<LPARAM>(button)));
+        const auto parentBrush = reinterpret_cast<HBRUSH>(
+            ::SendMessageW(::GetParent(button), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(memory.get()),
+                           reinterpret_cast<LPARAM>(button)));
         if (parentBrush) {
             ::FillRect(memory.get(), &client, parentBrush);
         } else {
@@ -321,6 +321,8 @@ void SetOrvaneCardBounds(HWND button, int x, int y, int width, int height) {
     Repaint(button);
 }
 
-void ReleaseButtonFonts() noexcept { FontCache().clear(); }
+void ReleaseButtonFonts() noexcept {
+    FontCache().clear();
+}
 
 } // namespace orvane::ui

@@ -52,7 +52,9 @@ constexpr int kRightColumn = 384;
 
 } // namespace
 
-std::span<const CardInfo> Cards() noexcept { return kCards; }
+std::span<const CardInfo> Cards() noexcept {
+    return kCards;
+}
 
 std::wstring CardText(const CardInfo& card) {
     wchar_t number[4];

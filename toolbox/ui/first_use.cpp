@@ -16,22 +16,28 @@ namespace {
 constexpr wchar_t kParagraphs[][400] = {
     L"ORVANE - BOÎTE À OUTILS est fourni EN L'ÉTAT, sans garantie de résultat, de compatibilité, d'absence "
     L"d'erreurs ni de récupération des données.",
-    L"Certaines opérations de maintenance, de réparation ou de restauration peuvent modifier Windows et nécessiter "
+    L"Certaines opérations de maintenance, de réparation ou de restauration peuvent modifier Windows et "
+    L"nécessiter "
     L"les droits administrateur. Elles présentent des risques pour le système et les fichiers.",
-    L"Avant de lancer une opération, vérifiez sa nature et la provenance du programme, contrôlez le disque de "
+    L"Avant de lancer une opération, vérifiez sa nature et la provenance du programme, contrôlez le disque "
+    L"de "
     L"destination et effectuez des sauvegardes indépendantes de vos données importantes.",
     L"Un message « réussite » ne garantit pas qu'une sauvegarde soit complète ou restaurable. Vérifiez vos "
     L"fichiers et testez la restauration lorsque c'est possible.",
-    L"Chaque personne utilise le logiciel à ses risques et sous sa responsabilité. Dans toute la mesure autorisée "
+    L"Chaque personne utilise le logiciel à ses risques et sous sa responsabilité. Dans toute la mesure "
+    L"autorisée "
     L"par la loi, l'auteur et le distributeur déclinent leur responsabilité pour les dommages liés à son "
     L"utilisation. Les responsabilités qui ne peuvent pas être légalement exclues restent applicables.",
-    L"Le guide LISEZ-MOI contient l'avertissement complet et des conseils pour utiliser chaque outil. Si vous ne "
+    L"Le guide LISEZ-MOI contient l'avertissement complet et des conseils pour utiliser chaque outil. Si "
+    L"vous ne "
     L"comprenez pas une fonction, ne l'utilisez pas et demandez conseil.",
 };
 
 enum ControlId { kCheckId = 101, kAcceptId, kRefuseId };
 
-std::wstring ConsentPath() { return core::JoinPath(core::OrvaneDataFolder(), kConsentFileName); }
+std::wstring ConsentPath() {
+    return core::JoinPath(core::OrvaneDataFolder(), kConsentFileName);
+}
 
 class FirstUseNotice : public Dialog {
 public:
@@ -47,17 +53,17 @@ public:
             if (c == L'\n') text += L'\r';
             text += c;
         }
-        const HWND box = ::CreateWindowExW(0, L"EDIT", text.c_str(),
-                                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                               ES_AUTOVSCROLL,
-                                           12, 11, 522, 222, panel.hwnd(), nullptr, ::GetModuleHandleW(nullptr),
-                                           nullptr);
+        const HWND box = ::CreateWindowExW(
+            0, L"EDIT", text.c_str(),
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 12, 11, 522,
+            222, panel.hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9.5f, false)), FALSE);
         ::SendMessageW(box, EM_SETSEL, 0, 0);
 
-        check_ = ::CreateWindowExW(0, L"BUTTON", L"J'ai lu cet avertissement et je comprends les risques.",
-                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 26, 339, 537, 26, hwnd(),
-                                   reinterpret_cast<HMENU>(kCheckId), ::GetModuleHandleW(nullptr), nullptr);
+        check_ =
+            ::CreateWindowExW(0, L"BUTTON", L"J'ai lu cet avertissement et je comprends les risques.",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 26, 339, 537, 26, hwnd(),
+                              reinterpret_cast<HMENU>(kCheckId), ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(check_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
         // A themed check box ignores the text colour; this one keeps the dialog's colours.
         ::SetWindowTheme(check_, L"", L"");
@@ -93,8 +99,9 @@ private:
             core::CreateDirectories(core::OrvaneDataFolder());
             core::WriteWholeFile(ConsentPath(), ConsentBytes(core::Now()));
         } catch (...) {
-            ShowOrvaneMessage(L"Impossible de conserver la confirmation. Elle sera redemandée au prochain lancement.",
-                              L"Information", MessageIcon::Warning);
+            ShowOrvaneMessage(
+                L"Impossible de conserver la confirmation. Elle sera redemandée au prochain lancement.",
+                L"Information", MessageIcon::Warning);
         }
         EndModal(IDOK);
     }

@@ -23,8 +23,8 @@ constexpr int kMinimumWidth = 680, kMinimumHeight = 550;
 std::optional<size_t> FindFrom(std::wstring_view text, std::wstring_view query, size_t from) noexcept {
     if (from > text.size()) return std::nullopt;
     const std::wstring_view rest = text.substr(from);
-    const int found = ::FindStringOrdinal(FIND_FROMSTART, rest.data(), static_cast<int>(rest.size()), query.data(),
-                                          static_cast<int>(query.size()), TRUE);
+    const int found = ::FindStringOrdinal(FIND_FROMSTART, rest.data(), static_cast<int>(rest.size()),
+                                          query.data(), static_cast<int>(query.size()), TRUE);
     if (found < 0) return std::nullopt;
     return from + static_cast<size_t>(found);
 }
@@ -46,18 +46,19 @@ public:
         CreateModal(owner, L"Orvane V16 - Guide complet / Lisez-moi", 855, 676, true);
         NewText(hwnd(), L"GUIDE D'UTILISATION - ORVANE V16", 20, 14, 740, 35, 17, true, COL_WHITE);
 
-        search_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 21, 58, 575,
-                                    27, hwnd(), reinterpret_cast<HMENU>(kSearchBoxId), ::GetModuleHandleW(nullptr),
-                                    nullptr);
-        ::SendMessageW(search_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 10, false)), FALSE);
+        search_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 21,
+                                    58, 575, 27, hwnd(), reinterpret_cast<HMENU>(kSearchBoxId),
+                                    ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(search_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 10, false)),
+                       FALSE);
         SetControlBackground(search_, COL_PANEL);
         button_ = NewActionButton(hwnd(), L"RECHERCHER", 608, 55, 139, 33, C(24, 109, 212), C(40, 135, 240),
                                   kSearchButtonId);
 
         ::LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         guide_ = ::CreateWindowExW(0, MSFTEDIT_CLASS, L"",
-                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                       ES_AUTOVSCROLL | ES_NOHIDESEL,
+                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
+                                       ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
                                    21, 99, 810, 514, hwnd(), reinterpret_cast<HMENU>(kGuideTextId),
                                    ::GetModuleHandleW(nullptr), nullptr);
         if (!guide_) throw core::SystemError(::GetLastError());
@@ -115,7 +116,8 @@ private:
         ::SendMessageW(guide_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
         const auto found = FindInGuide(text_, query, static_cast<size_t>(selection.cpMax));
         if (!found) {
-            ShowOrvaneMessage(L"Expression non trouvée dans le guide.", L"Rechercher", MessageIcon::Information);
+            ShowOrvaneMessage(L"Expression non trouvée dans le guide.", L"Rechercher",
+                              MessageIcon::Information);
             return;
         }
         CHARRANGE match{static_cast<LONG>(*found), static_cast<LONG>(*found + query.size())};
@@ -141,7 +143,8 @@ std::optional<size_t> FindInGuide(std::wstring_view text, std::wstring_view quer
 void ShowOrvaneGuide(HWND owner) {
     const std::wstring path = core::JoinPath(core::ModuleDirectory(), kGuideFileName);
     if (!core::IsRegularFile(path)) {
-        ShowOrvaneMessage(L"Guide introuvable dans les ressources du programme.", L"Lisez-moi", MessageIcon::Warning);
+        ShowOrvaneMessage(L"Guide introuvable dans les ressources du programme.", L"Lisez-moi",
+                          MessageIcon::Warning);
         return;
     }
     GuideDialog dialog(owner, ReadGuide(path));

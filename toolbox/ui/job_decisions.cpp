@@ -77,7 +77,8 @@ int64_t RequireInteger(const core::Record& record, std::string_view key) {
 bool HasOutcomeShape(const core::Record& record) {
     if (!record.is_object()) return false;
     const auto success = record.find("Success"), message = record.find("Message");
-    return success != record.end() && success->is_boolean() && message != record.end() && message->is_string();
+    return success != record.end() && success->is_boolean() && message != record.end() &&
+           message->is_string();
 }
 
 } // namespace

@@ -26,20 +26,21 @@ public:
         constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
         RECT frame{0, 0, 565, 255};
         ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-        Create(L"Orvane - Progression", style, exStyle, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               owner, COL_BG);
+        Create(L"Orvane - Progression", style, exStyle, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top, owner, COL_BG);
         if (logo) AddPicture(397, 12, 110, 43, logo, COL_BG);
         NewText(hwnd(),
-                kind == core::Mode::FilesRestore ? L"RESTAURATION DE MES FICHIERS" : L"SAUVEGARDE DE MES FICHIERS", 24,
-                19, 370, 35, 15, true, COL_WHITE);
+                kind == core::Mode::FilesRestore ? L"RESTAURATION DE MES FICHIERS"
+                                                 : L"SAUVEGARDE DE MES FICHIERS",
+                24, 19, 370, 35, 15, true, COL_WHITE);
         phase_ = NewText(hwnd(), L"Analyse des fichiers en cours...", 25, 63, 515, 24, 10, false, COL_MUTED);
-        bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 25, 103, 510, 26,
-                                 hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 25, 103,
+                                 510, 26, hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 22);
         percent_ = NewText(hwnd(), L"Analyse...", 25, 140, 510, 28, 13, true, C(76, 215, 167));
         file_ = NewText(hwnd(), L"", 25, 177, 510, 42, 8, false, COL_MUTED);
-        NewText(hwnd(), L"Le traitement continue tant que cette fenêtre reste ouverte.", 25, 221, 510, 20, 8, false,
-                COL_MUTED);
+        NewText(hwnd(), L"Le traitement continue tant que cette fenêtre reste ouverte.", 25, 221, 510, 20, 8,
+                false, COL_MUTED);
         CenterWindow(hwnd(), owner);
         ::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
     }
@@ -75,7 +76,9 @@ private:
 
 namespace {
 
-bool IsFilesJob(core::Mode kind) { return kind == core::Mode::FilesBackup || kind == core::Mode::FilesRestore; }
+bool IsFilesJob(core::Mode kind) {
+    return kind == core::Mode::FilesBackup || kind == core::Mode::FilesRestore;
+}
 
 // The forced stop waits for taskkill.exe on the window's thread, but never without a bound.
 constexpr DWORD kForcedStopWaitMs = 20000;
@@ -133,7 +136,8 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
         host_.SetStopButtonText(kStopButtonText);
         host_.SetBusy(true);
         cancelRequested_ = false;
-        if (IsFilesJob(kind)) progress_ = std::make_unique<ProgressDialog>(host_.DialogOwner(), kind, host_.Logo());
+        if (IsFilesJob(kind))
+            progress_ = std::make_unique<ProgressDialog>(host_.DialogOwner(), kind, host_.Logo());
         host_.SetStatus(JobStatusText(kind));
         host_.StartTimer(kJobTimer, kJobTimerMs);
     } catch (...) {
@@ -204,7 +208,8 @@ void JobRunner::FailTick(const std::wstring& error) {
     EndJob(outcome, std::nullopt, true);
 }
 
-void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record, bool failedTick) {
+void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record,
+                       bool failedTick) {
     if (sequence.batchActive) {
         sequence.batchDetails.push_back(outcome.batchDetail);
         if (outcome.batchFailure) ++sequence.batchFailures;
@@ -283,8 +288,8 @@ void JobRunner::ForceStop() {
     const core::UniqueHandle killer(info.hProcess);
     if (!killer) return;
     if (::WaitForSingleObject(killer.get(), kForcedStopWaitMs) != WAIT_OBJECT_0)
-        throw core::Error(L"taskkill.exe ne s'est pas terminé dans les " + std::to_wstring(kForcedStopWaitMs / 1000) +
-                          L" secondes.");
+        throw core::Error(L"taskkill.exe ne s'est pas terminé dans les " +
+                          std::to_wstring(kForcedStopWaitMs / 1000) + L" secondes.");
     DWORD code = 0;
     // A tool that ran but could not end the worker is a failure too.
     if (::GetExitCodeProcess(killer.get(), &code) && code != 0)

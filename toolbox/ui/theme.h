@@ -23,7 +23,9 @@ constexpr Rgb C(int red, int green, int blue) noexcept {
 
 // The colour whose channels are each the colour's plus delta, clamped to 0-255.
 constexpr Rgb V5Tint(Rgb colour, int delta) noexcept {
-    const auto channel = [delta](uint8_t value) { return std::clamp(static_cast<int>(value) + delta, 0, 255); };
+    const auto channel = [delta](uint8_t value) {
+        return std::clamp(static_cast<int>(value) + delta, 0, 255);
+    };
     return C(channel(colour.r), channel(colour.g), channel(colour.b));
 }
 

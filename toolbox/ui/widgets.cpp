@@ -42,7 +42,8 @@ void RegisterWindowClass(WNDPROC procedure) {
 // Labels and controls carry their text colour as a window property (colour + 1, so that
 // black is not mistaken for "none").
 void StoreTextColour(HWND control, Rgb colour) {
-    ::SetPropW(control, kTextColourProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(colour.ref()) + 1));
+    ::SetPropW(control, kTextColourProperty,
+               reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(colour.ref()) + 1));
 }
 
 COLORREF TextColourOf(HWND control) {
@@ -96,7 +97,8 @@ protected:
             const auto height = static_cast<Gdiplus::REAL>(bitmap_->GetHeight() * scale);
             graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
             graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-            graphics.DrawImage(bitmap_, (client.right - width) / 2, (client.bottom - height) / 2, width, height);
+            graphics.DrawImage(bitmap_, (client.right - width) / 2, (client.bottom - height) / 2, width,
+                               height);
         }
         ::EndPaint(hwnd(), &paint);
         return 0;
@@ -111,8 +113,10 @@ private:
 class Panel : public Window {
 public:
     Panel(HWND parent, int x, int y, int width, int height, Rgb colour, int cornerRadius) {
-        Create(L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, width, height, parent, colour);
-        if (cornerRadius > 0) ::SetWindowRgn(hwnd(), NewRoundedRegion(width, height, cornerRadius).release(), TRUE);
+        Create(L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, width, height, parent,
+               colour);
+        if (cornerRadius > 0)
+            ::SetWindowRgn(hwnd(), NewRoundedRegion(width, height, cornerRadius).release(), TRUE);
     }
 
 protected:
@@ -164,8 +168,8 @@ void Window::Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int
     RegisterWindowClass(&Window::Procedure);
     background_ = background;
     backgroundBrush_.reset(::CreateSolidBrush(background.ref()));
-    const HWND created = ::CreateWindowExW(exStyle, kWindowClass, title, style, x, y, width, height, parent, nullptr,
-                                           ::GetModuleHandleW(nullptr), this);
+    const HWND created = ::CreateWindowExW(exStyle, kWindowClass, title, style, x, y, width, height, parent,
+                                           nullptr, ::GetModuleHandleW(nullptr), this);
     if (!created) throw core::SystemError(::GetLastError());
 }
 
@@ -235,14 +239,16 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     }
 }
 
-void Dialog::CreateModal(HWND owner, const std::wstring& title, int clientWidth, int clientHeight, bool resizable,
-                          Rgb background) {
+void Dialog::CreateModal(HWND owner, const std::wstring& title, int clientWidth, int clientHeight,
+                         bool resizable, Rgb background) {
     owner_ = owner;
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (resizable ? WS_THICKFRAME : 0);
+    const DWORD style =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (resizable ? WS_THICKFRAME : 0);
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
     RECT frame{0, 0, clientWidth, clientHeight};
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    Create(title.c_str(), style, exStyle, 0, 0, frame.right - frame.left, frame.bottom - frame.top, owner, background);
+    Create(title.c_str(), style, exStyle, 0, 0, frame.right - frame.left, frame.bottom - frame.top, owner,
+           background);
     if (owner) {
         const auto big = ::SendMessageW(owner, WM_GETICON, ICON_BIG, 0);
         const auto small = ::SendMessageW(owner, WM_GETICON, ICON_SMALL, 0);
@@ -301,7 +307,7 @@ void CenterWindow(HWND window, HWND over) noexcept {
         ::GetWindowRect(over, &target);
     } else {
         MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
+        monitor.cbSize = sizeof monitor;
         ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
         target = monitor.rcWork;
     }
@@ -311,12 +317,14 @@ void CenterWindow(HWND window, HWND over) noexcept {
     ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, bool bold,
-             Rgb colour, unsigned flags, int id) {
+HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+             bool bold, Rgb colour, unsigned flags, int id) {
     DWORD style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFTNOWORDWRAP;
     if (flags & kTextEllipsis) style |= SS_ENDELLIPSIS;
-    if (flags & kTextCentered) style = (style & ~SS_LEFTNOWORDWRAP) | SS_CENTER;
-    else if (flags & kTextWrap) style = (style & ~SS_LEFTNOWORDWRAP) | SS_LEFT;
+    if (flags & kTextCentered)
+        style = (style & ~SS_LEFTNOWORDWRAP) | SS_CENTER;
+    else if (flags & kTextWrap)
+        style = (style & ~SS_LEFTNOWORDWRAP) | SS_LEFT;
     if (flags & (kTextNotify | kTextHandCursor)) style |= SS_NOTIFY;
     const std::wstring content(text);
     const HWND label = ::CreateWindowExW(0, L"STATIC", content.c_str(), style, x, y, width, height, parent,
@@ -335,7 +343,8 @@ void SetTextColour(HWND label, Rgb colour) {
 }
 
 void SetControlBackground(HWND control, Rgb colour) {
-    ::SetPropW(control, kBackColourProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(colour.ref()) + 1));
+    ::SetPropW(control, kBackColourProperty,
+               reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(colour.ref()) + 1));
     ::InvalidateRect(control, nullptr, TRUE);
 }
 
@@ -347,20 +356,21 @@ std::wstring WindowText(HWND window) {
 
 namespace {
 
-HWND NewControl(HWND parent, const wchar_t* className, std::wstring_view text, DWORD style, int x, int y, int width,
-                int height, int id, float points) {
+HWND NewControl(HWND parent, const wchar_t* className, std::wstring_view text, DWORD style, int x, int y,
+                int width, int height, int id, float points) {
     const std::wstring content(text);
-    const HWND control = ::CreateWindowExW(0, className, content.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                           height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                           ::GetModuleHandleW(nullptr), nullptr);
+    const HWND control = ::CreateWindowExW(
+        0, className, content.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (!control) throw core::SystemError(::GetLastError());
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", points, false)), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", points, false)),
+                   FALSE);
     return control;
 }
 
 // Buttons drawn by the visual style ignore the text colour: these keep the dialog's colours.
-HWND NewPlainButton(HWND parent, std::wstring_view text, DWORD style, int x, int y, int width, int height, int id,
-                    float points, Rgb colour) {
+HWND NewPlainButton(HWND parent, std::wstring_view text, DWORD style, int x, int y, int width, int height,
+                    int id, float points, Rgb colour) {
     const HWND button = NewControl(parent, L"BUTTON", text, style, x, y, width, height, id, points);
     ::SetWindowTheme(button, L"", L"");
     StoreTextColour(button, colour);
@@ -368,22 +378,24 @@ HWND NewPlainButton(HWND parent, std::wstring_view text, DWORD style, int x, int
 }
 
 void PanelColours(HWND control) {
-    ::SetPropW(control, kBackColourProperty, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(COL_PANEL.ref()) + 1));
+    ::SetPropW(control, kBackColourProperty,
+               reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(COL_PANEL.ref()) + 1));
     StoreTextColour(control, COL_WHITE);
 }
 
 } // namespace
 
-HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, DWORD style,
-             int id) {
+HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+             DWORD style, int id) {
     const HWND edit = NewControl(parent, L"EDIT", text, style, x, y, width, height, id, points);
     PanelColours(edit);
     return edit;
 }
 
 HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, int id) {
-    const HWND list = NewControl(parent, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                                 x, y, width, height, id, points);
+    const HWND list =
+        NewControl(parent, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, x, y,
+                   width, height, id, points);
     PanelColours(list);
     return list;
 }
@@ -391,7 +403,8 @@ HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, 
 HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points, bool editable, int id) {
     const DWORD kind = editable ? (CBS_DROPDOWN | CBS_AUTOHSCROLL) : CBS_DROPDOWNLIST;
     // The height given at creation is the dropped list's; the closed height follows the font.
-    const HWND combo = NewControl(parent, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | kind, x, y, width, 220, id, points);
+    const HWND combo =
+        NewControl(parent, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | kind, x, y, width, 220, id, points);
     // A themed list of fixed choices draws itself as a light button, whatever the colours.
     if (!editable) ::SetWindowTheme(combo, L"", L"");
     PanelColours(combo);
@@ -417,20 +430,22 @@ HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points,
     return combo;
 }
 
-HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour,
-                 int id, bool checked) {
-    const HWND box = NewPlainButton(parent, text, WS_TABSTOP | BS_AUTOCHECKBOX, x, y, width, height, id, points, colour);
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour, int id, bool checked) {
+    const HWND box =
+        NewPlainButton(parent, text, WS_TABSTOP | BS_AUTOCHECKBOX, x, y, width, height, id, points, colour);
     ::SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     return box;
 }
 
 HWND NewRadioButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
                     Rgb colour, int id, bool firstOfGroup) {
-    return NewPlainButton(parent, text, WS_TABSTOP | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), x, y, width,
-                          height, id, points, colour);
+    return NewPlainButton(parent, text, WS_TABSTOP | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), x, y,
+                          width, height, id, points, colour);
 }
 
-HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour) {
+HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour) {
     return NewPlainButton(parent, text, BS_GROUPBOX, x, y, width, height, 0, points, colour);
 }
 
@@ -455,11 +470,14 @@ void ToolTip::Set(HWND tool, const std::wstring& text) {
     info.lpszText = const_cast<wchar_t*>(text.c_str());
     TOOLINFOW existing = info;
     existing.lpszText = nullptr;
-    const bool known = ::SendMessageW(tip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&existing)) != FALSE;
+    const bool known =
+        ::SendMessageW(tip_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&existing)) != FALSE;
     ::SendMessageW(tip_, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
-void SetMessageOwner(HWND owner) noexcept { gMessageOwner = owner; }
+void SetMessageOwner(HWND owner) noexcept {
+    gMessageOwner = owner;
+}
 
 namespace {
 

@@ -48,8 +48,8 @@ public:
 
 protected:
     // Creates the window; `parent` null makes a top-level window.
-    void Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width, int height, HWND parent,
-                Rgb background);
+    void Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width, int height,
+                HWND parent, Rgb background);
 
     // Default handling: themed colours of the child labels and edits, background painting.
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,7 +77,7 @@ public:
 protected:
     // A dialog of that client size; `resizable` gives it a sizing border.
     void CreateModal(HWND owner, const std::wstring& title, int clientWidth, int clientHeight, bool resizable,
-                      Rgb background = COL_BG);
+                     Rgb background = COL_BG);
     void EndModal(int result) noexcept;
     HWND owner() const noexcept { return owner_; }
     // The control that has the focus once the dialog is shown.
@@ -108,8 +108,8 @@ enum TextFlags : unsigned {
 
 // A label: that text, position and size, "Segoe UI" of that size, bold or regular, that
 // colour on the parent's background. Its id is passed for the parent's WM_COMMAND.
-HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, bool bold,
-             Rgb colour, unsigned flags = kTextPlain, int id = 0);
+HWND NewText(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+             bool bold, Rgb colour, unsigned flags = kTextPlain, int id = 0);
 
 // Changes a label's text colour and repaints it.
 void SetTextColour(HWND label, Rgb colour);
@@ -126,8 +126,8 @@ std::wstring WindowText(HWND window);
 
 // An edit box; `style` adds to WS_CHILD | WS_VISIBLE (for example WS_TABSTOP | ES_AUTOHSCROLL, or
 // ES_MULTILINE | ES_READONLY | WS_VSCROLL).
-HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, DWORD style,
-             int id = 0);
+HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+             DWORD style, int id = 0);
 
 // A list box whose lines notify the parent (LBN_DBLCLK, LBN_SELCHANGE).
 HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, int id);
@@ -137,15 +137,16 @@ HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, 
 HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points, bool editable, int id);
 
 // A check box, ticked or not.
-HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour,
-                 int id, bool checked);
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour, int id, bool checked);
 
 // A radio button; `firstOfGroup` starts a new group.
 HWND NewRadioButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
                     Rgb colour, int id, bool firstOfGroup);
 
 // A group box with its caption.
-HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points, Rgb colour);
+HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour);
 
 // A tooltip component for a window's controls, with its delays in milliseconds
 // (0 keeps the system's default).

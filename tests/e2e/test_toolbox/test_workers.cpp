@@ -37,11 +37,13 @@ int ScriptedWorker(const core::Parameters& parameters) {
         if (script == L"failure") throw core::Error(L"Échec simulé.");
         if (script == L"no-record") ::ExitProcess(1);
         if (script == L"malformed") {
-            core::WriteWholeFile(p.resultPath, "\xEF\xBB\xBF{\"Success\":\"oui\",\"Action\":\"FilesBackup\"}\r\n");
+            core::WriteWholeFile(p.resultPath,
+                                 "\xEF\xBB\xBF{\"Success\":\"oui\",\"Action\":\"FilesBackup\"}\r\n");
             ::ExitProcess(0);
         }
         if (script == L"ignore-stop") {
-            for (;;) ::Sleep(100);
+            for (;;)
+                ::Sleep(100);
         }
         if (script == L"progress") {
             const int64_t total = 3LL * 1073741824 + 536870912; // 3.5 Go
@@ -53,9 +55,9 @@ int ScriptedWorker(const core::Parameters& parameters) {
                 core::TestOrvaneCancel(p.stopPath);
                 if (step < 10) continue;
                 const int copied = step - 9;
-                core::WriteOrvaneProgress(p.progressPath, L"Copie", total / 30 * copied, total,
-                                          L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt",
-                                          copied, 30);
+                core::WriteOrvaneProgress(
+                    p.progressPath, L"Copie", total / 30 * copied, total,
+                    L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt", copied, 30);
             }
         }
         record["Message"] = "Travail simulé terminé.";
