@@ -37,7 +37,9 @@ struct LaunchFailure {
     std::string message;
 };
 
-std::string Utf8(std::wstring_view text) { return core::WideToUtf8(text); }
+std::string Utf8(std::wstring_view text) {
+    return core::WideToUtf8(text);
+}
 
 std::string FileError(std::wstring_view operation, std::wstring_view path, DWORD code) {
     return Utf8(core::FileErrorText(operation, path, code));
@@ -57,20 +59,23 @@ public:
     RunFolder() {
         const std::wstring temp = core::TempFolder();
         for (int attempt = 0; attempt < kRunFolderAttempts; ++attempt) {
-            std::wstring path = core::JoinPath(temp, std::wstring(kRunFolderPrefix) + std::to_wstring(RandomNumber()));
+            std::wstring path =
+                core::JoinPath(temp, std::wstring(kRunFolderPrefix) + std::to_wstring(RandomNumber()));
             if (::CreateDirectoryW(path.c_str(), nullptr)) {
                 path_ = std::move(path);
                 return;
             }
             const DWORD error = ::GetLastError();
-            if (error != ERROR_ALREADY_EXISTS) throw LaunchFailure{RunFolderFailure(FileError(L"créer", path, error))};
+            if (error != ERROR_ALREADY_EXISTS)
+                throw LaunchFailure{RunFolderFailure(FileError(L"créer", path, error))};
         }
         throw LaunchFailure{RunFolderFailure(FileError(L"créer", temp, ERROR_ALREADY_EXISTS))};
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
     ~RunFolder() {
-        for (int attempt = 0; attempt < 20 && !core::RemoveTree(path_); ++attempt) ::Sleep(50);
+        for (int attempt = 0; attempt < 20 && !core::RemoveTree(path_); ++attempt)
+            ::Sleep(50);
     }
 
     const std::wstring& path() const noexcept { return path_; }
@@ -84,13 +89,15 @@ void Unpack(const std::wstring& folder, const CarriedFile& file) {
     const auto fail = [&](std::wstring_view operation, DWORD code) {
         throw LaunchFailure{ExtractionFailure(Utf8(file.name), FileError(operation, path, code))};
     };
-    UniqueHandle out(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle out(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) fail(L"créer", ::GetLastError());
     std::string_view bytes = file.bytes();
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
-        if (!::WriteFile(out.get(), bytes.data(), chunk, &written, nullptr)) fail(L"écrire", ::GetLastError());
+        if (!::WriteFile(out.get(), bytes.data(), chunk, &written, nullptr))
+            fail(L"écrire", ::GetLastError());
         bytes.remove_prefix(written);
     }
     if (!out.reset()) fail(L"fermer", ::GetLastError());
@@ -102,9 +109,13 @@ std::wstring LogFolder() {
     return localAppData.empty() ? core::FullPath(relative) : core::JoinPath(localAppData, relative);
 }
 
-std::wstring LogFileName() { return L"demarrage-V16-" + core::LogNameStamp(core::Now()) + L".log"; }
+std::wstring LogFileName() {
+    return L"demarrage-V16-" + core::LogNameStamp(core::Now()) + L".log";
+}
 
-SECURITY_ATTRIBUTES Inheritable() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
+SECURITY_ATTRIBUTES Inheritable() {
+    return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+}
 
 // The start-up log. Its handle is inheritable: it becomes the toolbox's standard output
 // and standard error.
@@ -112,11 +123,13 @@ class StartupLog {
 public:
     explicit StartupLog(std::wstring path) : path_(std::move(path)) {
         SECURITY_ATTRIBUTES inherit = Inheritable();
-        file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) throw LaunchFailure{LogOpenFailure(FileError(L"ouvrir", path_, ::GetLastError()))};
         DWORD written = 0; // a failure to write the first line is ignored
-        ::WriteFile(file_.get(), kLogFirstLine.data(), static_cast<DWORD>(kLogFirstLine.size()), &written, nullptr);
+        ::WriteFile(file_.get(), kLogFirstLine.data(), static_cast<DWORD>(kLogFirstLine.size()), &written,
+                    nullptr);
     }
 
     HANDLE handle() const noexcept { return file_.get(); }
@@ -195,16 +208,17 @@ private:
     UniqueHandle timer_;
 };
 
-UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& readyPath, const std::wstring& folder,
-                          const StartupLog& log) {
+UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& readyPath,
+                          const std::wstring& folder, const StartupLog& log) {
     const std::vector<std::wstring> arguments{L"-ReadyPath", readyPath};
 
     SECURITY_ATTRIBUTES inherit = Inheritable();
-    UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     // Only the two standard handles are inherited, whatever else the process holds.
     try {
-        return core::StartWithStandardHandles(program, arguments, nul.get(), log.handle(), log.handle(), folder);
+        return core::StartWithStandardHandles(program, arguments, nul.get(), log.handle(), log.handle(),
+                                              folder);
     } catch (const core::SystemError& error) {
         throw LaunchFailure{StartFailure(FileError(L"démarrer", program, error.code()), log.pathText())};
     }
@@ -214,7 +228,8 @@ void RunSteps(std::span<const CarriedFile> files) {
     // Owners are declared in set-up order, so unwinding undoes them in the clean-up
     // order: deadline, tick, log, run folder.
     RunFolder runFolder;
-    for (const CarriedFile& file : files) Unpack(runFolder.path(), file);
+    for (const CarriedFile& file : files)
+        Unpack(runFolder.path(), file);
 
     const std::wstring logFolder = LogFolder();
     try {
@@ -241,7 +256,8 @@ void RunSteps(std::span<const CarriedFile> files) {
         case WAIT_OBJECT_0: {
             const DWORD code = watcher.Outcome();
             if (!core::PathExists(readyPath))
-                throw LaunchFailure{StoppedBeforeDisplayFailure(ExitErrorText(code), log.pathText(), log.Tail())};
+                throw LaunchFailure{
+                    StoppedBeforeDisplayFailure(ExitErrorText(code), log.pathText(), log.Tail())};
             if (code == 0) return;
             throw LaunchFailure{ExitErrorText(code)};
         }
@@ -259,7 +275,8 @@ void RunSteps(std::span<const CarriedFile> files) {
 
     // Watching: the toolbox's window is on screen; wait for it to end, without limit.
     const DWORD code = watcher.Outcome();
-    if (code != 0) throw LaunchFailure{InterfaceErrorFailure(ExitErrorText(code), log.pathText(), log.Tail())};
+    if (code != 0)
+        throw LaunchFailure{InterfaceErrorFailure(ExitErrorText(code), log.pathText(), log.Tail())};
 }
 
 } // namespace

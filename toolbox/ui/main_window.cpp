@@ -75,7 +75,8 @@ struct CardHelp {
 
 const CardHelp kCardHelp[] = {
     {14, L"Voyant basé sur les informations de santé fournies par les disques. Gris = non vérifiable."},
-    {15, L"Demande à Windows de créer un point de restauration. Orvane vérifie la création et signale les erreurs ; "
+    {15, L"Demande à Windows de créer un point de restauration. Orvane vérifie la création et signale les "
+         L"erreurs ; "
          L"pas de voyant de présence."},
     {16, L"Ouvre l'assistant officiel Windows pour choisir un point de restauration (si disponible)."},
     {17, L"Ouvre les paramètres officiels d'activation Windows."},
@@ -100,11 +101,14 @@ void BringToFront(HWND window) noexcept {
     ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-int PageIndex(Page page) { return static_cast<int>(page); }
+int PageIndex(Page page) {
+    return static_cast<int>(page);
+}
 
 } // namespace
 
-MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath) : logo_(logo), readyPath_(std::move(readyPath)) {
+MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath)
+    : logo_(logo), readyPath_(std::move(readyPath)) {
     RECT frame{0, 0, kMainClientWidth, kMainClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     Create(kClassTitle, kStyle, WS_EX_CONTROLPARENT, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
@@ -114,7 +118,8 @@ MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath) : logo_(lo
     const std::wstring iconPath = core::JoinPath(core::ModuleDirectory(), L"Orvane.ico");
     for (const auto& [kind, size] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
         const int pixels = ::GetSystemMetrics(size);
-        if (HANDLE icon = ::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, pixels, pixels, LR_LOADFROMFILE))
+        if (HANDLE icon =
+                ::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, pixels, pixels, LR_LOADFROMFILE))
             ::SendMessageW(hwnd(), WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
     }
     ::SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
@@ -131,31 +136,38 @@ MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath) : logo_(lo
     jobs_ = std::make_unique<JobRunner>(*this);
 }
 
-MainWindow::~MainWindow() { StopTimers(); }
+MainWindow::~MainWindow() {
+    StopTimers();
+}
 
 void MainWindow::BuildHeader() {
     Window& panel = AddPanel(352, 12, 429, 125, COL_PANEL, 13);
     pcInfoTip_ = std::make_unique<ToolTip>(hwnd(), 350, 14000, 100);
     for (const HeaderLabelSpec& label : kHeaderLabels) {
-        const HWND created = NewText(panel.hwnd(), label.text, label.x, label.y, label.width, label.height,
-                                     label.points, label.bold, label.colour, label.pcInfo ? unsigned{kTextEllipsis} : unsigned{kTextPlain});
+        const HWND created =
+            NewText(panel.hwnd(), label.text, label.x, label.y, label.width, label.height, label.points,
+                    label.bold, label.colour, label.pcInfo ? unsigned{kTextEllipsis} : unsigned{kTextPlain});
         if (label.label) headerLabels_[*label.label] = created;
         if (label.pcInfo) pcInfoTip_->Set(created, label.text);
     }
     panel.AddPanel(216, 12, 1, 101, C(61, 88, 125));
     netLed_ = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
     core::UniqueRegion round(::CreateEllipticRgn(0, 0, 13, 13));
-    if (round && ::SetWindowRgn(netLed_->hwnd(), round.get(), TRUE)) round.release(); // the window owns it now
+    if (round && ::SetWindowRgn(netLed_->hwnd(), round.get(), TRUE))
+        round.release(); // the window owns it now
     ::SetWindowPos(netLed_->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void MainWindow::BuildTabsAndPages() {
     tabs_[0] = NewActionButton(hwnd(), L"OUTILS PRINCIPAUX", 23, 149, 240, 34, kTabSelected, C(45, 121, 193),
                                kTabMainId);
-    tabs_[1] = NewActionButton(hwnd(), L"OUTILS AVANCÉS", 281, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabAdvId);
-    tabs_[2] = NewActionButton(hwnd(), L"UTILITAIRES", 539, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabExtraId);
+    tabs_[1] =
+        NewActionButton(hwnd(), L"OUTILS AVANCÉS", 281, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabAdvId);
+    tabs_[2] =
+        NewActionButton(hwnd(), L"UTILITAIRES", 539, 149, 240, 34, kTabIdle, C(60, 88, 130), kTabExtraId);
 
-    for (auto& page : pages_) page = &AddPanel(23, 192, 756, 279, COL_BG);
+    for (auto& page : pages_)
+        page = &AddPanel(23, 192, 756, 279, COL_BG);
 
     cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
     cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
@@ -163,13 +175,14 @@ void MainWindow::BuildTabsAndPages() {
     for (const CardInfo& card : Cards()) {
         const std::wstring text = CardText(card);
         const CardBounds bounds = CardGridBounds(card.number);
-        const HWND button = NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, bounds.x, bounds.y,
-                                            bounds.width, bounds.height, card.base, card.hover,
-                                            kCardIdBase + card.number);
+        const HWND button =
+            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, bounds.x, bounds.y, bounds.width,
+                            bounds.height, card.base, card.hover, kCardIdBase + card.number);
         cards_[card.number] = button;
         cardToolTip_->Set(button, text);
     }
-    for (const CardHelp& help : kCardHelp) cardHelpTip_->Set(cards_.at(help.number), help.text);
+    for (const CardHelp& help : kCardHelp)
+        cardHelpTip_->Set(cards_.at(help.number), help.text);
     ui::SetCardIndicator(cards_.at(14), L"unknown");
 
     for (const Page page : {Page::Main, Page::Advanced, Page::Utilities})
@@ -183,20 +196,20 @@ void MainWindow::BuildTabsAndPages() {
 void MainWindow::BuildFooter() {
     AddPanel(23, 480, 756, 1, C(48, 66, 87));
     lblStatus_ = NewText(hwnd(), L"PRÊT", 24, 489, 430, 24, 9, false, C(183, 207, 232),
-                        kTextEllipsis | kTextHandCursor, kStatusId);
+                         kTextEllipsis | kTextHandCursor, kStatusId);
     headerLabels_[HeaderLabel::Restart] =
         NewText(hwnd(), L"\u25CF Redémarrage : ?", 468, 489, 190, 20, 8, false, C(160, 171, 186));
-    btnCancelJob_ = NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
+    btnCancelJob_ =
+        NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
     ::ShowWindow(btnCancelJob_, SW_HIDE);
-    lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false, COL_MUTED,
-                      kTextHandCursor, kHintId);
-    NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor,
-                        kGuideLinkId);
+    lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false,
+                       COL_MUTED, kTextHandCursor, kHintId);
+    NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor, kGuideLinkId);
     // The remembered destination, before the window shows.
     if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
     UpdateOrvaneDestinationLabel();
-    busy_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(), nullptr,
-                              ::GetModuleHandleW(nullptr), nullptr);
+    busy_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(),
+                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(busy_, PBM_SETMARQUEE, FALSE, 0);
 }
 
@@ -206,9 +219,9 @@ void MainWindow::ApplySmallScreenRule() {
     ::GetMonitorInfoW(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
     RECT outer;
     ::GetWindowRect(hwnd(), &outer);
-    const ScreenFit fit =
-        DecideScreenFit(monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top,
-                        outer.right - outer.left, outer.bottom - outer.top, kMainClientWidth, kMainClientHeight);
+    const ScreenFit fit = DecideScreenFit(
+        monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top,
+        outer.right - outer.left, outer.bottom - outer.top, kMainClientWidth, kMainClientHeight);
     if (fit.kind == ScreenFit::Kind::Keep) return;
 
     if (fit.kind == ScreenFit::Kind::Scale) {
@@ -229,8 +242,10 @@ void MainWindow::ApplySmallScreenRule() {
             const int x = scale(bounds.left), y = scale(bounds.top);
             const int width = scale(bounds.right - bounds.left), height = scale(bounds.bottom - bounds.top);
             bool isCard = false;
-            for (const auto& [number, card] : cards_) isCard = isCard || card == control;
-            for (const HWND tab : tabs_) isCard = isCard || tab == control;
+            for (const auto& [number, card] : cards_)
+                isCard = isCard || card == control;
+            for (const HWND tab : tabs_)
+                isCard = isCard || tab == control;
             isCard = isCard || control == btnCancelJob_;
             if (isCard)
                 SetOrvaneCardBounds(control, x, y, width, height);
@@ -286,8 +301,8 @@ void MainWindow::StartTimers() {
 
 void MainWindow::StopTimers() noexcept {
     if (!hwnd()) return;
-    for (const UINT_PTR timer : {UINT_PTR{kStartChecksTimer}, UINT_PTR{kDelayedStatusTimer}, UINT_PTR{kPcDelayTimer},
-                                 JobRunner::kJobTimer})
+    for (const UINT_PTR timer : {UINT_PTR{kStartChecksTimer}, UINT_PTR{kDelayedStatusTimer},
+                                 UINT_PTR{kPcDelayTimer}, JobRunner::kJobTimer})
         ::KillTimer(hwnd(), timer);
 }
 
@@ -298,9 +313,13 @@ void MainWindow::SelectOrvaneTab(Page page) {
     }
 }
 
-void MainWindow::SetStatus(std::wstring_view text) { ::SetWindowTextW(lblStatus_, std::wstring(text).c_str()); }
+void MainWindow::SetStatus(std::wstring_view text) {
+    ::SetWindowTextW(lblStatus_, std::wstring(text).c_str());
+}
 
-void MainWindow::SetStatusColour(Rgb colour) { SetTextColour(lblStatus_, colour); }
+void MainWindow::SetStatusColour(Rgb colour) {
+    SetTextColour(lblStatus_, colour);
+}
 
 void MainWindow::SetLastResult(std::wstring message, std::wstring log) {
     lastStatusMessage_ = std::move(message);
@@ -318,14 +337,17 @@ void MainWindow::SetStopButtonText(std::wstring_view text) {
 }
 
 void MainWindow::EnableCards(bool enabled) {
-    for (const HWND card : actionButtons_) ::EnableWindow(card, enabled ? TRUE : FALSE);
+    for (const HWND card : actionButtons_)
+        ::EnableWindow(card, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::StartTimer(UINT_PTR id, UINT milliseconds) {
     if (!::SetTimer(hwnd(), id, milliseconds, nullptr)) throw core::SystemError(::GetLastError());
 }
 
-void MainWindow::StopTimer(UINT_PTR id) noexcept { ::KillTimer(hwnd(), id); }
+void MainWindow::StopTimer(UINT_PTR id) noexcept {
+    ::KillTimer(hwnd(), id);
+}
 
 void MainWindow::SetCardIndicator(int card, std::wstring_view state) {
     const auto found = cards_.find(card);
@@ -446,9 +468,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         if (JobActive()) {
-            ShowOrvaneMessage(L"Une opération est en cours. Utilise le bouton ARRÊTER, en bas à droite, avant de "
-                              L"fermer la boîte à outils.",
-                              L"Opération active", MessageIcon::Warning);
+            ShowOrvaneMessage(
+                L"Une opération est en cours. Utilise le bouton ARRÊTER, en bas à droite, avant de "
+                L"fermer la boîte à outils.",
+                L"Opération active", MessageIcon::Warning);
             return 0;
         }
         StopTimers();
@@ -463,19 +486,29 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::GetScrollInfo(hwnd(), bar, &info);
         int position = info.nPos;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP: position -= 20; break;
-        case SB_LINEDOWN: position += 20; break;
-        case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
-        case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
-        case SB_THUMBTRACK: position = info.nTrackPos; break;
+        case SB_LINEUP:
+            position -= 20;
+            break;
+        case SB_LINEDOWN:
+            position += 20;
+            break;
+        case SB_PAGEUP:
+            position -= static_cast<int>(info.nPage);
+            break;
+        case SB_PAGEDOWN:
+            position += static_cast<int>(info.nPage);
+            break;
+        case SB_THUMBTRACK:
+            position = info.nTrackPos;
+            break;
         }
         position = std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
         const int delta = info.nPos - position;
         info.fMask = SIF_POS;
         info.nPos = position;
         ::SetScrollInfo(hwnd(), bar, &info, TRUE);
-        ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
-                         nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+        ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
+                         nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
         return 0;
     }
     default:
@@ -489,7 +522,8 @@ void MainWindow::OnDestroyed() {
 }
 
 int RunMainWindow(const std::wstring& readyPath) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
