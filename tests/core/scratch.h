@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "core/exchange.h"
@@ -27,6 +28,27 @@ public:
 
 private:
     std::wstring path_;
+};
+
+// An environment variable of this process (children inherit it) set until the end of the
+// scope, then given back its earlier value or its absence.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        if (const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0); size > 0) {
+            std::wstring old(size, L'\0');
+            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
+            previous_ = old;
+        }
+        ::SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, previous_ ? previous_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> previous_;
 };
 
 } // namespace orvane::test

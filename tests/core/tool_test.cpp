@@ -23,6 +23,7 @@ namespace {
 
 using namespace orvane::core;
 using namespace std::chrono_literals;
+using orvane::test::ScopedVariable;
 using orvane::test::ScratchFolder;
 
 TEST(RunTool, MergesBothStreamsAndGivesTheExitCode) {
@@ -49,27 +50,6 @@ TEST(RunTool, AMissingProgramIsAnErrorNamingIt) {
         }
     }
 }
-
-// An environment variable set for the length of a test, put back after it.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-        if (size > 0) {
-            std::wstring old(size, L'\0');
-            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
-            previous_ = old;
-        }
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, previous_ ? previous_->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> previous_;
-};
 
 // The fake tool with its scenario and call log in a folder of its own.
 class FakeTool {

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace orvane::core;
+using orvane::test::ScopedVariable;
 using orvane::test::ScratchFolder;
 
 std::string ExitCodeText(DWORD code) {
@@ -72,25 +73,6 @@ testing::AssertionResult EndedAsAWorker(HANDLE process, const std::wstring& resu
     return testing::AssertionSuccess();
 }
 
-// Sets an environment variable of this process (which children inherit) until the end of the
-// scope, then puts back its earlier value or its absence.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const std::wstring& value)
-        : name_(name), wasSet_(::GetEnvironmentVariableW(name, nullptr, 0) != 0),
-          earlier_(EnvironmentVariable(name)) {
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedEnvironment() { ::SetEnvironmentVariableW(name_, wasSet_ ? earlier_.c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* name_;
-    bool wasSet_;
-    std::wstring earlier_;
-};
-
 // The check against a stand-in worker that ends each way on purpose: the toolbox has no way to
 // crash on request, and gets none for the tests.
 TEST(EndedAsAWorker, CrashesAndMissingRecordsFail) {
@@ -116,7 +98,7 @@ TEST(EndedAsAWorker, CrashesAndMissingRecordsFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.behaviour));
         ::DeleteFileW(result.c_str());
-        const ScopedEnvironment behaviour(L"ORVANE_STANDIN", c.behaviour);
+        const ScopedVariable behaviour(L"ORVANE_STANDIN", c.behaviour);
         std::wstring commandLine =
             QuoteArgument(standin) + L" -Action FilesBackup -ResultPath " + QuoteArgument(result);
         STARTUPINFOW startup{};

@@ -20,6 +20,7 @@ namespace {
 
 using namespace orvane::maintenance;
 using orvane::core::Error;
+using orvane::test::ScopedVariable;
 using orvane::test::ScratchFolder;
 
 std::string Utf8(std::wstring_view text) {
@@ -256,26 +257,6 @@ TEST(InvokeOrvanePrintBrm, ABackupWhoseToolCannotStartKeepsTheArchive) {
     EXPECT_TRUE(orvane::core::IsDirectory(staging));
     orvane::core::RemoveTree(staging);
 }
-
-// An environment variable set for the length of a test, put back after it.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        if (const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0); size > 0) {
-            std::wstring old(size, L'\0');
-            old.resize(::GetEnvironmentVariableW(name, old.data(), size));
-            previous_ = old;
-        }
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { ::SetEnvironmentVariableW(name_, previous_ ? previous_->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> previous_;
-};
 
 // The environment of an elevated worker comes from keys the user can write: a Windows folder
 // there with its own PrintBrm.exe, and another system drive, move nothing.

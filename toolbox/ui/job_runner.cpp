@@ -190,37 +190,27 @@ void JobRunner::Conclude() {
         record.reset(); // unreadable counts as no record
     }
     const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence.batchActive);
-    EndJob(outcome, record, false);
+    EndJob(outcome, record);
 }
 
 // Any other failure of a tick ends the job as one without a usable result: the window is
 // given back, the files go, and a running sequence counts the job as failed and goes on.
 void JobRunner::FailTick(const std::wstring& error) {
     RestoreWindow();
-    JobOutcome outcome{};
-    try {
-        outcome = DecideJobOutcome(jobKind, std::nullopt, jobLogFile, sequence.batchActive);
-    } catch (...) {
-    }
+    // The no-record outcome, with this failure's box in place of its own.
+    JobOutcome outcome = DecideJobOutcome(jobKind, std::nullopt, jobLogFile, sequence.batchActive);
     outcome.showBox = false;
-    outcome.showBitLockerDialog = false;
     ShowOrvaneMessage(ResultReadFailureText(error), kResultReadFailureTitle, MessageIcon::Error);
-    EndJob(outcome, std::nullopt, true);
+    EndJob(outcome, std::nullopt);
 }
 
-void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record,
-                       bool failedTick) {
+void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record) {
     if (sequence.batchActive) {
         sequence.batchDetails.push_back(outcome.batchDetail);
         if (outcome.batchFailure) ++sequence.batchFailures;
     }
-    if (!failedTick) {
-        host_.SetLastResult(outcome.lastStatusMessage, outcome.lastStatusLog);
-        host_.SetStatus(outcome.statusText);
-    } else {
-        host_.SetLastResult({}, jobLogFile);
-        if (!outcome.statusText.empty()) host_.SetStatus(outcome.statusText);
-    }
+    host_.SetLastResult(outcome.lastStatusMessage, outcome.lastStatusLog);
+    host_.SetStatus(outcome.statusText);
 
     activeJob_.reset();
     activeJobId_ = 0;

@@ -49,7 +49,7 @@ public:
 private:
     void Conclude();
     void FailTick(const std::wstring& error);
-    void EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record, bool failedTick);
+    void EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record);
     void RestoreWindow();
     void DeletePasswordFile() noexcept;
     void DeleteExchangeFiles() noexcept;
