@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 #include <gdiplus.h>
 
+#include <algorithm>
+
 #include "core/com.h"
 
 namespace orvane::ui {
@@ -22,6 +24,45 @@ std::unique_ptr<Gdiplus::Bitmap> DecodeLogo() {
         if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
     }
     return bitmap;
+}
+
+Gdiplus::Bitmap* Logo::Bitmap() const noexcept {
+    if (!decoded_) {
+        decoded_ = true;
+        try {
+            bitmap_ = DecodeLogo();
+        } catch (...) {
+            // no logo: the places that show it stay plain
+        }
+    }
+    return bitmap_.get();
+}
+
+LogoBox::LogoBox(HWND parent, int x, int y, int width, int height, const Logo& logo, Rgb background)
+    : logo_(logo) {
+    Create(L"", WS_CHILD | WS_VISIBLE, 0, x, y, width, height, parent, background);
+}
+
+LRESULT LogoBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return Window::OnMessage(message, wParam, lParam);
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(hwnd(), &paint);
+    RECT client;
+    ::GetClientRect(hwnd(), &client);
+    Gdiplus::Graphics graphics(dc);
+    graphics.Clear(Gdiplus::Color(255, background().r, background().g, background().b));
+    Gdiplus::Bitmap* const bitmap = logo_.Bitmap();
+    if (bitmap && bitmap->GetWidth() && bitmap->GetHeight()) {
+        const double scale = std::min(static_cast<double>(client.right) / bitmap->GetWidth(),
+                                      static_cast<double>(client.bottom) / bitmap->GetHeight());
+        const auto width = static_cast<Gdiplus::REAL>(bitmap->GetWidth() * scale);
+        const auto height = static_cast<Gdiplus::REAL>(bitmap->GetHeight() * scale);
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        graphics.DrawImage(bitmap, (client.right - width) / 2, (client.bottom - height) / 2, width, height);
+    }
+    ::EndPaint(hwnd(), &paint);
+    return 0;
 }
 
 } // namespace orvane::ui

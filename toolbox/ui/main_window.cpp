@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/error.h"
@@ -16,8 +17,8 @@
 #include "ui/action_button.h"
 #include "ui/card_actions.h"
 #include "ui/first_use.h"
+#include "ui/gdiplus_session.h"
 #include "ui/guide.h"
-#include "ui/logo.h"
 #include "ui/screen_fit.h"
 
 namespace orvane::ui {
@@ -105,27 +106,28 @@ int PageIndex(Page page) {
     return static_cast<int>(page);
 }
 
+// Gives back the fonts the buttons keep between paints when the run ends, however it ends,
+// before GDI+ does.
+struct ButtonFontsRelease {
+    ButtonFontsRelease() = default;
+    ButtonFontsRelease(const ButtonFontsRelease&) = delete;
+    ButtonFontsRelease& operator=(const ButtonFontsRelease&) = delete;
+    ~ButtonFontsRelease() { ReleaseButtonFonts(); }
+};
+
 } // namespace
 
-MainWindow::MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath)
+MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
     : logo_(logo), readyPath_(std::move(readyPath)) {
     RECT frame{0, 0, kMainClientWidth, kMainClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     Create(kClassTitle, kStyle, WS_EX_CONTROLPARENT, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
            frame.bottom - frame.top, nullptr, COL_BG);
     SetMessageOwner(hwnd());
-
-    const std::wstring iconPath = core::JoinPath(core::ModuleDirectory(), L"Orvane.ico");
-    for (const auto& [kind, size] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
-        const int pixels = ::GetSystemMetrics(size);
-        if (HANDLE icon =
-                ::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, pixels, pixels, LR_LOADFROMFILE))
-            ::SendMessageW(hwnd(), WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
-    }
     ::SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
 
     AddPanel(0, 0, 803, 3, C(74, 160, 247));
-    AddPicture(22, 11, 242, 81, logo_, COL_BG);
+    logoBox_ = std::make_unique<LogoBox>(hwnd(), 22, 11, 242, 81, logo_, COL_BG);
     NewText(hwnd(), L"BOÎTE À OUTILS", 27, 86, 303, 27, 15, true, C(234, 243, 255));
     NewText(hwnd(), L"WINDOWS 10 / 11  \u2022  V16  \u2022  PORTABLE", 28, 116, 295, 17, 8, false, COL_MUTED);
     BuildHeader();
@@ -142,13 +144,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildHeader() {
     Window& panel = AddPanel(352, 12, 429, 125, COL_PANEL, 13);
-    pcInfoTip_ = std::make_unique<ToolTip>(hwnd(), 350, 14000, 100);
     for (const HeaderLabelSpec& label : kHeaderLabels) {
         const HWND created =
             NewText(panel.hwnd(), label.text, label.x, label.y, label.width, label.height, label.points,
                     label.bold, label.colour, label.pcInfo ? unsigned{kTextEllipsis} : unsigned{kTextPlain});
         if (label.label) headerLabels_[*label.label] = created;
-        if (label.pcInfo) pcInfoTip_->Set(created, label.text);
+        if (label.pcInfo) pcInfoLabels_.push_back(created);
     }
     panel.AddPanel(216, 12, 1, 101, C(61, 88, 125));
     netLed_ = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
@@ -168,29 +169,71 @@ void MainWindow::BuildTabsAndPages() {
 
     for (auto& page : pages_)
         page = &AddPanel(23, 192, 756, 279, COL_BG);
-
-    cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
-    cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
-    // Each card is made at its place in the grid (a move would only redo its clipping region).
-    for (const CardInfo& card : Cards()) {
-        const std::wstring text = CardText(card);
-        const CardBounds bounds = CardGridBounds(card.number);
-        const HWND button =
-            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), text, bounds.x, bounds.y, bounds.width,
-                            bounds.height, card.base, card.hover, kCardIdBase + card.number);
-        cards_[card.number] = button;
-        cardToolTip_->Set(button, text);
-    }
-    for (const CardHelp& help : kCardHelp)
-        cardHelpTip_->Set(cards_.at(help.number), help.text);
-    ui::SetCardIndicator(cards_.at(14), L"unknown");
-
-    for (const Page page : {Page::Main, Page::Advanced, Page::Utilities})
-        for (const CardInfo& card : Cards())
-            if (card.page == page) actionButtons_.push_back(cards_.at(card.number));
-
     ::ShowWindow(pages_[1]->hwnd(), SW_HIDE);
     ::ShowWindow(pages_[2]->hwnd(), SW_HIDE);
+    BuildCards(Page::Main); // the two other pages' cards come with the rest of the window
+}
+
+void MainWindow::BuildCards(Page page) {
+    // Each card is made at its place in the grid (a move would only redo its clipping region).
+    for (const CardInfo& card : Cards()) {
+        if (card.page != page) continue;
+        const CardBounds bounds = CardGridBounds(card.number);
+        const HWND button =
+            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), CardText(card), bounds.x, bounds.y,
+                            bounds.width, bounds.height, card.base, card.hover, kCardIdBase + card.number);
+        cards_[card.number] = button;
+        actionButtons_.push_back(button); // made page after page: main, advanced, utilities
+    }
+}
+
+void MainWindow::CompleteWindow() {
+    if (complete_) return;
+    complete_ = true; // once, even when a part fails: nothing is made twice
+
+    const size_t firstLater = actionButtons_.size();
+    BuildCards(Page::Advanced);
+    BuildCards(Page::Utilities);
+    std::vector<HWND> later(actionButtons_.begin() + static_cast<std::ptrdiff_t>(firstLater),
+                            actionButtons_.end());
+    ui::SetCardIndicator(cards_.at(14), L"unknown");
+
+    // The job's controls, hidden until a job runs.
+    btnCancelJob_ =
+        NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
+    ::ShowWindow(btnCancelJob_, SW_HIDE);
+    busy_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(),
+                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(busy_, PBM_SETMARQUEE, FALSE, 0);
+    later.push_back(btnCancelJob_);
+    later.push_back(busy_);
+    ScaleControls(later);
+
+    pcInfoTip_ = std::make_unique<ToolTip>(hwnd(), 350, 14000, 100);
+    for (const HWND label : pcInfoLabels_)
+        pcInfoTip_->Set(label, WindowText(label));
+    cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
+    for (const CardInfo& card : Cards())
+        cardToolTip_->Set(cards_.at(card.number), CardText(card));
+    cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
+    for (const CardHelp& help : kCardHelp)
+        cardHelpTip_->Set(cards_.at(help.number), help.text);
+
+    LoadIcons();
+}
+
+void MainWindow::LoadIcons() {
+    const std::wstring iconPath = core::JoinPath(core::ModuleDirectory(), L"Orvane.ico");
+    const auto load = [&](int metric) {
+        const int pixels = ::GetSystemMetrics(metric);
+        return core::UniqueIcon(static_cast<HICON>(
+            ::LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, pixels, pixels, LR_LOADFROMFILE)));
+    };
+    bigIcon = load(SM_CXICON);
+    smallIcon = load(SM_CXSMICON);
+    // The window only borrows them: they are destroyed after it (MainWindowIcons).
+    if (bigIcon) ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+    if (smallIcon) ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
 }
 
 void MainWindow::BuildFooter() {
@@ -199,18 +242,12 @@ void MainWindow::BuildFooter() {
                          kTextEllipsis | kTextHandCursor, kStatusId);
     headerLabels_[HeaderLabel::Restart] =
         NewText(hwnd(), L"\u25CF Redémarrage : ?", 468, 489, 190, 20, 8, false, C(160, 171, 186));
-    btnCancelJob_ =
-        NewActionButton(hwnd(), L"ARRÊTER", 670, 488, 109, 31, C(181, 55, 69), C(221, 68, 85), kCancelJobId);
-    ::ShowWindow(btnCancelJob_, SW_HIDE);
     lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false,
                        COL_MUTED, kTextHandCursor, kHintId);
     NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor, kGuideLinkId);
     // The remembered destination, before the window shows.
     if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
     UpdateOrvaneDestinationLabel();
-    busy_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | PBS_MARQUEE, 24, 537, 756, 5, hwnd(),
-                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(busy_, PBM_SETMARQUEE, FALSE, 0);
 }
 
 void MainWindow::ApplySmallScreenRule() {
@@ -225,8 +262,7 @@ void MainWindow::ApplySmallScreenRule() {
     if (fit.kind == ScreenFit::Kind::Keep) return;
 
     if (fit.kind == ScreenFit::Kind::Scale) {
-        // Every control, at every depth, keeps its place relative to its parent, scaled.
-        const auto scale = [&](int value) { return static_cast<int>(value * fit.factor + 0.5); };
+        scale_ = fit.factor;
         std::vector<HWND> controls;
         ::EnumChildWindows(
             hwnd(),
@@ -235,23 +271,8 @@ void MainWindow::ApplySmallScreenRule() {
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&controls));
-        for (const HWND control : controls) {
-            RECT bounds;
-            ::GetWindowRect(control, &bounds);
-            ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
-            const int x = scale(bounds.left), y = scale(bounds.top);
-            const int width = scale(bounds.right - bounds.left), height = scale(bounds.bottom - bounds.top);
-            bool isCard = false;
-            for (const auto& [number, card] : cards_)
-                isCard = isCard || card == control;
-            for (const HWND tab : tabs_)
-                isCard = isCard || tab == control;
-            isCard = isCard || control == btnCancelJob_;
-            if (isCard)
-                SetOrvaneCardBounds(control, x, y, width, height);
-            else
-                ::MoveWindow(control, x, y, width, height, FALSE);
-        }
+        ScaleControls(controls);
+        const auto scale = [&](int value) { return static_cast<int>(value * scale_ + 0.5); };
         RECT frame{0, 0, scale(kMainClientWidth), scale(kMainClientHeight)};
         ::AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
         ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -279,12 +300,38 @@ void MainWindow::ApplySmallScreenRule() {
     ::SetScrollInfo(hwnd(), SB_HORZ, &horizontal, TRUE);
 }
 
-void MainWindow::ShowFirstTime() {
-    // The ready file follows the window's display at once; the first paint comes next, so
-    // that the notice opens over a complete window.
+// Every control, at every depth, keeps its place relative to its parent, scaled by the
+// small-screen rule's factor (nothing to do at full size).
+void MainWindow::ScaleControls(const std::vector<HWND>& controls) {
+    if (scale_ == 1.0) return;
+    const auto scale = [&](int value) { return static_cast<int>(value * scale_ + 0.5); };
+    const auto isButton = [&](HWND control) {
+        return std::find(actionButtons_.begin(), actionButtons_.end(), control) != actionButtons_.end() ||
+               std::find(tabs_.begin(), tabs_.end(), control) != tabs_.end() || control == btnCancelJob_;
+    };
+    for (const HWND control : controls) {
+        RECT bounds;
+        ::GetWindowRect(control, &bounds);
+        ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+        const int x = scale(bounds.left), y = scale(bounds.top);
+        const int width = scale(bounds.right - bounds.left), height = scale(bounds.bottom - bounds.top);
+        if (isButton(control))
+            SetOrvaneCardBounds(control, x, y, width, height); // clipped again to its new size
+        else
+            ::MoveWindow(control, x, y, width, height, FALSE);
+    }
+}
+
+void MainWindow::ShowFirstTime(const std::function<void()>& beforeFirstPaint) {
+    // The ready file follows the window's display at once. The part of the window the first
+    // frame does not show comes next, before any message is handled (a click on a tab finds
+    // its page complete), then the first paint, so that the notice opens over a complete
+    // window.
     ::ShowWindow(hwnd(), SW_SHOW);
     BringToFront(hwnd());
     WriteReadyFile(readyPath_);
+    CompleteWindow();
+    beforeFirstPaint();
     ::UpdateWindow(hwnd());
     if (!ShowOrvaneFirstUseNotice(hwnd())) {
         ::DestroyWindow(hwnd());
@@ -307,6 +354,7 @@ void MainWindow::StopTimers() noexcept {
 }
 
 void MainWindow::SelectOrvaneTab(Page page) {
+    CompleteWindow();
     for (int i = 0; i < 3; ++i) {
         ::ShowWindow(pages_[i]->hwnd(), i == PageIndex(page) ? SW_SHOW : SW_HIDE);
         SetActionButtonColor(tabs_[i], i == PageIndex(page) ? kTabSelected : kTabIdle);
@@ -326,17 +374,24 @@ void MainWindow::SetLastResult(std::wstring message, std::wstring log) {
     lastStatusLog_ = std::move(log);
 }
 
+Gdiplus::Bitmap* MainWindow::Logo() const noexcept {
+    return logo_.Bitmap();
+}
+
 void MainWindow::SetBusy(bool busy) {
+    CompleteWindow();
     ::SendMessageW(busy_, PBM_SETMARQUEE, busy ? TRUE : FALSE, busy ? 25 : 0);
     ::ShowWindow(busy_, busy ? SW_SHOW : SW_HIDE);
     ::ShowWindow(btnCancelJob_, busy ? SW_SHOW : SW_HIDE);
 }
 
 void MainWindow::SetStopButtonText(std::wstring_view text) {
+    CompleteWindow();
     ::SetWindowTextW(btnCancelJob_, std::wstring(text).c_str());
 }
 
 void MainWindow::EnableCards(bool enabled) {
+    CompleteWindow();
     for (const HWND card : actionButtons_)
         ::EnableWindow(card, enabled ? TRUE : FALSE);
 }
@@ -350,6 +405,7 @@ void MainWindow::StopTimer(UINT_PTR id) noexcept {
 }
 
 void MainWindow::SetCardIndicator(int card, std::wstring_view state) {
+    CompleteWindow();
     const auto found = cards_.find(card);
     if (found != cards_.end()) ui::SetCardIndicator(found->second, std::wstring(state));
 }
@@ -525,28 +581,22 @@ int RunMainWindow(const std::wstring& readyPath) {
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ULONG_PTR gdiplusToken = 0;
-    Gdiplus::GdiplusStartupInput gdiplusInput;
-    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-    int code = 0;
-    {
-        std::unique_ptr<Gdiplus::Bitmap> logo = DecodeLogo();
-        {
-            MainWindow window(logo.get(), readyPath);
-            window.ShowFirstTime();
-            MSG message;
-            while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-                if (!::IsDialogMessageW(window.hwnd(), &message)) {
-                    ::TranslateMessage(&message);
-                    ::DispatchMessageW(&message);
-                }
-            }
-            code = 0;
-        } // the main window is released first, then the logo
+    // Released in the reverse order, however the run ends: the window, the logo, the buttons'
+    // fonts, then GDI+. The window is built and shown with GDI alone; GDI+ (its library is
+    // loaded at its first call) starts once the window is on screen, for its first paint.
+    std::optional<GdiplusSession> gdiplus;
+    const ButtonFontsRelease buttonFonts;
+    const Logo logo;
+    MainWindow window(logo, readyPath);
+    window.ShowFirstTime([&gdiplus] { gdiplus.emplace(); });
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!::IsDialogMessageW(window.hwnd(), &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
     }
-    ReleaseButtonFonts();
-    Gdiplus::GdiplusShutdown(gdiplusToken);
-    return code;
+    return 0;
 }
 
 } // namespace orvane::ui

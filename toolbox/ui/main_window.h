@@ -4,15 +4,18 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/unique_handle.h"
 #include "destination/destination.h"
 #include "ui/cards.h"
 #include "ui/host.h"
 #include "ui/job_runner.h"
+#include "ui/logo.h"
 #include "ui/widgets.h"
 
 namespace Gdiplus {
@@ -25,21 +28,33 @@ inline constexpr wchar_t kMainWindowTitle[] = L"Orvane - Boîte à outils V16";
 inline constexpr int kMainClientWidth = 803;
 inline constexpr int kMainClientHeight = 551;
 
-class MainWindow : public Window, public Host {
+// The title-bar and task-bar icons of the main window. A base of MainWindow listed before
+// Window, so that the icons are destroyed only after the window that shows them.
+struct MainWindowIcons {
+    core::UniqueIcon bigIcon, smallIcon;
+};
+
+// Built in two steps so that it shows sooner: the constructor makes what the first frame
+// shows (header, tabs, the main tab's cards, footer); CompleteWindow, run once the window is
+// on screen and before any click can reach it, makes the rest (the two other tabs' cards,
+// the tooltips, the job's progress bar and stop button, the icons).
+class MainWindow : private MainWindowIcons, public Window, public Host {
 public:
-    MainWindow(Gdiplus::Bitmap* logo, std::wstring readyPath);
+    // `logo` is drawn in the header and lent to the dialogs; it must outlive the window.
+    MainWindow(const ui::Logo& logo, std::wstring readyPath);
     ~MainWindow() override;
 
     // Shows the window and runs what follows its first display: bring to front, ready
-    // file, first-use notice, staggered start of the probes.
-    void ShowFirstTime();
+    // file, the rest of the window, `beforeFirstPaint` (which starts GDI+), first paint,
+    // first-use notice, staggered start of the probes.
+    void ShowFirstTime(const std::function<void()>& beforeFirstPaint);
 
     // Select-OrvaneTab
     void SelectOrvaneTab(Page page);
 
     // Host
     HWND DialogOwner() const noexcept override { return hwnd(); }
-    Gdiplus::Bitmap* Logo() const noexcept override { return logo_; }
+    Gdiplus::Bitmap* Logo() const noexcept override;
     void SetStatus(std::wstring_view text) override;
     void SetStatusColour(Rgb colour) override;
     void SetLastResult(std::wstring message, std::wstring log) override;
@@ -68,8 +83,13 @@ protected:
 private:
     void BuildHeader();
     void BuildTabsAndPages();
+    void BuildCards(Page page);
     void BuildFooter();
     void ApplySmallScreenRule();
+    void ScaleControls(const std::vector<HWND>& controls);
+    // The part of the window the first frame does not show; does nothing once done.
+    void CompleteWindow();
+    void LoadIcons();
     void OnCommand(int id, int code);
     void OnStatusClicked();
     void StartTimers();
@@ -77,8 +97,10 @@ private:
     void UpdateOrvaneDestinationLabel();
     HWND HeaderControl(HeaderLabel label) const;
 
-    Gdiplus::Bitmap* logo_;
+    const ui::Logo& logo_;
     std::wstring readyPath_;
+    bool complete_ = false;
+    double scale_ = 1.0; // the small-screen rule's factor, for the controls made later
     std::unique_ptr<JobRunner> jobs_;
     destination::Drives drives_ = destination::SystemDrives();
     destination::DestinationState destination_;
@@ -91,13 +113,16 @@ private:
     std::map<int, HWND> cards_;
     std::vector<HWND> actionButtons_; // the cards, in the order main, advanced, utilities
     std::map<HeaderLabel, HWND> headerLabels_;
+    std::vector<HWND> pcInfoLabels_; // cut with an ellipsis, their full text in a tooltip
     HWND lblStatus_ = nullptr, lblHint_ = nullptr, btnCancelJob_ = nullptr, busy_ = nullptr;
     Window* netLed_ = nullptr;
+    std::unique_ptr<LogoBox> logoBox_;
     std::unique_ptr<ToolTip> cardToolTip_, cardHelpTip_, pcInfoTip_;
 };
 
-// Builds and shows the main window, writes the ready file once it is on screen (when a
-// path was given), and runs the message loop until the window closes. Returns the exit code.
+// Builds and shows the main window, writes the ready file once it is on screen (when a path
+// was given), starts GDI+ for its first paint, and runs the message loop until the window
+// closes. Returns the exit code.
 int RunMainWindow(const std::wstring& readyPath);
 
 } // namespace orvane::ui

@@ -1,57 +1,60 @@
 #include "ui/shapes.h"
 
-#include <map>
-#include <mutex>
-#include <tuple>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 namespace orvane::ui {
 
-namespace {
-
-// Four quarter-circle arcs of diameter 2 × radius, the left ones at `left`, the right ones
-// at `right`, the top ones at `top` and the bottom ones at `bottom`, joined and closed.
-std::unique_ptr<Gdiplus::GraphicsPath> ArcPath(int left, int top, int right, int bottom, int radius) {
+std::unique_ptr<Gdiplus::GraphicsPath> V5RoundedPath(int x, int y, int width, int height, int radius) {
     const int diameter = 2 * radius;
+    const int right = x + width - diameter, bottom = y + height - diameter;
     auto path = std::make_unique<Gdiplus::GraphicsPath>();
-    path->AddArc(left, top, diameter, diameter, 180.0f, 90.0f);
-    path->AddArc(right, top, diameter, diameter, 270.0f, 90.0f);
+    path->AddArc(x, y, diameter, diameter, 180.0f, 90.0f);
+    path->AddArc(right, y, diameter, diameter, 270.0f, 90.0f);
     path->AddArc(right, bottom, diameter, diameter, 0.0f, 90.0f);
-    path->AddArc(left, bottom, diameter, diameter, 90.0f, 90.0f);
+    path->AddArc(x, bottom, diameter, diameter, 90.0f, 90.0f);
     path->CloseFigure();
     return path;
 }
 
-} // namespace
-
-std::unique_ptr<Gdiplus::GraphicsPath> V5RoundedPath(int x, int y, int width, int height, int radius) {
-    return ArcPath(x, y, x + width - 2 * radius, y + height - 2 * radius, radius);
-}
-
-namespace {
-
-core::UniqueRegion ComputeRoundedRegion(int width, int height, int radius) {
-    const auto path = ArcPath(0, 0, width - 2 * radius - 1, height - 2 * radius - 1, radius);
-    const Gdiplus::Region region(path.get());
-    // GetHRGN wants the Graphics whose transformation applies: an identity one will do.
-    const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-    if (!dc) return core::UniqueRegion();
-    const Gdiplus::Graphics graphics(dc.get());
-    return core::UniqueRegion(region.GetHRGN(&graphics));
-}
-
-} // namespace
-
 core::UniqueRegion NewRoundedRegion(int width, int height, int radius) {
-    // Many controls share a size; the shape is computed once per size and copied.
-    static std::mutex lock;
-    static std::map<std::tuple<int, int, int>, core::UniqueRegion> shapes;
-    const std::lock_guard guard(lock);
-    auto& shape = shapes[{width, height, radius}];
-    if (!shape) shape = ComputeRoundedRegion(width, height, radius);
-    if (!shape) return core::UniqueRegion();
-    core::UniqueRegion copy(::CreateRectRgn(0, 0, 0, 0));
-    if (copy && ::CombineRgn(copy.get(), shape.get(), nullptr, RGN_COPY) == ERROR) copy.reset();
-    return copy;
+    // Row by row, with GDI alone, so that a window can be built before GDI+ has started. The
+    // shape spans 0 to width - 1 and 0 to height - 1; a row or a pixel on its right or bottom
+    // edge is out.
+    const double r = radius;
+    const double right = width - 1.0, bottom = height - 1.0;
+    std::vector<RECT> rows;
+    for (int y = 0; y < bottom; ++y) {
+        // How far the row lies inside a top or bottom arc's square (0 between the arcs), and
+        // how far the arc there stands in from the sides.
+        const double intoArc = y < r ? r - y : y > bottom - r ? y - (bottom - r) : 0.0;
+        const double inset = r - std::sqrt(std::max(0.0, r * r - intoArc * intoArc));
+        const int first = static_cast<int>(std::ceil(inset));
+        const int end = static_cast<int>(std::ceil(right - inset)); // one past the last pixel
+        if (end <= first) continue;
+        if (!rows.empty() && rows.back().left == first && rows.back().right == end &&
+            rows.back().bottom == y) {
+            rows.back().bottom = y + 1; // the same span as the row above: one taller rectangle
+            continue;
+        }
+        rows.push_back(RECT{first, y, end, y + 1});
+    }
+    if (rows.empty()) return core::UniqueRegion();
+
+    std::vector<std::byte> data(sizeof(RGNDATAHEADER) + rows.size() * sizeof(RECT));
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof header;
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(rows.size());
+    header.nRgnSize = static_cast<DWORD>(rows.size() * sizeof(RECT));
+    header.rcBound = RECT{0, 0, width, height};
+    std::memcpy(data.data(), &header, sizeof header);
+    std::memcpy(data.data() + sizeof header, rows.data(), rows.size() * sizeof(RECT));
+    return core::UniqueRegion(::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                                reinterpret_cast<const RGNDATA*>(data.data())));
 }
 
 } // namespace orvane::ui

@@ -47,8 +47,10 @@ std::unique_ptr<Gdiplus::GraphicsPath> V5RoundedPath(int x, int y, int width, in
 
 // The clipping region of a control of that size: the same four arcs at 0, 0, with the
 // right and bottom arcs one pixel further in (at width − 2 × radius − 1 and
-// height − 2 × radius − 1). The caller owns the region (SetWindowRgn takes it over).
-// GDI+ must be started. Empty when the region cannot be made.
+// height − 2 × radius − 1), filled the way GDI fills a shape (a pixel is in when its
+// point lies inside, or on the left or top edge). Made with GDI alone: GDI+ need not be
+// running. The caller owns the region (SetWindowRgn takes it over). Empty when the region
+// cannot be made.
 core::UniqueRegion NewRoundedRegion(int width, int height, int radius);
 
 } // namespace orvane::ui
