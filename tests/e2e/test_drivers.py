@@ -186,6 +186,22 @@ class Drivers(unittest.TestCase):
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
+    def test_a_browsed_folder_outside_the_backup_roots_is_refused_before_the_question(self):
+        # No destination and no root folder: browsing starts at the shell's top, the desktop,
+        # which lies outside every backup root.
+        self.start()
+        bench.ui("click", TITLE, RESTORE_CARD)
+        bench.ui("wait", CHOOSER, "15000")
+        bench.ui("click", CHOOSER, "PARCOURIR...")
+        bench.ui("wait", "Browse for Folder", "15000")
+        bench.ui("click", "Browse for Folder", "OK")
+        bench.ui("gone", CHOOSER, "10000")
+        self.box("Dossier non valide",
+                 "Le dossier des pilotes doit se trouver dans un répertoire Orvane autorisé.")
+        self.assertEqual(bench.fake_calls("pnputil.exe"), [])
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
     def test_names_refused_before_anything_is_created(self):
         self.start()
         bench.ui("click", TITLE, BACKUP_CARD)

@@ -1,7 +1,6 @@
 #include "ui/first_use.h"
 
 #include <windows.h>
-#include <uxtheme.h>
 
 #include "core/exchange.h"
 #include "core/files.h"
@@ -53,20 +52,11 @@ public:
             if (c == L'\n') text += L'\r';
             text += c;
         }
-        const HWND box = ::CreateWindowExW(
-            0, L"EDIT", text.c_str(),
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 12, 11, 522,
-            222, panel.hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9.5f, false)), FALSE);
+        const HWND box = NewEdit(panel.hwnd(), text, 12, 11, 522, 222, 9.5f,
+                                 WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL);
         ::SendMessageW(box, EM_SETSEL, 0, 0);
-
-        check_ =
-            ::CreateWindowExW(0, L"BUTTON", L"J'ai lu cet avertissement et je comprends les risques.",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 26, 339, 537, 26, hwnd(),
-                              reinterpret_cast<HMENU>(kCheckId), ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(check_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), FALSE);
-        // A themed check box ignores the text colour; this one keeps the dialog's colours.
-        ::SetWindowTheme(check_, L"", L"");
+        check_ = NewCheckBox(hwnd(), L"J'ai lu cet avertissement et je comprends les risques.", 26, 339, 537,
+                             26, 9, COL_WHITE, kCheckId, false);
 
         accept_ = NewActionButton(hwnd(), L"J'AI COMPRIS - CONTINUER", 23, 380, 344, 43, C(23, 147, 107),
                                   C(39, 174, 126), kAcceptId);

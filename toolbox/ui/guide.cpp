@@ -46,12 +46,7 @@ public:
         CreateModal(owner, L"Orvane V16 - Guide complet / Lisez-moi", 855, 676, true);
         NewText(hwnd(), L"GUIDE D'UTILISATION - ORVANE V16", 20, 14, 740, 35, 17, true, COL_WHITE);
 
-        search_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 21,
-                                    58, 575, 27, hwnd(), reinterpret_cast<HMENU>(kSearchBoxId),
-                                    ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(search_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 10, false)),
-                       FALSE);
-        SetControlBackground(search_, COL_PANEL);
+        search_ = NewEdit(hwnd(), L"", 21, 58, 575, 27, 10, WS_TABSTOP | ES_AUTOHSCROLL, kSearchBoxId);
         button_ = NewActionButton(hwnd(), L"RECHERCHER", 608, 55, 139, 33, C(24, 109, 212), C(40, 135, 240),
                                   kSearchButtonId);
 
