@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
 
 namespace orvane::ui {
@@ -10,12 +11,15 @@ namespace orvane::ui {
 namespace {
 
 // Card number -> handler. The features that cards start join this table.
+// clang-format off
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
+    {11, personal::ShowOrvaneBrowserDialog},
 };
+// clang-format on
 
 } // namespace
 

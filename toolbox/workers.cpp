@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_worker.h"
+#include "personal/browser_worker.h"
 #include "personal/files_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
@@ -27,6 +28,8 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
     {core::Mode::FilesBackup, FilesCopyWorker},
     {core::Mode::FilesRestore, FilesCopyWorker},
+    {core::Mode::BrowserBackup, personal::InvokeOrvaneBrowserWorker},
+    {core::Mode::BrowserRestore, personal::InvokeOrvaneBrowserWorker},
 };
 
 } // namespace
