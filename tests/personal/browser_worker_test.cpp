@@ -240,7 +240,7 @@ TEST_F(BrowserWorker, FavouritesRoundTripByDigest) {
 }
 
 TEST_F(BrowserWorker, RestoreKeepsASafetyCopyAndStopsAtARunningBrowser) {
-    for (const std::wstring& browser : {L"Chrome", L"Edge", L"Brave"}) {
+    for (const std::wstring browser : {L"Chrome", L"Edge", L"Brave"}) {
         Bookmarks(Saved(browser, L"Default"), "sauvegarde " + core::WideToUtf8(browser));
         Bookmarks(Saved(browser, L"Profile 4"), "profil 4 " + core::WideToUtf8(browser));
     }
