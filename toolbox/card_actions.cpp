@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "maintenance/maintenance_cards.h"
 #include "personal/files_dialogs.h"
 
 namespace orvane::ui {
@@ -15,6 +16,12 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {2, destination::RestoreDriversCard},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
+    // The maintenance cards.
+    {4, maintenance::CleanupCard},
+    {12, maintenance::RepairCard},
+    {15, maintenance::RestorePointCard},
+    {16, maintenance::RestoreWizardCard},
+    {26, maintenance::BitLockerCard},
 };
 
 } // namespace

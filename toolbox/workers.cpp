@@ -4,8 +4,12 @@
 
 #include "destination/driver_worker.h"
 #include "personal/files_worker.h"
+#include "maintenance/bitlocker_status.h"
+#include "maintenance/cleanup_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
+#include "maintenance/repair_worker.h"
+#include "maintenance/restore_point_worker.h"
 
 namespace orvane {
 
@@ -27,6 +31,11 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
     {core::Mode::FilesBackup, FilesCopyWorker},
     {core::Mode::FilesRestore, FilesCopyWorker},
+    {core::Mode::Cleanup, maintenance::InvokeCleanupWorker},
+    {core::Mode::Analyze, maintenance::InvokeRepairWorker},
+    {core::Mode::Repair, maintenance::InvokeRepairWorker},
+    {core::Mode::RestorePoint, maintenance::InvokeRestorePointWorker},
+    {core::Mode::BitLockerStatus, maintenance::InvokeOrvaneBitLockerStatusWorker},
 };
 
 } // namespace
