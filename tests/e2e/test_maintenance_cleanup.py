@@ -101,6 +101,11 @@ class Cleanup(unittest.TestCase):
         outside = self.work / "ailleurs"
         behind = make(outside / "à garder.tmp", 5, 30 * DAY)
         os.symlink(outside, self.mine / "lien vers ailleurs")
+        # An old symbolic link to a file elsewhere: listed as a reparse point, left and counted.
+        target = make(outside / "cible.tmp", 7, 30 * DAY)
+        file_link = self.mine / "lien.tmp"
+        os.symlink(target, file_link)
+        age(file_link, OLD)
         # Held open by another program without delete sharing.
         held = self.mine / "tenu.log"
         ready, release = self.work / "ready", self.work / "release"
@@ -114,25 +119,27 @@ class Cleanup(unittest.TestCase):
         record = self.run_cleanup(self.user_temp_win)
         release.touch()
         self.assertEqual(record, {"Action": "Cleanup", "Log": Bench.windows_path(self.log), "Count": 4,
-                                  "Skipped": 1, "Bytes": 1572864, "Success": True,
-                                  "Message": message(4, "1.5", 1)})
+                                  "Skipped": 2, "Bytes": 1572864, "Success": True,
+                                  "Message": message(4, "1.5", 2)})
         for gone in (old, readonly, hidden, system):
             self.assertFalse(gone.exists(), gone)
-        for kept in (recent, held, behind):
+        for kept in (recent, held, behind, target):
             self.assertTrue(kept.exists(), kept)
         self.assertTrue(empty.is_dir(), "folders are never deleted")
         self.assertTrue((self.mine / "sous").is_dir())
         self.assertTrue((self.mine / "lien vers ailleurs").is_symlink())
+        self.assertTrue(file_link.is_symlink())
         lines = self.log_lines()
         self.assertEqual(len(lines), 4)
         self.assertEqual(lines[0], "ORVANE - Nettoyage prudent")
         self.assertRegex(lines[1], r"^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$")
-        self.assertEqual(lines[2], message(4, "1.5", 1))
+        self.assertEqual(lines[2], message(4, "1.5", 2))
         self.assertEqual(lines[3], f"Emplacements : {self.user_temp_win}, {self.windows_temp_win}")
 
         # Nothing left to delete: 0 Mo.
         holder.wait(30)
         held.unlink()
+        file_link.unlink()
         record = self.run_cleanup(self.user_temp_win)
         self.assertEqual(record["Message"], message(0, "0", 0))
 

@@ -69,6 +69,19 @@ TEST(CleanupDecisions, FileVerdicts) {
             << c.path;
 }
 
+TEST(CleanupDecisions, FinalPathInsideTheLocation) {
+    const std::wstring root = L"\\\\?\\C:\\Users\\léa\\AppData\\Local\\Temp";
+    for (const wchar_t* inside : {L"\\\\?\\C:\\Users\\léa\\AppData\\Local\\Temp\\a.tmp",
+                                  L"C:\\users\\LÉA\\AppData\\Local\\Temp\\sous\\b.tmp"})
+        EXPECT_TRUE(maintenance::IsInsideFinalRoot(inside, root)) << inside;
+    // A folder of the location swapped for a junction leads elsewhere.
+    for (const wchar_t* outside : {L"\\\\?\\C:\\Windows\\System32\\drivers\\x.sys",
+                                   L"\\\\?\\C:\\Users\\léa\\AppData\\Local\\Temp2\\a.tmp",
+                                   L"\\\\?\\C:\\Users\\léa\\AppData\\Local\\Temp", L""})
+        EXPECT_FALSE(maintenance::IsInsideFinalRoot(outside, root)) << outside;
+    EXPECT_FALSE(maintenance::IsInsideFinalRoot(L"C:\\Temp\\a", L""));
+}
+
 TEST(CleanupDecisions, MegabytesAndMessage) {
     const std::pair<uint64_t, const wchar_t*> cases[] = {
         {0, L"0"},
@@ -101,7 +114,9 @@ void WriteFileAged(const std::wstring& path, size_t size, uint64_t writtenTicks,
         const FILETIME time = core::ToFileTime(writtenTicks);
         ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
     }
-    if (attributes) ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes));
+    if (attributes) {
+        ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes));
+    }
 }
 
 TEST(CleanupWalk, DeletesOnlyOldFilesAndLeavesFolders) {

@@ -18,6 +18,7 @@
 #include "core/parameters.h"
 #include "core/records.h"
 #include "core/text.h"
+#include "core/unique_handle.h"
 #include "maintenance/repair_worker.h"
 #include "scratch.h"
 
@@ -177,6 +178,11 @@ TEST_F(RepairWorker, AStopDuringSfcEndsOnlySfc) {
     EXPECT_EQ(Log(), Heading("Repair") + "=== DISM réparation /Online /Cleanup-Image /RestoreHealth ===\r\n"
                                          "DISM terminé.\r\n\r\n\r\n=== SFC réparation /scannow ===\r\n");
     EXPECT_TRUE(core::PathExists(parameters.stopPath)) << "the window removes the stop file";
+    // The checker was ended, not left running behind the worker.
+    const std::string calls = core::ReadWholeFile(folder / L"sfc.calls.jsonl");
+    const DWORD pid = core::Record::parse(calls.substr(0, calls.find('\n'))).value("pid", DWORD{0});
+    const core::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    EXPECT_TRUE(!process || ::WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0);
 }
 
 TEST_F(RepairWorker, AStopFileAtStartEndsBeforeDism) {

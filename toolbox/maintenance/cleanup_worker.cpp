@@ -14,6 +14,7 @@
 #include "core/tool.h"
 #include "core/unique_handle.h"
 #include "core/worker.h"
+#include "core/write_target.h"
 
 namespace orvane::maintenance {
 
@@ -32,10 +33,27 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) no
     return text.size() >= prefix.size() && core::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+// Where the system says an open file is, in comparable form; empty when it cannot say.
+std::wstring FinalPathOf(HANDLE file) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return core::ComparablePath(buffer);
+        }
+        buffer.resize(length);
+    }
+}
+
 // Deletes one old file through a handle opened on the entry itself (a link that took the file's
-// place meanwhile is not followed), read-only, hidden and system files too. Adds its size to
-// `bytes` when it went. False when it is in use, protected, or no longer a plain file.
-bool DeleteOldFile(const std::wstring& path, uint64_t& bytes) {
+// place meanwhile is not followed), read-only, hidden and system files too, once the system
+// confirms the file lies inside the location (a folder swapped for a junction during the walk
+// cannot lead the deletion elsewhere). Adds its size to `bytes` when it went. False when it is
+// in use, protected, outside, or no longer a plain file.
+bool DeleteOldFile(const std::wstring& path, const std::wstring& rootFinal, uint64_t& bytes) {
     const core::UniqueHandle file(::CreateFileW(
         core::ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -44,6 +62,7 @@ bool DeleteOldFile(const std::wstring& path, uint64_t& bytes) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return false;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    if (!IsInsideFinalRoot(FinalPathOf(file.get()), rootFinal)) return false;
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 
     FILE_BASIC_INFO basic{};
@@ -90,6 +109,12 @@ bool IsDriveRoot(std::wstring_view root) {
     return !volume.empty() && core::EqualsIgnoringCase(WithoutTrailingSeparators(volume), bare);
 }
 
+bool IsInsideFinalRoot(std::wstring_view fileFinal, std::wstring_view rootFinal) {
+    if (fileFinal.empty() || rootFinal.empty()) return false;
+    const std::wstring file = core::ComparablePath(fileFinal), root = core::ComparablePath(rootFinal);
+    return file.size() > root.size() + 1 && file[root.size()] == L'\\' && StartsWithIgnoringCase(file, root);
+}
+
 FileVerdict DecideCleanupFile(uint64_t lastWriteTicks, uint64_t cutoffTicks, bool reparsePoint,
                               std::wstring_view fullPath, std::wstring_view root) {
     if (lastWriteTicks >= cutoffTicks) return FileVerdict::Recent;
@@ -128,6 +153,12 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     if (core::PathRoot(location).empty() || !core::IsDirectory(location)) return false;
     const std::wstring root = CleanupRoot(core::FullPath(location));
     if (IsDriveRoot(root)) return false;
+    std::wstring rootFinal;
+    try {
+        rootFinal = core::SystemFinalPath(root);
+    } catch (const core::Error&) {
+        return false; // a location the system cannot place is passed over
+    }
 
     // Folders still to list, each without its final separator.
     std::vector<std::wstring> pending{std::wstring(WithoutTrailingSeparators(root))};
@@ -157,7 +188,7 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
                 ++tally.skipped;
                 break;
             case FileVerdict::Delete:
-                if (DeleteOldFile(path, tally.bytes))
+                if (DeleteOldFile(path, rootFinal, tally.bytes))
                     ++tally.count;
                 else
                     ++tally.skipped;

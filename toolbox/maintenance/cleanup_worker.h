@@ -45,6 +45,10 @@ enum class FileVerdict {
 FileVerdict DecideCleanupFile(uint64_t lastWriteTicks, uint64_t cutoffTicks, bool reparsePoint,
                               std::wstring_view fullPath, std::wstring_view root);
 
+// True when a file's final path (what the system reports for the open file) lies below the
+// location's final path; both in any form core::ComparablePath accepts, letter case ignored.
+bool IsInsideFinalRoot(std::wstring_view fileFinal, std::wstring_view rootFinal);
+
 // Bytes / 1048576 rounded to one decimal (halves away from zero), with a dot and without a
 // zero decimal: "0", "3", "12.5".
 std::wstring MegabytesText(uint64_t bytes);
