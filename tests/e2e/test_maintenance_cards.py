@@ -81,14 +81,19 @@ class Cards(unittest.TestCase):
         bench.ui("close", TITLE)
         self.assertEqual(process.wait(timeout=30), 0)
 
+    def answer_yes(self, tab, card, title, question):
+        """Clicks a card of a tab, checks its question and answers Yes."""
+        bench.ui("click", TITLE, tab)
+        bench.ui("click", TITLE, card)
+        box = bench.ui("msgbox", title, "10000")[0]
+        self.assertEqual(box["text"], question)
+        bench.ui("click", title, box["buttons"][0])
+
     def test_card_15_confirms_the_new_point(self):
         process = self.start({"points": [[7, "Windows Update"], [8, "Installed Pilote"]], "appear_on_listing": 3})
-        bench.ui("click", TITLE, "OUTILS AVANCÉS")
-        bench.ui("click", TITLE, "15   CRÉER UN POINT")
-        question = bench.ui("msgbox", "Point de restauration", "10000")[0]
-        self.assertEqual(question["text"], "Créer un point de restauration Windows ?\r\n\r\nLa protection du système "
-                                           "doit être activée sur C:.")
-        bench.ui("click", "Point de restauration", question["buttons"][0])
+        self.answer_yes("OUTILS AVANCÉS", "15   CRÉER UN POINT", "Point de restauration",
+                        "Créer un point de restauration Windows ?\r\n\r\nLa protection du système doit être activée "
+                        "sur C:.")
         done = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
         self.assertRegex(done["text"], "^Opération terminée !\r\n\r\nNouveau point de restauration confirmé dans "
                          r"Windows : Orvane Toolbox V16 \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\r\n\r\nJournal : .*"
@@ -100,12 +105,9 @@ class Cards(unittest.TestCase):
 
     def test_card_16_reports_a_wizard_that_cannot_start(self):
         process = self.start({})
-        bench.ui("click", TITLE, "OUTILS AVANCÉS")
-        bench.ui("click", TITLE, "16   RESTAURER WINDOWS")
-        question = bench.ui("msgbox", "Restaurer Windows", "10000")[0]
-        self.assertEqual(question["text"], "Ouvrir l'assistant Restauration du système ? Tu choisiras une date, "
-                                           "vérifieras les programmes affectés et confirmeras avant toute modification.")
-        bench.ui("click", "Restaurer Windows", question["buttons"][0])
+        self.answer_yes("OUTILS AVANCÉS", "16   RESTAURER WINDOWS", "Restaurer Windows",
+                        "Ouvrir l'assistant Restauration du système ? Tu choisiras une date, vérifieras les programmes "
+                        "affectés et confirmeras avant toute modification.")
         box = bench.ui("msgbox", "Restauration Windows", "10000")[0]
         self.assertTrue(box["text"].startswith("Assistant de restauration : "), box["text"])
         self.assertGreater(len(box["text"]), len("Assistant de restauration : "))
