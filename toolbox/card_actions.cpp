@@ -4,6 +4,7 @@
 
 #include "destination/driver_dialogs.h"
 #include "personal/browser_dialog.h"
+#include "maintenance/maintenance_cards.h"
 #include "personal/files_dialogs.h"
 
 namespace orvane::ui {
@@ -18,6 +19,12 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
     {11, personal::ShowOrvaneBrowserDialog},
+    // The maintenance cards.
+    {4, maintenance::CleanupCard},
+    {12, maintenance::RepairCard},
+    {15, maintenance::RestorePointCard},
+    {16, maintenance::RestoreWizardCard},
+    {26, maintenance::BitLockerCard},
 };
 // clang-format on
 

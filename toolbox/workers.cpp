@@ -5,8 +5,12 @@
 #include "destination/driver_worker.h"
 #include "personal/browser_worker.h"
 #include "personal/files_worker.h"
+#include "maintenance/bitlocker_status.h"
+#include "maintenance/cleanup_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
+#include "maintenance/repair_worker.h"
+#include "maintenance/restore_point_worker.h"
 
 namespace orvane {
 
@@ -30,6 +34,11 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::FilesRestore, FilesCopyWorker},
     {core::Mode::BrowserBackup, personal::InvokeOrvaneBrowserWorker},
     {core::Mode::BrowserRestore, personal::InvokeOrvaneBrowserWorker},
+    {core::Mode::Cleanup, maintenance::InvokeCleanupWorker},
+    {core::Mode::Analyze, maintenance::InvokeRepairWorker},
+    {core::Mode::Repair, maintenance::InvokeRepairWorker},
+    {core::Mode::RestorePoint, maintenance::InvokeRestorePointWorker},
+    {core::Mode::BitLockerStatus, maintenance::InvokeOrvaneBitLockerStatusWorker},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 //   uidriver focus <title>
 //   uidriver selection <title> <selector>   start and end of the selection of an edit or rich edit
 //   uidriver volume <drive>...              drive type, volume serial and label of each drive (E: ...)
+//   uidriver rows <title> <selector>        column titles and the cells' texts of a list view, row by row
 //
 // Only visible top-level windows count. A title matches exactly; a title ending in '*' matches
 // as a prefix. Selectors: text=<text> (a bare argument means text=), id=<decimal>,
@@ -25,6 +26,7 @@
 // Exit code 0 on success, 1 on failure or time-out with a one-line reason on stderr.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/unique_handle.h"
 
 namespace {
 
@@ -702,6 +705,71 @@ void RunVolume(Args args) {
     }
 }
 
+// Memory in another process, given back when done.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t size)
+        : process_(process),
+          address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+        if (!address_) Fail("no memory in the window's process");
+    }
+    ~RemoteBuffer() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
+
+private:
+    HANDLE process_;
+    void* address_;
+};
+
+// A list view's texts, read through a buffer in its own process (its messages carry pointers
+// that are used there as they are).
+void RunRows(Args args) {
+    HWND top = RequireWindow(TitlePattern(args[0]));
+    HWND list = RequireControl(top, args[1]);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    const orvane::core::UniqueHandle process(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+    if (!process) Fail("cannot open the window's process");
+    constexpr size_t kChars = 1024, kTextOffset = 256;
+    const RemoteBuffer remote(process.get(), kTextOffset + kChars * sizeof(wchar_t));
+    const auto readText = [&](UINT message, WPARAM index, auto structure) {
+        structure.cchTextMax = kChars;
+        structure.pszText = reinterpret_cast<wchar_t*>(remote.at(kTextOffset));
+        if (!WriteProcessMemory(process.get(), remote.at(0), &structure, sizeof structure, nullptr))
+            Fail("cannot write into the window's process");
+        Send(list, message, index, reinterpret_cast<LPARAM>(remote.at(0)));
+        std::wstring text(kChars, L'\0');
+        if (!ReadProcessMemory(process.get(), remote.at(kTextOffset), text.data(), kChars * sizeof(wchar_t),
+                               nullptr))
+            Fail("cannot read from the window's process");
+        text.resize(std::wcslen(text.c_str()));
+        return Utf8(text);
+    };
+    Json columns = Json::array();
+    const auto header = reinterpret_cast<HWND>(Send(list, LVM_GETHEADER).value_or(0));
+    const int columnCount = header ? static_cast<int>(Send(header, HDM_GETITEMCOUNT).value_or(0)) : 0;
+    for (int column = 0; column < columnCount; ++column) {
+        LVCOLUMNW title{};
+        title.mask = LVCF_TEXT;
+        columns.push_back(readText(LVM_GETCOLUMNW, static_cast<WPARAM>(column), title));
+    }
+    Json rows = Json::array();
+    const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT).value_or(0));
+    for (int row = 0; row < count; ++row) {
+        Json cells = Json::array();
+        for (size_t column = 0; column < std::max<size_t>(columns.size(), 1); ++column) {
+            LVITEMW item{};
+            item.iSubItem = static_cast<int>(column);
+            cells.push_back(readText(LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item));
+        }
+        rows.push_back(std::move(cells));
+    }
+    Emit(Json{{"hwnd", HexHandle(list)}, {"columns", columns}, {"rows", rows}});
+}
+
 struct Command {
     std::wstring_view name;
     size_t minArgs, maxArgs;
@@ -713,13 +781,13 @@ constexpr Command kCommands[] = {
     {L"list", 1, 1, RunList},     {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
     {L"type", 3, 3, RunType},     {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
     {L"focus", 1, 1, RunFocus},   {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
-    {L"choose", 3, 3, RunChoose},
+    {L"choose", 3, 3, RunChoose}, {L"rows", 2, 2, RunRows},
 };
 
 void Run(const std::vector<std::wstring>& args) {
     if (args.empty())
         Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|choose|close|focus|volume|"
-             "selection> <title> ...");
+             "selection|rows> <title> ...");
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) Fail("unknown command: " + Utf8(args[0]));

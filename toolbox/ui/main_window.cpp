@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "destination/backups.h"
 #include "destination/destination_dialog.h"
+#include "maintenance/bitlocker_dialog.h"
 #include "ui/action_button.h"
 #include "ui/card_actions.h"
 #include "ui/first_use.h"
@@ -136,6 +137,9 @@ MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
     ApplySmallScreenRule();
     CenterWindow(hwnd(), nullptr);
     jobs_ = std::make_unique<JobRunner>(*this);
+    jobs_->showBitLockerDialog = [this](const core::Record& record) {
+        maintenance::ShowOrvaneBitLockerDialog(*this, record);
+    };
 }
 
 MainWindow::~MainWindow() {

@@ -1,0 +1,191 @@
+#include "maintenance/bitlocker_status.h"
+
+#include <windows.h>
+#include <wbemidl.h>
+
+#include <cmath>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/modes.h"
+#include "core/process.h"
+#include "core/text.h"
+#include "core/worker.h"
+#include "maintenance/wmi_objects.h"
+
+namespace orvane::maintenance {
+
+namespace {
+
+constexpr wchar_t kNamespace[] = L"ROOT\\CIMV2\\Security\\MicrosoftVolumeEncryption";
+constexpr wchar_t kClass[] = L"Win32_EncryptableVolume";
+constexpr int32_t kRecoveryPasswordType = 3; // a numerical password
+
+constexpr wchar_t kNoVolumeMessage[] = L"Aucun volume BitLocker accessible à ce diagnostic.";
+constexpr wchar_t kReadMessage[] = L"État BitLocker consulté. Aucun réglage ni aucune clé n'a été modifié.";
+
+// A method's out parameters when it reported success (ReturnValue 0); nothing otherwise, as
+// for a locked volume whose state cannot be read.
+std::optional<WmiObject> CallQuietly(WmiNamespace& space, const std::wstring& path, const wchar_t* method,
+                                     const std::function<void(IWbemClassObject*)>& fill = {}) {
+    try {
+        WmiObject out = space.Call(path, kClass, method, fill);
+        if (WmiInteger(out.get(), L"ReturnValue").value_or(1) != 0) return std::nullopt;
+        return out;
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
+}
+
+class WmiBitLockerVolumes : public BitLockerVolumes {
+public:
+    bool Available() override {
+        try {
+            WmiNamespace space(kNamespace, true);
+            space.Query(std::wstring(L"SELECT DeviceID FROM ") + kClass);
+            return true;
+        } catch (const WmiError& error) {
+            if (error.code() == static_cast<HRESULT>(WBEM_E_INVALID_NAMESPACE) ||
+                error.code() == static_cast<HRESULT>(WBEM_E_INVALID_CLASS))
+                return false;
+            throw;
+        }
+    }
+
+    std::vector<BitLockerVolume> List() override {
+        WmiNamespace space(kNamespace, true);
+        std::vector<BitLockerVolume> volumes;
+        for (const WmiObject& row : space.Query(std::wstring(L"SELECT * FROM ") + kClass)) {
+            BitLockerVolume volume;
+            volume.drive = WmiText(row.get(), L"DriveLetter");
+            if (volume.drive.empty()) volume.drive = WmiText(row.get(), L"DeviceID");
+            volume.protection = ProtectionStatusName(WmiInteger(row.get(), L"ProtectionStatus").value_or(2));
+            const std::wstring path = WmiText(row.get(), L"__PATH");
+            volume.volumeStatus = L"Unknown";
+            if (const auto conversion = CallQuietly(space, path, L"GetConversionStatus")) {
+                volume.volumeStatus =
+                    VolumeStatusName(WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1));
+                volume.encryptionPercent =
+                    static_cast<int>(WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0));
+            }
+            volume.lock = L"Unknown";
+            if (const auto lock = CallQuietly(space, path, L"GetLockStatus"))
+                volume.lock = LockStatusName(WmiInteger(lock->get(), L"LockStatus").value_or(-1));
+            // Only the identifiers of the recovery-password protectors are returned, and only
+            // their number is used: no protector's value is ever asked for.
+            if (const auto protectors =
+                    CallQuietly(space, path, L"GetKeyProtectors", [](IWbemClassObject* in) {
+                        SetWmiInteger(in, L"KeyProtectorType", kRecoveryPasswordType);
+                    }))
+                volume.recoveryProtector = WmiArraySize(protectors->get(), L"VolumeKeyProtectorID") > 0;
+            volumes.push_back(std::move(volume));
+        }
+        return volumes;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes() {
+    return std::make_unique<WmiBitLockerVolumes>();
+}
+
+std::wstring VolumeStatusName(int64_t conversionStatus) {
+    constexpr const wchar_t* names[] = {L"FullyDecrypted",       L"FullyEncrypted",   L"EncryptionInProgress",
+                                        L"DecryptionInProgress", L"EncryptionPaused", L"DecryptionPaused"};
+    return conversionStatus >= 0 && conversionStatus < 6 ? names[conversionStatus] : L"Unknown";
+}
+
+std::wstring ProtectionStatusName(int64_t protectionStatus) {
+    return protectionStatus == 0 ? L"Off" : protectionStatus == 1 ? L"On" : L"Unknown";
+}
+
+std::wstring LockStatusName(int64_t lockStatus) {
+    return lockStatus == 0 ? L"Unlocked" : lockStatus == 1 ? L"Locked" : L"Unknown";
+}
+
+core::Record VolumeRecords(const std::vector<BitLockerVolume>& volumes) {
+    core::Record records = core::Record::array();
+    for (const BitLockerVolume& volume : volumes) {
+        core::Record record;
+        record["Drive"] = core::WideToUtf8(volume.drive);
+        record["VolumeStatus"] = core::WideToUtf8(volume.volumeStatus);
+        record["EncryptionPercent"] = volume.encryptionPercent;
+        record["Protection"] = core::WideToUtf8(volume.protection);
+        record["Lock"] = core::WideToUtf8(volume.lock);
+        record["RecoveryProtector"] = volume.recoveryProtector;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::vector<BitLockerRow> BitLockerRows(const core::Record& record) {
+    const core::Record& volumes = core::RequireKey(record, "Volumes");
+    if (!volumes.is_array()) throw core::Error(L"Volumes n'est pas une liste.");
+    const auto text = [](const core::Record& volume, const char* key) {
+        const core::Record& value = core::RequireKey(volume, key);
+        return value.is_string() ? core::Utf8ToWide(value.get<std::string>())
+                                 : core::Utf8ToWide(value.dump());
+    };
+    std::vector<BitLockerRow> rows;
+    for (const core::Record& volume : volumes) {
+        if (volume.is_null() || (volume.is_object() && volume.empty())) continue;
+        if (!volume.is_object()) throw core::Error(L"Volume illisible dans le résultat.");
+        BitLockerRow row;
+        row.drive = text(volume, "Drive");
+        if (core::IsBlank(row.drive)) row.drive = L"Volume";
+        const core::Record& percent = core::RequireKey(volume, "EncryptionPercent");
+        const std::wstring percentText = percent.is_number()
+                                             ? std::to_wstring(std::llround(percent.get<double>()))
+                                             : text(volume, "EncryptionPercent");
+        row.encryption = text(volume, "VolumeStatus") + L" (" + percentText + L" %)";
+        row.protection = text(volume, "Protection");
+        row.lock = text(volume, "Lock");
+        const core::Record& recovery = core::RequireKey(volume, "RecoveryProtector");
+        row.recovery = recovery.is_boolean() && recovery.get<bool>() ? L"Présent" : L"Inconnu";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int InvokeOrvaneBitLockerStatusWorker(const core::Parameters& parameters) {
+    const std::unique_ptr<BitLockerVolumes> volumes = SystemBitLockerVolumes();
+    return RunBitLockerStatusWorker(parameters, {core::TestOrvaneAdmin, volumes.get(), core::Now});
+}
+
+int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLockerSystem& system) {
+    core::Record start;
+    start["Action"] = core::WideToUtf8(core::ModeName(core::Mode::BitLockerStatus));
+    start["Log"] = core::WideToUtf8(parameters.logPath);
+    start["Volumes"] = core::Record::array();
+    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+        bool success = false;
+        std::wstring message;
+        try {
+            if (!system.isAdmin()) throw core::Error(kBitLockerNoAdminMessage);
+            if (!system.volumes->Available()) throw core::Error(kBitLockerUnavailableMessage);
+            const std::vector<BitLockerVolume> volumes = system.volumes->List();
+            record["Volumes"] = VolumeRecords(volumes);
+            message = volumes.empty() ? kNoVolumeMessage : kReadMessage;
+            success = true;
+        } catch (...) {
+            message = core::CurrentExceptionMessage();
+        }
+        if (!core::IsBlank(p.logPath)) {
+            try {
+                core::WriteWholeFile(
+                    p.logPath, std::string(core::kUtf8Bom) +
+                                   core::WideToUtf8(L"ORVANE V16 - BITLOCKER - LECTURE SEULE\r\nDate : " +
+                                                    core::SortableLocal(system.now()) +
+                                                    L"\r\nAucune clé de récupération ni mot de passe n'est "
+                                                    L"enregistré.\r\nRésultat : " +
+                                                    message + L"\r\n"));
+            } catch (...) {
+            }
+        }
+        record["Success"] = success;
+        record["Message"] = core::WideToUtf8(message);
+    });
+}
+
+} // namespace orvane::maintenance

@@ -1,0 +1,72 @@
+// The worker mode BitLockerStatus: the BitLocker state of every volume, read only. No key
+// protector's value is ever read: only the types of the protectors are asked for.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/parameters.h"
+#include "core/records.h"
+#include "core/timestamps.h"
+
+namespace orvane::maintenance {
+
+// One volume as Windows' own BitLocker commands show it.
+struct BitLockerVolume {
+    std::wstring drive;        // MountPoint: "C:", or the volume's path
+    std::wstring volumeStatus; // FullyDecrypted, FullyEncrypted, EncryptionInProgress, ...
+    int encryptionPercent = 0;
+    std::wstring protection; // Off, On, Unknown
+    std::wstring lock;       // Unlocked, Locked
+    bool recoveryProtector = false;
+};
+
+// The system's encryptable volumes. The platform has no stand-in for them, so tests pass a fake.
+class BitLockerVolumes {
+public:
+    virtual ~BitLockerVolumes() = default;
+    // False when this Windows has no volume encryption (no such management namespace).
+    virtual bool Available() = 0;
+    // Every volume, in the system's order. Throws core::Error.
+    virtual std::vector<BitLockerVolume> List() = 0;
+};
+
+// The native one: the encryptable-volume class of root\CIMV2\Security\MicrosoftVolumeEncryption.
+std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes();
+
+// The names Windows' BitLocker commands give the class's numeric values; "Unknown" for others.
+std::wstring VolumeStatusName(int64_t conversionStatus);
+std::wstring ProtectionStatusName(int64_t protectionStatus);
+std::wstring LockStatusName(int64_t lockStatus);
+
+inline constexpr wchar_t kBitLockerNoAdminMessage[] =
+    L"Autorisation administrateur requise pour ce diagnostic BitLocker.";
+inline constexpr wchar_t kBitLockerUnavailableMessage[] =
+    L"La commande Get-BitLockerVolume est indisponible sur ce Windows.";
+
+// The volume records of the result.
+core::Record VolumeRecords(const std::vector<BitLockerVolume>& volumes);
+
+// The BitLocker dialog's rows, from a result record's Volumes: Disque, Chiffrement, Protection,
+// Verrouillage, Récup. Empty entries are skipped. Throws core::Error when the record lacks a key.
+struct BitLockerRow {
+    std::wstring drive, encryption, protection, lock, recovery;
+    friend bool operator==(const BitLockerRow&, const BitLockerRow&) = default;
+};
+std::vector<BitLockerRow> BitLockerRows(const core::Record& record);
+
+struct BitLockerSystem {
+    std::function<bool()> isAdmin;
+    BitLockerVolumes* volumes = nullptr;
+    std::function<core::Instant()> now;
+};
+
+// Invoke-OrvaneBitLockerStatusWorker: -LogPath. Writes the result record (Success, Action,
+// Message, Log, Volumes); returns 0 or 1.
+int InvokeOrvaneBitLockerStatusWorker(const core::Parameters& parameters);
+int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLockerSystem& system);
+
+} // namespace orvane::maintenance

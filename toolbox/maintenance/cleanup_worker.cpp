@@ -1,0 +1,246 @@
+#include "maintenance/cleanup_worker.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/modes.h"
+#include "core/process.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "core/tool.h"
+#include "core/unique_handle.h"
+#include "core/worker.h"
+#include "core/write_target.h"
+
+namespace orvane::maintenance {
+
+namespace {
+
+constexpr wchar_t kNoAdminMessage[] = L"Droits administrateur requis.";
+constexpr wchar_t kNoTargetMessage[] = L"Dossier temporaire utilisateur non transmis.";
+
+std::wstring_view WithoutTrailingSeparators(std::wstring_view path) {
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+        path.remove_suffix(1);
+    return path;
+}
+
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
+    return text.size() >= prefix.size() && core::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Where the system says an open file is, in comparable form; empty when it cannot say.
+std::wstring FinalPathOf(HANDLE file) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return core::ComparablePath(buffer);
+        }
+        buffer.resize(length);
+    }
+}
+
+// Deletes one old file through a handle opened on the entry itself (a link that took the file's
+// place meanwhile is not followed), read-only, hidden and system files too, once the system
+// confirms the file lies inside the location (a folder swapped for a junction during the walk
+// cannot lead the deletion elsewhere). Adds its size to `bytes` when it went. False when it is
+// in use, protected, outside, or no longer a plain file.
+bool DeleteOldFile(const std::wstring& path, const std::wstring& rootFinal, uint64_t& bytes) {
+    const core::UniqueHandle file(::CreateFileW(
+        core::ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    if (!IsInsideFinalRoot(FinalPathOf(file.get()), rootFinal)) return false;
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+
+    FILE_BASIC_INFO basic{};
+    const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) {
+        if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) return false;
+        FILE_BASIC_INFO writable = basic;
+        writable.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!::SetFileInformationByHandle(file.get(), FileBasicInfo, &writable, sizeof writable))
+            return false;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+        // Left as it was found.
+        if (readOnly) ::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
+        return false;
+    }
+    bytes += size;
+    return true;
+}
+
+} // namespace
+
+// ---- decisions ----------------------------------------------------------------------------------
+
+std::vector<std::wstring> CleanupLocations(std::wstring_view target, std::wstring_view windowsFolder) {
+    std::vector<std::wstring> locations{std::wstring(target)};
+    const std::wstring windowsTemp = core::JoinPath(windowsFolder, L"Temp");
+    if (!core::EqualsIgnoringCase(WithoutTrailingSeparators(target), WithoutTrailingSeparators(windowsTemp)))
+        locations.push_back(windowsTemp);
+    return locations;
+}
+
+std::wstring CleanupRoot(std::wstring_view fullPath) {
+    return std::wstring(WithoutTrailingSeparators(fullPath)) + L'\\';
+}
+
+bool IsDriveRoot(std::wstring_view root) {
+    const std::wstring_view bare = WithoutTrailingSeparators(root);
+    if (bare.size() == 2 && bare[1] == L':') return true;
+    // A share's root ("\\server\share\") is a volume's root too.
+    const std::wstring volume = core::PathRoot(root);
+    return !volume.empty() && core::EqualsIgnoringCase(WithoutTrailingSeparators(volume), bare);
+}
+
+bool IsInsideFinalRoot(std::wstring_view fileFinal, std::wstring_view rootFinal) {
+    if (fileFinal.empty() || rootFinal.empty()) return false;
+    const std::wstring file = core::ComparablePath(fileFinal), root = core::ComparablePath(rootFinal);
+    return file.size() > root.size() + 1 && file[root.size()] == L'\\' && StartsWithIgnoringCase(file, root);
+}
+
+FileVerdict DecideCleanupFile(uint64_t lastWriteTicks, uint64_t cutoffTicks, bool reparsePoint,
+                              std::wstring_view fullPath, std::wstring_view root) {
+    if (lastWriteTicks >= cutoffTicks) return FileVerdict::Recent;
+    if (reparsePoint) return FileVerdict::Skip;
+    if (!StartsWithIgnoringCase(fullPath, root)) return FileVerdict::Skip;
+    return FileVerdict::Delete;
+}
+
+std::wstring MegabytesText(uint64_t bytes) {
+    // Tenths of a megabyte, rounded half away from zero, in whole numbers: no binary fraction.
+    const uint64_t tenths = (bytes / 1048576) * 10 + ((bytes % 1048576) * 10 + 524288) / 1048576;
+    std::wstring text = std::to_wstring(tenths / 10);
+    if (tenths % 10 != 0) text += L'.' + std::to_wstring(tenths % 10);
+    return text;
+}
+
+std::wstring CleanupMessage(int64_t count, uint64_t bytes, int64_t skipped) {
+    return std::to_wstring(count) +
+           L" fichiers temporaires de plus de 7 jours supprimés. Espace récupéré : " + MegabytesText(bytes) +
+           L" Mo. Fichiers ignorés : " + std::to_wstring(skipped) + L".";
+}
+
+std::wstring CleanupLogText(const core::Instant& now, std::wstring_view message,
+                            const std::vector<std::wstring>& locations) {
+    std::wstring joined;
+    for (const std::wstring& location : locations)
+        joined += (joined.empty() ? L"" : L", ") + location;
+    return L"ORVANE - Nettoyage prudent\r\n" + core::ReadableLocal(now) + L"\r\n" + std::wstring(message) +
+           L"\r\nEmplacements : " + joined + L"\r\n";
+}
+
+// ---- the walk -----------------------------------------------------------------------------------
+
+bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTally& tally) {
+    // Only an absolute path names one folder whatever the current folder is.
+    if (core::PathRoot(location).empty() || !core::IsDirectory(location)) return false;
+    const std::wstring root = CleanupRoot(core::FullPath(location));
+    if (IsDriveRoot(root)) return false;
+    std::wstring rootFinal;
+    try {
+        rootFinal = core::SystemFinalPath(root);
+    } catch (const core::Error&) {
+        return false; // a location the system cannot place is passed over
+    }
+
+    // Folders still to list, each without its final separator.
+    std::vector<std::wstring> pending{std::wstring(WithoutTrailingSeparators(root))};
+    while (!pending.empty()) {
+        const std::wstring folder = std::move(pending.back());
+        pending.pop_back();
+        WIN32_FIND_DATAW entry{};
+        const core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(folder + L"\\*").c_str(),
+                                                       FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        if (!find) continue; // a folder that cannot be listed is passed over
+        do {
+            const std::wstring_view name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L'\\' + entry.cFileName;
+            const bool reparse = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                // A junction or a folder link leads out of the location: never entered.
+                if (!reparse) pending.push_back(path);
+                continue;
+            }
+            switch (
+                DecideCleanupFile(core::ToTicks(entry.ftLastWriteTime), cutoffTicks, reparse, path, root)) {
+            case FileVerdict::Recent:
+                break;
+            case FileVerdict::Skip:
+                ++tally.skipped;
+                break;
+            case FileVerdict::Delete:
+                if (DeleteOldFile(path, rootFinal, tally.bytes))
+                    ++tally.count;
+                else
+                    ++tally.skipped;
+                break;
+            }
+        } while (::FindNextFileW(find.get(), &entry));
+    }
+    return true;
+}
+
+// ---- the worker -----------------------------------------------------------------------------------
+
+CleanupSystem SystemCleanup() {
+    return {core::TestOrvaneAdmin, core::WindowsFolder, core::Now};
+}
+
+int InvokeCleanupWorker(const core::Parameters& parameters) {
+    return RunCleanupWorker(parameters, SystemCleanup());
+}
+
+int RunCleanupWorker(const core::Parameters& parameters, const CleanupSystem& system) {
+    core::Record start;
+    start["Action"] = core::WideToUtf8(core::ModeName(core::Mode::Cleanup));
+    start["Log"] = core::WideToUtf8(parameters.logPath);
+    start["Count"] = 0;
+    start["Skipped"] = 0;
+    start["Bytes"] = 0;
+    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+        if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
+        if (core::IsBlank(p.target)) throw core::Error(kNoTargetMessage);
+        const core::Instant now = system.now();
+        const uint64_t cutoff = now.utcTicks - kCleanupAgeTicks;
+        const std::vector<std::wstring> locations = CleanupLocations(p.target, system.windowsFolder());
+        CleanupTally tally;
+        for (const std::wstring& location : locations)
+            CleanLocation(location, cutoff, tally);
+
+        std::wstring message = CleanupMessage(tally.count, tally.bytes, tally.skipped);
+        if (!core::IsBlank(p.logPath)) {
+            try {
+                core::WriteWholeFile(p.logPath, std::string(core::kUtf8Bom) + core::WideToUtf8(CleanupLogText(
+                                                                                  now, message, locations)));
+            } catch (...) {
+                message = core::CurrentExceptionMessage();
+            }
+        }
+        record["Success"] = true;
+        record["Message"] = core::WideToUtf8(message);
+        record["Count"] = tally.count;
+        record["Skipped"] = tally.skipped;
+        record["Bytes"] = tally.bytes;
+    });
+}
+
+} // namespace orvane::maintenance
