@@ -120,6 +120,11 @@ struct ButtonFontsRelease {
 
 MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
     : logo_(logo), readyPath_(std::move(readyPath)) {
+    // The remembered destination is read (its drive's volume serial asked of the system)
+    // before the window exists: a drive that is slow to answer, or a system that announces
+    // its drives to every top-level window while it is asked, never finds a window whose
+    // thread is not handling messages.
+    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
     RECT frame{0, 0, kMainClientWidth, kMainClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     Create(kClassTitle, kStyle, WS_EX_CONTROLPARENT, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
@@ -249,8 +254,6 @@ void MainWindow::BuildFooter() {
     lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false,
                        COL_MUTED, kTextHandCursor, kHintId);
     NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor, kGuideLinkId);
-    // The remembered destination, before the window shows.
-    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
     UpdateOrvaneDestinationLabel();
 }
 
