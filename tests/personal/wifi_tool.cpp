@@ -1,0 +1,68 @@
+// The Wi-Fi archive and ZIP code as a command-line program, for the checks against independent
+// Python readers and writers and for the bench. The password comes from a UTF-8 file, never
+// from the command line.
+//
+//   wifi_tool protect-file     PLAIN ARCHIVE PASSWORD_FILE
+//   wifi_tool unprotect-file   ARCHIVE PLAIN PASSWORD_FILE
+//   wifi_tool protect-memory   PLAIN ARCHIVE PASSWORD_FILE   (the bytes returned, written here)
+//   wifi_tool unprotect-memory ARCHIVE PLAIN PASSWORD_FILE   (the bytes returned, written here)
+//
+// Exit 0 on success; 1 with the error's message (UTF-8) on standard error; 2 for bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "personal/wifi_archive.h"
+
+namespace {
+
+using namespace orvane;
+
+void WriteError(const std::string& text) {
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
+}
+
+int Run(const std::vector<std::wstring>& args) {
+    if (args.size() < 2) return 2;
+    const std::wstring& op = args[1];
+    if (args.size() == 5 && op.find(L"protect-") != std::wstring::npos) {
+        const std::wstring password = core::Utf8ToWide(core::ReadWholeFile(args[4]));
+        if (op == L"protect-file") {
+            personal::ProtectOrvaneFile(args[2], args[3], password);
+        } else if (op == L"unprotect-file") {
+            personal::UnprotectOrvaneFile(args[2], args[3], password);
+        } else if (op == L"protect-memory") {
+            core::WriteWholeFile(args[3],
+                                 personal::ProtectOrvaneWifiMemory(core::ReadWholeFile(args[2]), password));
+        } else if (op == L"unprotect-memory") {
+            core::WriteWholeFile(args[3], personal::UnprotectOrvaneWifiMemory(args[2], password).view());
+        } else {
+            return 2;
+        }
+        return 0;
+    }
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::vector<std::wstring> args(argv, argv + argc);
+    try {
+        const int code = Run(args);
+        if (code == 2) WriteError("usage: see the head of wifi_tool.cpp\n");
+        return code;
+    } catch (const core::Error& error) {
+        WriteError(core::WideToUtf8(error.message()) + "\n");
+    } catch (const std::exception& error) {
+        WriteError(std::string(error.what()) + "\n");
+    }
+    return 1;
+}
