@@ -6,10 +6,14 @@
 //   wifi_tool unprotect-file   ARCHIVE PLAIN PASSWORD_FILE
 //   wifi_tool protect-memory   PLAIN ARCHIVE PASSWORD_FILE   (the bytes returned, written here)
 //   wifi_tool unprotect-memory ARCHIVE PLAIN PASSWORD_FILE   (the bytes returned, written here)
+//   wifi_tool zip-write        ZIP FOLDER   (every file below FOLDER, by relative name, '/' between
+//                                           folders, in the order of a sorted walk)
+//   wifi_tool zip-extract      ZIP FOLDER
 //
 // Exit 0 on success; 1 with the error's message (UTF-8) on standard error; 2 for bad usage.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "personal/wifi_archive.h"
+#include "personal/zip.h"
 
 namespace {
 
@@ -29,7 +34,37 @@ void WriteError(const std::string& text) {
                 nullptr);
 }
 
+void AddFolder(personal::ZipWriter& writer, const std::wstring& folder, const std::wstring& prefix) {
+    std::vector<std::pair<std::wstring, bool>> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW(core::JoinPath(folder, L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.emplace_back(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    std::sort(names.begin(), names.end());
+    for (const auto& [name, isFolder] : names) {
+        if (isFolder)
+            AddFolder(writer, core::JoinPath(folder, name), prefix + name + L"/");
+        else
+            writer.Add(prefix + name, core::ReadWholeFile(core::JoinPath(folder, name)));
+    }
+}
+
 int Run(const std::vector<std::wstring>& args) {
+    if (args.size() == 4 && args[1] == L"zip-write") {
+        personal::ZipWriter writer;
+        AddFolder(writer, args[3], L"");
+        core::WriteWholeFile(args[2], writer.Finish());
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == L"zip-extract") {
+        personal::ExtractZip(core::ReadWholeFile(args[2]), args[3]);
+        return 0;
+    }
     if (args.size() < 2) return 2;
     const std::wstring& op = args[1];
     if (args.size() == 5 && op.find(L"protect-") != std::wstring::npos) {
