@@ -6,6 +6,7 @@
 #include "personal/files_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
+#include "personal/wifi_worker.h"
 
 namespace orvane {
 
@@ -27,6 +28,8 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
     {core::Mode::FilesBackup, FilesCopyWorker},
     {core::Mode::FilesRestore, FilesCopyWorker},
+    {core::Mode::WiFiBackup, personal::InvokeWiFiWorker},
+    {core::Mode::WiFiRestore, personal::InvokeWiFiWorker},
 };
 
 } // namespace

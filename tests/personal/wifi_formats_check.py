@@ -1,57 +1,18 @@
-"""The Wi-Fi archive and its ZIP container against independent readers and writers.
+"""The Wi-Fi archive and its ZIP container against independent readers and writers: the
+archive reader and writer of orvane_wifi.py (written from the format's description, on hashlib,
+hmac and python3-cryptography) and Python's own zipfile. The program under test is
+orvane_wifi_tool, run under Wine."""
 
-The archive reader and writer below are written from the format's description alone (magic
-"ORVWIFI1", 16-byte salt, 16-byte IV, AES-256-CBC with PKCS#7, HMAC-SHA-256 tag over all that
-precedes it; PBKDF2-HMAC-SHA-256 of the password's UTF-8 bytes, 150,000 iterations, 64 bytes:
-AES key then MAC key), with hashlib, hmac and Debian's python3-cryptography for AES. The ZIP
-side is Python's own zipfile. The program under test is orvane_wifi_tool, run under Wine.
-"""
-
-import hashlib
-import hmac
+import io
 import os
+import shutil
 import tempfile
 import unittest
 import zipfile
-import io
-import shutil
 from pathlib import Path
 
-from cryptography.hazmat.primitives import padding
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-
 from orvane_bench import Bench
-
-MAGIC = b"ORVWIFI1"
-ITERATIONS = 150_000
-
-
-def derive(password: str, salt: bytes) -> tuple[bytes, bytes]:
-    keys = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, ITERATIONS, 64)
-    return keys[:32], keys[32:]
-
-
-def seal(plain: bytes, password: str) -> bytes:
-    salt, iv = os.urandom(16), os.urandom(16)
-    aes_key, mac_key = derive(password, salt)
-    padder = padding.PKCS7(128).padder()
-    padded = padder.update(plain) + padder.finalize()
-    encryptor = Cipher(algorithms.AES(aes_key), modes.CBC(iv)).encryptor()
-    body = MAGIC + salt + iv + encryptor.update(padded) + encryptor.finalize()
-    return body + hmac.new(mac_key, body, hashlib.sha256).digest()
-
-
-def open_archive(archive: bytes, password: str) -> bytes:
-    assert len(archive) > 72 and archive[:8] == MAGIC, "not an archive"
-    assert (len(archive) - 72) % 16 == 0, "ciphertext not whole blocks"
-    salt, iv = archive[8:24], archive[24:40]
-    aes_key, mac_key = derive(password, salt)
-    body, tag = archive[:-32], archive[-32:]
-    assert hmac.compare_digest(hmac.new(mac_key, body, hashlib.sha256).digest(), tag), "tag"
-    decryptor = Cipher(algorithms.AES(aes_key), modes.CBC(iv)).decryptor()
-    padded = decryptor.update(body[40:]) + decryptor.finalize()
-    unpadder = padding.PKCS7(128).unpadder()
-    return unpadder.update(padded) + unpadder.finalize()
+from orvane_wifi import open_archive, seal
 
 
 class Tool:
@@ -77,7 +38,7 @@ class ArchiveFormat(unittest.TestCase):
 
     def setUp(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvane-wifi-format-"))
-        self.addCleanup(lambda: __import__("shutil").rmtree(self.dir, ignore_errors=True))
+        self.addCleanup(lambda: shutil.rmtree(self.dir, ignore_errors=True))
 
     def password_file(self, password: str) -> Path:
         path = self.dir / "password.txt"

@@ -9,6 +9,7 @@
 //   wifi_tool zip-write        ZIP FOLDER   (every file below FOLDER, by relative name, '/' between
 //                                           folders, in the order of a sorted walk)
 //   wifi_tool zip-extract      ZIP FOLDER
+//   wifi_tool protect-secret   PASSWORD_FILE OUT   (the window's password file: DPAPI, this user)
 //
 // Exit 0 on success; 1 with the error's message (UTF-8) on standard error; 2 for bad usage.
 #include <windows.h>
@@ -20,6 +21,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/secret.h"
 #include "core/text.h"
 #include "personal/wifi_archive.h"
 #include "personal/zip.h"
@@ -59,6 +61,10 @@ int Run(const std::vector<std::wstring>& args) {
         personal::ZipWriter writer;
         AddFolder(writer, args[3], L"");
         core::WriteWholeFile(args[2], writer.Finish());
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == L"protect-secret") {
+        core::WriteOrvaneSecret(args[3], core::Utf8ToWide(core::ReadWholeFile(args[2])));
         return 0;
     }
     if (args.size() == 4 && args[1] == L"zip-extract") {
