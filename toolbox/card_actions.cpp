@@ -4,6 +4,7 @@
 
 #include "destination/driver_dialogs.h"
 #include "personal/files_dialogs.h"
+#include "personal/wifi_dialogs.h"
 
 namespace orvane::ui {
 
@@ -11,10 +12,9 @@ namespace {
 
 // Card number -> handler. The features that cards start join this table.
 constexpr std::pair<int, CardAction> kCardActions[] = {
-    {1, destination::BackupDriversCard},
-    {2, destination::RestoreDriversCard},
-    {9, personal::ShowBackupDialog},
-    {10, personal::ShowFilesRestoreDialog},
+    {1, destination::BackupDriversCard},  {2, destination::RestoreDriversCard},
+    {9, personal::ShowBackupDialog},      {10, personal::ShowFilesRestoreDialog},
+    {20, personal::ShowOrvaneWiFiDialog},
 };
 
 } // namespace
