@@ -11,11 +11,16 @@ namespace orvane::ui {
 namespace {
 
 // Card number -> handler. The features that cards start join this table.
+// One card a line, whatever the table's length.
+// clang-format off
 constexpr std::pair<int, CardAction> kCardActions[] = {
-    {1, destination::BackupDriversCard},  {2, destination::RestoreDriversCard},
-    {9, personal::ShowBackupDialog},      {10, personal::ShowFilesRestoreDialog},
+    {1, destination::BackupDriversCard},
+    {2, destination::RestoreDriversCard},
+    {9, personal::ShowBackupDialog},
+    {10, personal::ShowFilesRestoreDialog},
     {20, personal::ShowOrvaneWiFiDialog},
 };
+// clang-format on
 
 } // namespace
 
