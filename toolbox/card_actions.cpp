@@ -6,24 +6,26 @@
 #include "personal/browser_dialog.h"
 #include "maintenance/maintenance_cards.h"
 #include "personal/files_dialogs.h"
+#include "personal/wifi_dialogs.h"
 
 namespace orvane::ui {
 
 namespace {
 
-// Card number -> handler. The features that cards start join this table.
+// Card number -> handler, one card a line in card order. The features that cards start join
+// this table.
 // clang-format off
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
+    {4, maintenance::CleanupCard},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
     {11, personal::ShowOrvaneBrowserDialog},
-    // The maintenance cards.
-    {4, maintenance::CleanupCard},
     {12, maintenance::RepairCard},
     {15, maintenance::RestorePointCard},
     {16, maintenance::RestoreWizardCard},
+    {20, personal::ShowOrvaneWiFiDialog},
     {26, maintenance::BitLockerCard},
 };
 // clang-format on

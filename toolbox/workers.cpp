@@ -11,6 +11,7 @@
 #include "maintenance/printer_worker.h"
 #include "maintenance/repair_worker.h"
 #include "maintenance/restore_point_worker.h"
+#include "personal/wifi_worker.h"
 
 namespace orvane {
 
@@ -39,6 +40,8 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::Repair, maintenance::InvokeRepairWorker},
     {core::Mode::RestorePoint, maintenance::InvokeRestorePointWorker},
     {core::Mode::BitLockerStatus, maintenance::InvokeOrvaneBitLockerStatusWorker},
+    {core::Mode::WiFiBackup, personal::InvokeWiFiWorker},
+    {core::Mode::WiFiRestore, personal::InvokeWiFiWorker},
 };
 
 } // namespace
