@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "diagnostics/device_cards.h"
+#include "maintenance/shortcut_cards.h"
 #include "personal/files_dialogs.h"
 
 namespace orvane::ui {
@@ -15,6 +17,21 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {2, destination::RestoreDriversCard},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
+    {5, maintenance::LaunchWinUtilCard},
+    {6, maintenance::InstallMySoftwareCard},
+    {7, maintenance::ShortcutCardClick<7>},
+    {8, maintenance::ShortcutCardClick<8>},
+    {13, maintenance::ShortcutCardClick<13>},
+    {17, maintenance::ShortcutCardClick<17>},
+    {18, maintenance::ShortcutCardClick<18>},
+    {19, maintenance::ShortcutCardClick<19>},
+    {21, maintenance::ShortcutCardClick<21>},
+    {22, maintenance::ShortcutCardClick<22>},
+    {23, maintenance::ShortcutCardClick<23>},
+    {25, maintenance::ShortcutCardClick<25>},
+    {29, maintenance::ShortcutCardClick<29>},
+    {24, diagnostics::ShowOrvaneBattery},
+    {27, diagnostics::ShowOrvaneMissingDrivers},
 };
 
 } // namespace
