@@ -148,6 +148,12 @@ TEST(ShortcutCards, JournalMakesTheMissingLogFolderThenOpensItQuoted) {
     EXPECT_EQ(failure.rfind(L"Journal : ", 0), 0u) << Utf8(failure);
     EXPECT_GT(failure.size(), 10u);
     EXPECT_TRUE(shell.opened.empty());
+
+    // A file under the folder's own name.
+    places.logFolder = blocker;
+    const std::wstring taken = RunShortcut(*FindShortcutCard(29), places, shell).failure.value_or(L"");
+    EXPECT_EQ(taken.rfind(L"Journal : créer " + blocker + L" : ", 0), 0u) << Utf8(taken);
+    EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST(ShortcutCards, TargetsUnderWindowsComeFromTheSystemNotFromWindir) {

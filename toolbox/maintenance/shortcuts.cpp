@@ -86,7 +86,12 @@ std::wstring FailureText(std::wstring_view pattern, std::wstring_view message) {
 
 ShortcutOutcome RunShortcut(const ShortcutCard& card, const ShortcutPlaces& places, Shell& shell) {
     try {
-        if (card.target == LogFolder) core::CreateDirectories(places.logFolder);
+        if (card.target == LogFolder) {
+            core::CreateDirectories(places.logFolder);
+            // Something else under the folder's name is no folder to open.
+            if (!core::IsDirectory(places.logFolder))
+                core::ThrowFileError(L"créer", places.logFolder, ERROR_ALREADY_EXISTS);
+        }
         const std::vector<ShellStart> starts = ShortcutStarts(card, places);
         for (size_t index = 0; index < starts.size(); ++index) {
             try {
