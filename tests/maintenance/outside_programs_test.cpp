@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "maintenance/download.h"
 #include "maintenance/outside_programs.h"
 #include "scratch.h"
 
@@ -238,6 +239,29 @@ TEST(SignatureStatus, UnsignedFilesAreNotSigned) {
     ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     EXPECT_EQ(FileSignatureStatus(self), SignatureStatus::NotSigned);
     EXPECT_NE(FileSignatureStatus(scratch / L"absent.exe"), SignatureStatus::Valid);
+}
+
+TEST(Download, OnlyHttpsAddressesAreFetchedAndFailuresSaySo) {
+    const ScratchFolder scratch(L"download");
+    const std::wstring target = scratch / L"fichier.exe";
+    for (const wchar_t* address :
+         {L"http://127.0.0.1:9/ninite.exe", L"ftp://127.0.0.1/x", L"pas une adresse"}) {
+        try {
+            DownloadFile(address, target);
+            ADD_FAILURE() << Utf8(address);
+        } catch (const orvane::core::Error& error) {
+            EXPECT_EQ(error.message(),
+                      L"Adresse de téléchargement non sécurisée ou invalide : " + std::wstring(address));
+        }
+    }
+    // Nothing listens on port 9 of the loopback.
+    try {
+        DownloadFile(L"https://127.0.0.1:9/ninite.exe", target);
+        ADD_FAILURE() << "downloaded from a closed port";
+    } catch (const orvane::core::Error& error) {
+        EXPECT_EQ(error.message().rfind(L"Téléchargement : ", 0), 0u) << Utf8(error.message());
+    }
+    EXPECT_FALSE(orvane::core::PathExists(target)) << "no file before the server answers";
 }
 
 } // namespace

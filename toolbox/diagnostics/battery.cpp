@@ -95,17 +95,12 @@ std::vector<std::wstring> BatteryLines(const std::vector<Battery>& batteries,
     const uint64_t design = designed.front(), full = fullCharged.front();
     lines.push_back(L"Capacité de conception : " + ThousandthsText(design) + L" Wh");
     lines.push_back(L"Capacité actuelle : " + ThousandthsText(full) + L" Wh");
-    // 100 × full ÷ design, in thousandths of a percent, rounded to one decimal below.
+    // 100 × full ÷ design in thousandths of a percent, truncated; when what was cut off makes
+    // an apparent tie (a 5 in the hundredths) larger than a tie, it rounds up, not to even.
     const uint64_t scaled = full * 100000;
     uint64_t health = scaled / design;
-    const uint64_t rest = scaled % design;
-    // The exact remainder decides the rounding, so the hundredths digit is made exact first.
-    const uint64_t tenths = health / 100, below = health % 100;
-    std::wstring healthText;
-    if (below == 50 && rest != 0)
-        healthText = ThousandthsText(tenths * 100 + 51);
-    else
-        healthText = ThousandthsText(health);
+    if (health % 100 == 50 && scaled % design != 0) ++health;
+    const std::wstring healthText = ThousandthsText(health);
     lines.push_back(L"Santé estimée : " + healthText + L" %");
     return lines;
 }
