@@ -13,6 +13,7 @@ packages=(
   hyperfine time
   clang-format
   qpdf poppler-utils
+  openssl osslsigncode
 )
 
 missing=()

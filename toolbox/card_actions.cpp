@@ -5,6 +5,8 @@
 #include "destination/driver_dialogs.h"
 #include "personal/browser_dialog.h"
 #include "maintenance/maintenance_cards.h"
+#include "diagnostics/device_cards.h"
+#include "maintenance/shortcut_cards.h"
 #include "personal/files_dialogs.h"
 #include "personal/wifi_dialogs.h"
 
@@ -19,14 +21,29 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
     {4, maintenance::CleanupCard},
+    {5, maintenance::LaunchWinUtilCard},
+    {6, maintenance::InstallMySoftwareCard},
+    {7, maintenance::ShortcutCardClick<7>},
+    {8, maintenance::ShortcutCardClick<8>},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
     {11, personal::ShowOrvaneBrowserDialog},
     {12, maintenance::RepairCard},
+    {13, maintenance::ShortcutCardClick<13>},
     {15, maintenance::RestorePointCard},
     {16, maintenance::RestoreWizardCard},
+    {17, maintenance::ShortcutCardClick<17>},
+    {18, maintenance::ShortcutCardClick<18>},
+    {19, maintenance::ShortcutCardClick<19>},
     {20, personal::ShowOrvaneWiFiDialog},
+    {21, maintenance::ShortcutCardClick<21>},
+    {22, maintenance::ShortcutCardClick<22>},
+    {23, maintenance::ShortcutCardClick<23>},
+    {24, diagnostics::ShowOrvaneBattery},
+    {25, maintenance::ShortcutCardClick<25>},
     {26, maintenance::BitLockerCard},
+    {27, diagnostics::ShowOrvaneMissingDrivers},
+    {29, maintenance::ShortcutCardClick<29>},
 };
 // clang-format on
 

@@ -421,6 +421,53 @@ class Bench:
             return []
         return [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines() if line.strip()]
 
+    # ---- shell handlers ------------------------------------------------------------------
+
+    def set_shell_handlers(self, handlers: dict) -> None:
+        """Makes the prefix's shell open each address scheme ("ms-settings") or file extension
+        (".msc") named in `handlers` with that program (its Windows path; the target is its one
+        argument), in place of any handler the prefix has; None leaves the name without one. The
+        keys as they were are saved first and put back by restore_shell_handlers()."""
+        saved = self.state / "shell-handlers"
+        saved.mkdir(parents=True, exist_ok=True)
+        touched = self._read_json(saved / "keys.json") or {}
+        lines = ["REGEDIT4", ""]
+        for name, program in handlers.items():
+            for key in [name] + ([f"OrvaneTest{name}"] if name.startswith(".") else []):
+                if key not in touched:
+                    backup = saved / f"{len(touched)}.reg"
+                    exported = self.run("reg.exe", "export", f"HKCR\\{key}", self.windows_path(backup), "/y")
+                    touched[key] = backup.name if exported.returncode == 0 else None
+                lines += [f"[-HKEY_CLASSES_ROOT\\{key}]", ""]
+            if program is None:
+                continue
+            command = '"\\"' + program.replace("\\", "\\\\") + '\\" \\"%1\\""'
+            if name.startswith("."):
+                lines += [f"[HKEY_CLASSES_ROOT\\{name}]", f'@="OrvaneTest{name}"', "",
+                          f"[HKEY_CLASSES_ROOT\\OrvaneTest{name}\\shell\\open\\command]", f"@={command}", ""]
+            else:
+                lines += [f"[HKEY_CLASSES_ROOT\\{name}]", '"URL Protocol"=""', "",
+                          f"[HKEY_CLASSES_ROOT\\{name}\\shell\\open\\command]", f"@={command}", ""]
+        self._write_json(saved / "keys.json", touched)
+        self._import_registry(lines)
+
+    def restore_shell_handlers(self) -> None:
+        """Puts back the handlers that set_shell_handlers() replaced or added."""
+        saved = self.state / "shell-handlers"
+        touched = self._read_json(saved / "keys.json") or {}
+        if touched:
+            self._import_registry(["REGEDIT4", ""] + [line for key in touched
+                                                      for line in (f"[-HKEY_CLASSES_ROOT\\{key}]", "")])
+        for backup in touched.values():
+            if backup:
+                self.run("reg.exe", "import", self.windows_path(saved / backup), check=True)
+        shutil.rmtree(saved, ignore_errors=True)
+
+    def _import_registry(self, lines: list) -> None:
+        script = self.state / "shell-handlers.reg"
+        script.write_text("\r\n".join(lines) + "\r\n", encoding="ascii")
+        self.run("regedit.exe", "/S", self.windows_path(script), check=True)
+
     # ---- UI driver and screenshots -------------------------------------------------------
 
     def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:

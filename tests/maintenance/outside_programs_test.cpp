@@ -1,0 +1,267 @@
+// Cards 05 and 06 through a fake system: the carried installer first, the download's checks
+// (size floor, signature) before anything is started, the texts of every outcome, the
+// elevated console's command line; and the signature statuses from the system's answers.
+// Downloads from a local HTTPS server and real signatures are in tests/e2e/test_outside_programs.py.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "maintenance/download.h"
+#include "maintenance/outside_programs.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace orvane::maintenance;
+using orvane::test::ScratchFolder;
+
+std::string Utf8(std::wstring_view text) {
+    return orvane::core::WideToUtf8(text);
+}
+
+// Records every step in `steps`; the download writes `downloadSize` bytes (or fails).
+class FakeSystem final : public OutsideProgramSystem {
+public:
+    void SetStatus(const std::wstring& text) override { steps.push_back(L"status: " + text); }
+    void SetWaiting(bool waiting) override { steps.push_back(waiting ? L"wait" : L"default cursor"); }
+    bool Ask(const std::wstring& text, const std::wstring& title) override {
+        steps.push_back(L"ask " + title + L": " + text);
+        return answer;
+    }
+    void ShowWarning(const std::wstring& text, const std::wstring& title) override {
+        steps.push_back(L"warning " + title + L": " + text);
+    }
+    void ShowError(const std::wstring& text, const std::wstring& title) override {
+        steps.push_back(L"error " + title + L": " + text);
+    }
+    void Download(const std::wstring& address, const std::wstring& path) override {
+        steps.push_back(L"download " + address);
+        downloaded.push_back(path);
+        if (downloadFails) throw orvane::core::Error(L"Téléchargement : délai dépassé");
+        orvane::core::WriteWholeFile(path, std::string(downloadSize, 'M'));
+    }
+    SignatureStatus Signature(const std::wstring& path) override {
+        steps.push_back(L"signature " + path);
+        return signature;
+    }
+    void Open(const std::wstring& path) override { steps.push_back(L"open " + path); }
+    void RunElevated(const std::wstring& program, const std::wstring& parameters) override {
+        steps.push_back(L"elevated " + program + L" " + parameters);
+        if (consentRefused) throw orvane::core::SystemError(ERROR_CANCELLED);
+    }
+
+    bool answer = true, downloadFails = false, consentRefused = false;
+    size_t downloadSize = 30000;
+    SignatureStatus signature = SignatureStatus::Valid;
+    std::vector<std::wstring> steps, downloaded;
+};
+
+class OutsidePrograms : public ::testing::Test {
+protected:
+    OutsidePrograms() {
+        places.carriedInstaller = scratch / L"run\\Ninite Brave Chrome VLC Installer.exe";
+        places.downloadedInstaller = scratch / L"Ninite_Brave_Chrome_VLC_Orvane.exe";
+        places.temporaryFolder = scratch.path();
+        places.powershell = L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe";
+        places.installerAddress = L"https://127.0.0.1:4443/ninite.exe";
+        places.launchScriptAddress = L"https://127.0.0.1:4443/win";
+        places.site = L"ninite.com";
+    }
+    ScratchFolder scratch{L"outside"};
+    OutsidePlaces places;
+    FakeSystem system;
+};
+
+const std::wstring kDownloading = L"status: NINITE   •   Téléchargement officiel : Brave + Chrome + VLC...";
+const std::wstring kNotDone = L"status: NINITE   •   Téléchargement/lancement non terminé.";
+
+std::wstring NiniteBox(const std::wstring& message) {
+    return L"warning Ninite: Impossible de lancer Ninite.\r\n\r\n" + message +
+           L"\r\n\r\nTu peux ouvrir ninite.com (bouton 23) et choisir Brave, Chrome et VLC.";
+}
+
+TEST_F(OutsidePrograms, TheCarriedInstallerStartsAtOnceWithoutDownloadOrCheck) {
+    orvane::core::CreateDirectories(scratch / L"run");
+    orvane::core::WriteWholeFile(places.carriedInstaller, "MZ");
+    InstallMySoftware(places, system);
+    EXPECT_EQ(system.steps,
+              (std::vector<std::wstring>{L"open " + places.carriedInstaller,
+                                         L"status: NINITE LANCÉ   •   Brave, Chrome et VLC (sans "
+                                         L"PowerToys)."}));
+}
+
+TEST_F(OutsidePrograms, ADownloadPassingItsChecksIsStarted) {
+    InstallMySoftware(places, system);
+    const std::wstring& installer = places.downloadedInstaller;
+    EXPECT_EQ(system.steps,
+              (std::vector<std::wstring>{kDownloading, L"wait", L"download " + places.installerAddress,
+                                         L"default cursor", L"signature " + installer, L"open " + installer,
+                                         L"status: NINITE LANCÉ   •   Brave, Chrome et VLC (sans "
+                                         L"PowerToys)."}));
+}
+
+TEST_F(OutsidePrograms, AnInstallerFailingACheckIsNeverStarted) {
+    const struct {
+        size_t size;
+        SignatureStatus signature;
+        bool downloadFails;
+        const wchar_t* message;
+    } cases[] = {
+        {29999, SignatureStatus::Valid, false, L"Le fichier téléchargé est anormalement petit."},
+        {0, SignatureStatus::Valid, false, L"Le fichier téléchargé est anormalement petit."},
+        {30000, SignatureStatus::NotSigned, false,
+         L"La signature de l'installateur Ninite n'est pas reconnue comme valide."},
+        {500000, SignatureStatus::HashMismatch, false,
+         L"La signature de l'installateur Ninite n'est pas reconnue comme valide."},
+        {500000, SignatureStatus::NotTrusted, false,
+         L"La signature de l'installateur Ninite n'est pas reconnue comme valide."},
+        {500000, SignatureStatus::Revoked, false,
+         L"La signature de l'installateur Ninite n'est pas reconnue comme valide."},
+        {500000, SignatureStatus::Valid, true, L"Téléchargement : délai dépassé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.message) + " " + std::to_string(c.size));
+        system.steps.clear();
+        system.downloadSize = c.size;
+        system.signature = c.signature;
+        system.downloadFails = c.downloadFails;
+        InstallMySoftware(places, system);
+        ASSERT_GE(system.steps.size(), 2u);
+        EXPECT_EQ(system.steps.front(), kDownloading);
+        EXPECT_EQ(system.steps[system.steps.size() - 2], NiniteBox(c.message));
+        EXPECT_EQ(system.steps.back(), kNotDone);
+        for (const std::wstring& step : system.steps)
+            EXPECT_NE(step.rfind(L"open ", 0), 0u) << Utf8(step);
+        EXPECT_EQ(std::count(system.steps.begin(), system.steps.end(), L"default cursor"), 1)
+            << "the cursor comes back in every case";
+    }
+}
+
+const std::wstring kQuestion =
+    L"ask Kestrin - Windows: Lancer Kestrin - Windows (WinUtil) ?\r\n\r\nLe programme va télécharger ET "
+    L"exécuter le "
+    L"script officiel actuel :\r\nhttps://127.0.0.1:4443/win\r\n\r\nIl demandera les droits administrateur. "
+    L"Le code "
+    L"distant peut évoluer : poursuis seulement si tu fais confiance au fournisseur.";
+
+TEST_F(OutsidePrograms, WinUtilAsksFirstAndNoStopsEverything) {
+    system.answer = false;
+    LaunchWinUtil(places, system);
+    EXPECT_EQ(system.steps, std::vector<std::wstring>{kQuestion});
+}
+
+TEST_F(OutsidePrograms, AValidLaunchScriptRunsInAnElevatedConsole) {
+    LaunchWinUtil(places, system);
+    LaunchWinUtil(places, system);
+    ASSERT_EQ(system.downloaded.size(), 2u);
+    const std::wstring& script = system.downloaded[0];
+    EXPECT_NE(script, system.downloaded[1]) << "a fresh file each time";
+    const std::wstring prefix = scratch / L"Orvane_WinUtil_";
+    ASSERT_EQ(script.size(), prefix.size() + 32 + 4);
+    EXPECT_EQ(script.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(script.substr(script.size() - 4), L".ps1");
+    EXPECT_EQ(std::vector<std::wstring>(system.steps.begin(), system.steps.begin() + 7),
+              (std::vector<std::wstring>{kQuestion, L"wait", L"download https://127.0.0.1:4443/win",
+                                         L"default cursor", L"signature " + script,
+                                         L"elevated " + places.powershell + L" " + ConsoleArguments(script),
+                                         L"status: KESTRIN   •   WinUtil a été lancé dans PowerShell."}));
+}
+
+TEST_F(OutsidePrograms, AnInvalidScriptOrARefusedConsentShowsTheBoxAndKeepsTheStatus) {
+    system.signature = SignatureStatus::HashMismatch;
+    LaunchWinUtil(places, system);
+    EXPECT_EQ(system.steps.back(), L"error Kestrin: Impossible de lancer WinUtil : la signature du script de "
+                                   L"lancement n'est pas reconnue comme valide.");
+    for (const std::wstring& step : system.steps) {
+        EXPECT_NE(step.rfind(L"elevated ", 0), 0u) << "no console opens";
+        EXPECT_NE(step.rfind(L"status: ", 0), 0u);
+    }
+
+    system.steps.clear();
+    system.signature = SignatureStatus::Valid;
+    system.consentRefused = true;
+    LaunchWinUtil(places, system);
+    EXPECT_EQ(Utf8(system.steps.back()), Utf8(L"error Kestrin: Impossible de lancer WinUtil : " +
+                                              orvane::core::SystemMessage(ERROR_CANCELLED)));
+    for (const std::wstring& step : system.steps)
+        EXPECT_NE(step.rfind(L"status: ", 0), 0u);
+}
+
+TEST(ConsoleArguments, TheScriptPathIsOneArgument) {
+    const std::wstring script = L"C:\\Users\\Zoé Martin\\AppData\\Local\\Temp\\Orvane_WinUtil_ab.ps1";
+    const std::wstring line = ConsoleArguments(script);
+    EXPECT_EQ(orvane::core::SplitCommandLine(L"powershell.exe " + line),
+              (std::vector<std::wstring>{L"powershell.exe", L"-NoProfile", L"-NoExit", L"-ExecutionPolicy",
+                                         L"Bypass", L"-File", script}));
+}
+
+TEST(SignatureStatus, OnlyACleanSuccessIsValid) {
+    const struct {
+        LONG result;
+        DWORD chain;
+        SignatureStatus status;
+    } cases[] = {
+        {ERROR_SUCCESS, 0, SignatureStatus::Valid},
+        {ERROR_SUCCESS, CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION,
+         SignatureStatus::Valid},
+        {ERROR_SUCCESS, CERT_TRUST_IS_UNTRUSTED_ROOT, SignatureStatus::NotTrusted},
+        {ERROR_SUCCESS, CERT_TRUST_IS_PARTIAL_CHAIN, SignatureStatus::NotTrusted},
+        {ERROR_SUCCESS, CERT_TRUST_IS_REVOKED, SignatureStatus::Revoked},
+        {ERROR_SUCCESS, CERT_TRUST_IS_NOT_SIGNATURE_VALID, SignatureStatus::Invalid},
+        {static_cast<LONG>(TRUST_E_NOSIGNATURE), 0, SignatureStatus::NotSigned},
+        {static_cast<LONG>(TRUST_E_BAD_DIGEST), 0, SignatureStatus::HashMismatch},
+        {static_cast<LONG>(CERT_E_UNTRUSTEDROOT), 0, SignatureStatus::NotTrusted},
+        {static_cast<LONG>(CERT_E_CHAINING), 0, SignatureStatus::NotTrusted},
+        {static_cast<LONG>(CERT_E_REVOKED), 0, SignatureStatus::Revoked},
+        {static_cast<LONG>(CERT_E_EXPIRED), 0, SignatureStatus::Invalid},
+        {static_cast<LONG>(TRUST_E_EXPLICIT_DISTRUST), 0, SignatureStatus::NotTrusted},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SignatureStatusOf(c.result, c.chain), c.status) << std::hex << c.result << " " << c.chain;
+}
+
+TEST(SignatureStatus, UnsignedFilesAreNotSigned) {
+    const ScratchFolder scratch(L"signature");
+    const std::wstring text = scratch / L"script.ps1";
+    orvane::core::WriteWholeFile(text, "Write-Host 'bonjour'\r\n");
+    EXPECT_EQ(FileSignatureStatus(text), SignatureStatus::NotSigned);
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    EXPECT_EQ(FileSignatureStatus(self), SignatureStatus::NotSigned);
+    EXPECT_NE(FileSignatureStatus(scratch / L"absent.exe"), SignatureStatus::Valid);
+}
+
+TEST(Download, OnlyHttpsAddressesAreFetchedAndFailuresSaySo) {
+    const ScratchFolder scratch(L"download");
+    const std::wstring target = scratch / L"fichier.exe";
+    for (const wchar_t* address :
+         {L"http://127.0.0.1:9/ninite.exe", L"ftp://127.0.0.1/x", L"pas une adresse"}) {
+        try {
+            DownloadFile(address, target);
+            ADD_FAILURE() << Utf8(address);
+        } catch (const orvane::core::Error& error) {
+            EXPECT_EQ(error.message(),
+                      L"Adresse de téléchargement non sécurisée ou invalide : " + std::wstring(address));
+        }
+    }
+    // Nothing listens on port 9 of the loopback.
+    try {
+        DownloadFile(L"https://127.0.0.1:9/ninite.exe", target);
+        ADD_FAILURE() << "downloaded from a closed port";
+    } catch (const orvane::core::Error& error) {
+        EXPECT_EQ(error.message().rfind(L"Téléchargement : ", 0), 0u) << Utf8(error.message());
+    }
+    EXPECT_FALSE(orvane::core::PathExists(target)) << "no file before the server answers";
+}
+
+} // namespace

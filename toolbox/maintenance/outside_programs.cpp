@@ -1,0 +1,138 @@
+#include "maintenance/outside_programs.h"
+
+#include <windows.h>
+
+#include <array>
+
+#include "core/command_line.h"
+#include "core/error.h"
+#include "core/exchange.h"
+#include "core/files.h"
+#include "core/unique_handle.h"
+#include "maintenance/outside_addresses.h"
+#include "ui/cards.h"
+
+namespace orvane::maintenance {
+
+namespace {
+
+constexpr wchar_t kCarriedInstaller[] = L"Ninite Brave Chrome VLC Installer.exe";
+constexpr wchar_t kDownloadedInstaller[] = L"Ninite_Brave_Chrome_VLC_Orvane.exe";
+
+constexpr wchar_t kDownloading[] = L"NINITE   •   Téléchargement officiel : Brave + Chrome + VLC...";
+constexpr wchar_t kInstallerStarted[] = L"NINITE LANCÉ   •   Brave, Chrome et VLC (sans PowerToys).";
+constexpr wchar_t kInstallerNotDone[] = L"NINITE   •   Téléchargement/lancement non terminé.";
+constexpr wchar_t kTooSmall[] = L"Le fichier téléchargé est anormalement petit.";
+constexpr wchar_t kInstallerUnsigned[] =
+    L"La signature de l'installateur Ninite n'est pas reconnue comme valide.";
+constexpr wchar_t kScriptUnsigned[] = L"la signature du script de lancement n'est pas reconnue comme valide.";
+constexpr wchar_t kWinUtilStarted[] = L"KESTRIN   •   WinUtil a été lancé dans PowerShell.";
+
+// The wait cursor for as long as it lives.
+class Waiting {
+public:
+    explicit Waiting(OutsideProgramSystem& system) : system_(system) { system_.SetWaiting(true); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    ~Waiting() { system_.SetWaiting(false); }
+
+private:
+    OutsideProgramSystem& system_;
+};
+
+// The downloaded file, held open so that nobody can change it from its checks until it has
+// been started: others may read it (the checks, the program that runs it), not write, rename
+// or delete it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (!handle_) core::ThrowFileError(L"lire", path, ::GetLastError());
+    }
+    unsigned long long Size() const {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_.get(), &size)) throw core::SystemError(::GetLastError());
+        return static_cast<unsigned long long>(size.QuadPart);
+    }
+
+private:
+    core::UniqueHandle handle_;
+};
+
+} // namespace
+
+OutsidePlaces SystemOutsidePlaces() {
+    const OutsideAddresses addresses = OutsideWebAddresses();
+    const std::wstring temporary = core::TempFolder();
+    return {core::JoinPath(core::ModuleDirectory(), kCarriedInstaller),
+            core::JoinPath(temporary, kDownloadedInstaller),
+            temporary,
+            core::JoinPath(core::SystemFolder(), L"WindowsPowerShell\\v1.0\\powershell.exe"),
+            addresses.installer,
+            addresses.launchScript,
+            std::wstring(ui::kInstallerVendorDomain)};
+}
+
+std::wstring ConsoleArguments(const std::wstring& script) {
+    const std::array<std::wstring, 6> arguments{L"-NoProfile", L"-NoExit", L"-ExecutionPolicy",
+                                                L"Bypass",     L"-File",   script};
+    std::wstring line;
+    for (const std::wstring& argument : arguments)
+        line += (line.empty() ? L"" : L" ") + core::QuoteArgument(argument);
+    return line;
+}
+
+void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system) {
+    try {
+        // The carried installer is always preferred, and started as it came.
+        if (core::IsRegularFile(places.carriedInstaller)) {
+            system.Open(places.carriedInstaller);
+        } else {
+            const std::wstring& installer = places.downloadedInstaller;
+            system.SetStatus(kDownloading);
+            {
+                const Waiting waiting(system);
+                system.Download(places.installerAddress, installer);
+            }
+            const HeldFile held(installer);
+            if (held.Size() < kInstallerFloor) throw core::Error(kTooSmall);
+            if (system.Signature(installer) != SignatureStatus::Valid) throw core::Error(kInstallerUnsigned);
+            system.Open(installer);
+        }
+        system.SetStatus(kInstallerStarted);
+    } catch (const core::Error& error) {
+        system.ShowWarning(L"Impossible de lancer Ninite.\r\n\r\n" + error.message() +
+                               L"\r\n\r\nTu peux ouvrir " + places.site +
+                               L" (bouton 23) et choisir Brave, Chrome et VLC.",
+                           L"Ninite");
+        system.SetStatus(kInstallerNotDone);
+    }
+}
+
+void LaunchWinUtil(const OutsidePlaces& places, OutsideProgramSystem& system) {
+    if (!system.Ask(
+            L"Lancer Kestrin - Windows (WinUtil) ?\r\n\r\nLe programme va télécharger ET exécuter le "
+            L"script officiel actuel :\r\n" +
+                places.launchScriptAddress +
+                L"\r\n\r\nIl demandera les droits administrateur. Le code distant peut évoluer : poursuis "
+                L"seulement si tu fais confiance au fournisseur.",
+            L"Kestrin - Windows"))
+        return;
+    try {
+        const std::wstring script =
+            core::JoinPath(places.temporaryFolder, L"Orvane_WinUtil_" + core::NewGuidText() + L".ps1");
+        {
+            const Waiting waiting(system);
+            system.Download(places.launchScriptAddress, script);
+        }
+        const HeldFile held(script);
+        if (system.Signature(script) != SignatureStatus::Valid) throw core::Error(kScriptUnsigned);
+        system.RunElevated(places.powershell, ConsoleArguments(script));
+        system.SetStatus(kWinUtilStarted);
+    } catch (const core::Error& error) {
+        system.ShowError(L"Impossible de lancer WinUtil : " + error.message(), L"Kestrin");
+    }
+}
+
+} // namespace orvane::maintenance

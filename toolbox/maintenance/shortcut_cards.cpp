@@ -1,0 +1,69 @@
+#include "maintenance/shortcut_cards.h"
+
+#include "core/error.h"
+#include "core/shell.h"
+#include "maintenance/download.h"
+#include "maintenance/outside_programs.h"
+#include "maintenance/shortcuts.h"
+#include "ui/widgets.h"
+
+namespace orvane::maintenance {
+
+namespace {
+
+// Cards 05 and 06 as the window and the system carry them out.
+class WindowOutsideSystem final : public OutsideProgramSystem {
+public:
+    explicit WindowOutsideSystem(ui::Host& host) : host_(host) {}
+    void SetStatus(const std::wstring& text) override { host_.SetStatus(text); }
+    void SetWaiting(bool waiting) override {
+        ::SetCursor(::LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
+    }
+    bool Ask(const std::wstring& text, const std::wstring& title) override {
+        return ui::AskYesNo(text, title);
+    }
+    void ShowWarning(const std::wstring& text, const std::wstring& title) override {
+        ui::ShowOrvaneMessage(text, title, ui::MessageIcon::Warning);
+    }
+    void ShowError(const std::wstring& text, const std::wstring& title) override {
+        ui::ShowOrvaneMessage(text, title, ui::MessageIcon::Error);
+    }
+    void Download(const std::wstring& address, const std::wstring& path) override {
+        DownloadFile(address, path);
+    }
+    SignatureStatus Signature(const std::wstring& path) override { return FileSignatureStatus(path); }
+    void Open(const std::wstring& path) override { core::ShellOpen(path); }
+    void RunElevated(const std::wstring& program, const std::wstring& parameters) override {
+        core::ShellRunElevated(program, parameters);
+    }
+
+private:
+    ui::Host& host_;
+};
+
+} // namespace
+
+void OpenShortcutCard(int number, ui::Host& host) {
+    const ShortcutCard* card = FindShortcutCard(number);
+    if (!card) return;
+    ShortcutOutcome outcome;
+    try {
+        outcome = RunShortcut(*card, SystemShortcutPlaces(), SystemShell());
+    } catch (const core::Error& error) {
+        outcome.failure = FailureText(card->failure, error.message());
+    }
+    if (outcome.status) host.SetStatus(*outcome.status);
+    if (outcome.failure) ui::ShowOrvaneMessage(*outcome.failure, card->title, ui::MessageIcon::Error);
+}
+
+void InstallMySoftwareCard(ui::Host& host) {
+    WindowOutsideSystem system(host);
+    InstallMySoftware(SystemOutsidePlaces(), system);
+}
+
+void LaunchWinUtilCard(ui::Host& host) {
+    WindowOutsideSystem system(host);
+    LaunchWinUtil(SystemOutsidePlaces(), system);
+}
+
+} // namespace orvane::maintenance

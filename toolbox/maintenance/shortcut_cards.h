@@ -1,0 +1,24 @@
+// The click handlers of the shortcut cards: each starts its target through the shell, writes
+// its status text or shows its failure box, and changes nothing else; cards 05 and 06 fetch
+// and check their file first.
+#pragma once
+
+#include "ui/host.h"
+
+namespace orvane::maintenance {
+
+// The click of a simple shortcut card, by number (07, 08, 13, 17, 18, 19, 21, 22, 23, 25, 29).
+void OpenShortcutCard(int number, ui::Host& host);
+
+// The same as a card handler of the card table.
+template <int Number> void ShortcutCardClick(ui::Host& host) {
+    OpenShortcutCard(Number, host);
+}
+
+// Card 06: the installer for Brave, Chrome and VLC, carried or downloaded and checked.
+void InstallMySoftwareCard(ui::Host& host);
+
+// Card 05: the outside utility's verified launch script in an elevated console.
+void LaunchWinUtilCard(ui::Host& host);
+
+} // namespace orvane::maintenance
