@@ -173,6 +173,8 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     } catch (const core::Error&) {
         return false; // a location the system cannot place is passed over
     }
+    // A location that is a link to a drive's root is that root.
+    if (IsDriveRoot(core::ComparablePath(rootFinal))) return false;
 
     // Folders still to list, each without its final separator.
     std::vector<std::wstring> pending{std::wstring(WithoutTrailingSeparators(root))};
