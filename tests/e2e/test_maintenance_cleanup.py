@@ -163,6 +163,22 @@ class Cleanup(unittest.TestCase):
         self.assertEqual(self.log_lines()[3], f"Emplacements : {self.windows_temp_win}")
         self.assertTrue(old_user.exists())
 
+    def test_a_target_that_leads_to_a_drive_root_is_passed_over(self):
+        # The target is a link whose folder is the root of drive E:: a drive root is never
+        # cleaned, whatever path leads to it.
+        drive = self.work / "lecteur"
+        bench.map_drive("E", drive)
+        self.addCleanup(bench.unmap_backup_drives)
+        at_root = make(drive / "ancien à la racine.tmp", 10, OLD)
+        below = make(drive / "dossier" / "ancien.tmp", 10, OLD)
+        os.symlink(drive, self.mine / "vers E")
+        old_windows = make(self.mine_windows / "ancien.tmp", 1048576, OLD)
+        record = self.run_cleanup(self.user_temp_win + "\\orvane-nettoyage\\vers E")
+        self.assertEqual((record["Success"], record["Count"]), (True, 1), record)
+        self.assertTrue(at_root.exists())
+        self.assertTrue(below.exists())
+        self.assertFalse(old_windows.exists())
+
     def test_card_04_asks_then_cleans_through_the_job_runner(self):
         consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
         consent.parent.mkdir(parents=True, exist_ok=True)

@@ -21,12 +21,18 @@ using maintenance::BitLockerVolume;
 using orvane::test::ScratchFolder;
 
 TEST(BitLockerNames, StateNames) {
-    const wchar_t* statuses[] = {L"FullyDecrypted",       L"FullyEncrypted",   L"EncryptionInProgress",
-                                 L"DecryptionInProgress", L"EncryptionPaused", L"DecryptionPaused"};
+    // The names Get-BitLockerVolume gives: a paused conversion is "Suspended" there, and a fully
+    // encrypted volume whose free space is being wiped (wiping status 2) has a state of its own.
+    const wchar_t* statuses[] = {L"FullyDecrypted",       L"FullyEncrypted",      L"EncryptionInProgress",
+                                 L"DecryptionInProgress", L"EncryptionSuspended", L"DecryptionSuspended"};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(maintenance::VolumeStatusName(i), statuses[i]);
-    EXPECT_EQ(maintenance::VolumeStatusName(6), L"Unknown");
-    EXPECT_EQ(maintenance::VolumeStatusName(-1), L"Unknown");
+        EXPECT_EQ(maintenance::VolumeStatusName(i, 0), statuses[i]);
+    EXPECT_EQ(maintenance::VolumeStatusName(1, 2), L"FullyEncryptedWipeInProgress");
+    EXPECT_EQ(maintenance::VolumeStatusName(1, 1), L"FullyEncrypted");
+    EXPECT_EQ(maintenance::VolumeStatusName(1, 3), L"FullyEncrypted");
+    EXPECT_EQ(maintenance::VolumeStatusName(2, 2), L"EncryptionInProgress");
+    EXPECT_EQ(maintenance::VolumeStatusName(6, 0), L"Unknown");
+    EXPECT_EQ(maintenance::VolumeStatusName(-1, 0), L"Unknown");
     EXPECT_EQ(maintenance::ProtectionStatusName(0), L"Off");
     EXPECT_EQ(maintenance::ProtectionStatusName(1), L"On");
     EXPECT_EQ(maintenance::ProtectionStatusName(2), L"Unknown");

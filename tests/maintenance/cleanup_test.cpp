@@ -173,6 +173,23 @@ TEST(CleanupWalk, PassesOverMissingRelativeAndDriveRootLocations) {
     for (const wchar_t* location : {L"C:\\", L"C:", L"Temp", L"C:\\dossier-orvane-absent"})
         EXPECT_FALSE(maintenance::CleanLocation(location, cutoff, tally)) << location;
     EXPECT_EQ(tally.count + tally.skipped, 0);
+
+    // A relative location names whatever folder the worker happens to be in (an elevated
+    // process usually starts in the system folder): never walked, even when it exists there.
+    ScratchFolder folder(L"cleanup-relative");
+    const uint64_t old = core::Now().utcTicks - 8 * kDay;
+    core::CreateDirectories(folder / L"Temp");
+    WriteFileAged(folder / L"ancien.tmp", 1, old);
+    WriteFileAged(folder / L"Temp\\ancien.tmp", 1, old);
+    std::wstring previous(MAX_PATH, L'\0');
+    previous.resize(::GetCurrentDirectoryW(MAX_PATH, previous.data()));
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
+    for (const wchar_t* location : {L"C:", L"Temp", L"C:Temp", L".\\Temp", L"."})
+        EXPECT_FALSE(maintenance::CleanLocation(location, cutoff, tally)) << location;
+    ::SetCurrentDirectoryW(previous.c_str());
+    EXPECT_EQ(tally.count + tally.skipped, 0);
+    EXPECT_TRUE(core::IsRegularFile(folder / L"ancien.tmp"));
+    EXPECT_TRUE(core::IsRegularFile(folder / L"Temp\\ancien.tmp"));
 }
 
 // ---- the worker -----------------------------------------------------------------------------------

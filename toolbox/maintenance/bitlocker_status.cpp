@@ -64,7 +64,8 @@ public:
             volume.volumeStatus = L"Unknown";
             if (const auto conversion = CallQuietly(space, path, L"GetConversionStatus")) {
                 volume.volumeStatus =
-                    VolumeStatusName(WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1));
+                    VolumeStatusName(WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1),
+                                     WmiInteger(conversion->get(), L"WipingStatus").value_or(0));
                 volume.encryptionPercent =
                     static_cast<int>(WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0));
             }
@@ -90,9 +91,11 @@ std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes() {
     return std::make_unique<WmiBitLockerVolumes>();
 }
 
-std::wstring VolumeStatusName(int64_t conversionStatus) {
-    constexpr const wchar_t* names[] = {L"FullyDecrypted",       L"FullyEncrypted",   L"EncryptionInProgress",
-                                        L"DecryptionInProgress", L"EncryptionPaused", L"DecryptionPaused"};
+std::wstring VolumeStatusName(int64_t conversionStatus, int64_t wipingStatus) {
+    constexpr const wchar_t* names[] = {L"FullyDecrypted",       L"FullyEncrypted",
+                                        L"EncryptionInProgress", L"DecryptionInProgress",
+                                        L"EncryptionSuspended",  L"DecryptionSuspended"};
+    if (conversionStatus == 1 && wipingStatus == 2) return L"FullyEncryptedWipeInProgress";
     return conversionStatus >= 0 && conversionStatus < 6 ? names[conversionStatus] : L"Unknown";
 }
 

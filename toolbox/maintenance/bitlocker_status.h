@@ -38,7 +38,9 @@ public:
 std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes();
 
 // The names Windows' BitLocker commands give the class's numeric values; "Unknown" for others.
-std::wstring VolumeStatusName(int64_t conversionStatus);
+// A volume's state comes from its conversion status and, for a fully encrypted volume, its
+// free-space wiping status (2: wiping in progress).
+std::wstring VolumeStatusName(int64_t conversionStatus, int64_t wipingStatus);
 std::wstring ProtectionStatusName(int64_t protectionStatus);
 std::wstring LockStatusName(int64_t lockStatus);
 

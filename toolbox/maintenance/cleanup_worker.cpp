@@ -33,6 +33,19 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) no
     return text.size() >= prefix.size() && core::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool IsSeparator(wchar_t c) noexcept {
+    return c == L'\\' || c == L'/';
+}
+
+// "X:\..." or "\\server\share...", as written: "C:", "C:Temp", "\Temp" or "Temp" depend on the
+// current folder, which the system would fill in.
+bool IsAbsolutePath(std::wstring_view path) noexcept {
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                       path[1] == L':' && IsSeparator(path[2]);
+    return drive || (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+}
+
 // Where the system says an open file is, in comparable form; empty when it cannot say.
 std::wstring FinalPathOf(HANDLE file) {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -150,7 +163,8 @@ std::wstring CleanupLogText(const core::Instant& now, std::wstring_view message,
 
 bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTally& tally) {
     // Only an absolute path names one folder whatever the current folder is.
-    if (core::PathRoot(location).empty() || !core::IsDirectory(location)) return false;
+    if (!IsAbsolutePath(location) || core::PathRoot(location).empty() || !core::IsDirectory(location))
+        return false;
     const std::wstring root = CleanupRoot(core::FullPath(location));
     if (IsDriveRoot(root)) return false;
     std::wstring rootFinal;
@@ -159,6 +173,8 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     } catch (const core::Error&) {
         return false; // a location the system cannot place is passed over
     }
+    // A location that is a link to a drive's root is that root.
+    if (IsDriveRoot(core::ComparablePath(rootFinal))) return false;
 
     // Folders still to list, each without its final separator.
     std::vector<std::wstring> pending{std::wstring(WithoutTrailingSeparators(root))};
