@@ -9,6 +9,7 @@ packages=(
   libz-mingw-w64-dev nlohmann-json3-dev googletest
   wine wine64 xvfb x11-utils imagemagick
   fonts-dejavu-core fonts-liberation python3 python3-fonttools
+  python3-cryptography
   hyperfine time
   clang-format
   qpdf poppler-utils

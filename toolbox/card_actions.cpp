@@ -5,12 +5,14 @@
 #include "destination/driver_dialogs.h"
 #include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
+#include "personal/wifi_dialogs.h"
 
 namespace orvane::ui {
 
 namespace {
 
 // Card number -> handler. The features that cards start join this table.
+// One card a line, whatever the table's length.
 // clang-format off
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
@@ -18,6 +20,7 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
     {11, personal::ShowOrvaneBrowserDialog},
+    {20, personal::ShowOrvaneWiFiDialog},
 };
 // clang-format on
 

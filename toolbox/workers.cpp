@@ -7,6 +7,7 @@
 #include "personal/files_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
+#include "personal/wifi_worker.h"
 
 namespace orvane {
 
@@ -30,6 +31,8 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::FilesRestore, FilesCopyWorker},
     {core::Mode::BrowserBackup, personal::InvokeOrvaneBrowserWorker},
     {core::Mode::BrowserRestore, personal::InvokeOrvaneBrowserWorker},
+    {core::Mode::WiFiBackup, personal::InvokeWiFiWorker},
+    {core::Mode::WiFiRestore, personal::InvokeWiFiWorker},
 };
 
 } // namespace

@@ -20,6 +20,9 @@
 //   "delay_ms"  time to wait before exiting: a sleeping or hanging tool (up to 24 hours)
 //   "dirs"      folders to create, with their parents
 //   "files"     [{"path", "text"} or {"path", "base64"}], parents created
+//   "copies"    [{"from", "into"}]: the file "from" copied into the folder "into" under its own
+//               name (created with its parents), after the files are written; a missing "from"
+//               is a bench fault
 //   "terminate" a process id (usually "{argN}") that the fake ends with exit code 1, as a
 //               process-ending tool would; exit code 128 when that process cannot be ended
 //   "runs"      [objects]: call k (k = lines in the call log before this call) merges
@@ -29,7 +32,8 @@
 // Merging replaces keys one by one: top level, then the run, then the rule (a run may bring
 // its own "rules").
 // Placeholders in stdout, stderr, terminate, dirs, file paths and file texts: {arg1}..{argN} (empty past
-// the last argument), {cwd}, {tool}.
+// the last argument), {cwd}, {tool}; {argN.value} is the text after the first '=' of argument N
+// ("folder=C:\x" gives "C:\x"; empty without '=').
 //
 // Order: log the call, create the folders, write the files, write stdout, then stderr (the
 // pair `repeat` times), wait, exit with the code. A malformed scenario, or a call that cannot
@@ -375,6 +379,10 @@ struct FileToWrite {
     std::string bytes;
 };
 
+struct FileToCopy {
+    std::string from, into; // UTF-8, placeholders expanded
+};
+
 struct Outcome {
     DWORD exitCode = 0;
     std::string out, err; // UTF-8, placeholders expanded
@@ -383,6 +391,7 @@ struct Outcome {
     DWORD delayMs = 0;
     std::vector<std::string> dirs;
     std::vector<FileToWrite> files;
+    std::vector<FileToCopy> copies;
     std::string terminate; // process id to end, placeholders expanded
 };
 
@@ -397,16 +406,25 @@ std::string Expand(std::string_view text, const Call& call) {
         }
         out.append(text.substr(i, open - i));
         const std::string_view name = text.substr(open + 1, close - open - 1);
+        const bool isValue = name.ends_with(".value");
+        const std::string_view number = name.substr(0, isValue ? name.size() - 6 : name.size());
         const bool isArg =
-            name.size() > 3 && name.starts_with("arg") &&
-            std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+            number.size() > 3 && number.starts_with("arg") &&
+            std::all_of(number.begin() + 3, number.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (name == "cwd") {
             out.append(Utf8(call.cwd));
         } else if (name == "tool") {
             out.append(Utf8(call.tool));
         } else if (isArg) {
-            const size_t n = name.size() > 9 ? SIZE_MAX : std::stoul(std::string(name.substr(3)));
-            if (n >= 1 && n <= call.args.size()) out.append(Utf8(call.args[n - 1]));
+            const size_t n = number.size() > 9 ? SIZE_MAX : std::stoul(std::string(number.substr(3)));
+            if (n >= 1 && n <= call.args.size()) {
+                const std::wstring& arg = call.args[n - 1];
+                const size_t equals = arg.find(L'=');
+                if (!isValue)
+                    out.append(Utf8(arg));
+                else if (equals != std::wstring::npos)
+                    out.append(Utf8(arg.substr(equals + 1)));
+            }
         } else {
             // Not a placeholder: keep the brace and go on after it.
             out.push_back('{');
@@ -545,6 +563,15 @@ Outcome ReadOutcome(const Json& object, const Call& call) {
             outcome.files.push_back(std::move(entry));
         }
     }
+    if (object.contains("copies")) {
+        if (!object["copies"].is_array()) Fault("scenario: \"copies\" must be a list");
+        for (const auto& copy : object["copies"]) {
+            if (!copy.is_object() || !copy.contains("from") || !copy.contains("into"))
+                Fault("scenario: every copy needs a \"from\" and an \"into\"");
+            outcome.copies.push_back(
+                {Expand(TextField(copy, "from"), call), Expand(TextField(copy, "into"), call)});
+        }
+    }
     return outcome;
 }
 
@@ -571,6 +598,13 @@ DWORD Perform(const Outcome& outcome) {
         CreateFolders(Wide(dir));
     for (const auto& file : outcome.files)
         WriteWholeFile(Wide(file.path), file.bytes);
+    for (const auto& copy : outcome.copies) {
+        const std::wstring from = WithBackslashes(Wide(copy.from));
+        const auto bytes = ReadFileBytes(from);
+        if (!bytes) Fault("copies: cannot read " + copy.from);
+        CreateFolders(Wide(copy.into));
+        WriteWholeFile(JoinPath(Wide(copy.into), from.substr(from.find_last_of(L'\\') + 1)), *bytes);
+    }
     const std::string out = Encode(outcome.out, outcome.encoding);
     const std::string err = Encode(outcome.err, outcome.encoding);
     for (DWORD turn = 0; turn < outcome.repeat; ++turn) {

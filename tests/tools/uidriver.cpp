@@ -14,6 +14,9 @@
 //   uidriver focus <title>
 //   uidriver selection <title> <selector>   start and end of the selection of an edit or rich edit
 //   uidriver volume <drive>...              drive type, volume serial and label of each drive (E: ...)
+//   uidriver grid <title> <selector>        a list view in report mode: its column headers, then
+//                                           one line per row with its check box and cell texts
+//   uidriver gridcheck <title> <selector> <row> <on|off>   ticks or clears a row's check box
 //
 // Only visible top-level windows count. A title matches exactly; a title ending in '*' matches
 // as a prefix. Selectors: text=<text> (a bare argument means text=), id=<decimal>,
@@ -25,6 +28,7 @@
 // Exit code 0 on success, 1 on failure or time-out with a one-line reason on stderr.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <nlohmann/json.hpp>
 
@@ -702,6 +706,114 @@ void RunVolume(Args args) {
     }
 }
 
+// A block of memory inside the process that owns a control, for the list view and header
+// messages whose structures and texts must lie in that process.
+class RemoteBlock {
+public:
+    RemoteBlock(HWND control, size_t size) : size_(size) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(control, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (!process_) Fail("cannot open the process of the control");
+        base_ = static_cast<char*>(
+            VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!base_) {
+            CloseHandle(process_);
+            Fail("cannot allocate memory in the process of the control");
+        }
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+    ~RemoteBlock() {
+        VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+        CloseHandle(process_);
+    }
+    char* at(size_t offset) const { return base_ + offset; }
+    void Write(size_t offset, const void* data, size_t size) const {
+        if (!WriteProcessMemory(process_, base_ + offset, data, size, nullptr))
+            Fail("cannot write to the process");
+    }
+    void Read(size_t offset, void* data, size_t size) const {
+        if (!ReadProcessMemory(process_, base_ + offset, data, size, nullptr))
+            Fail("cannot read the process");
+    }
+
+private:
+    size_t size_;
+    HANDLE process_ = nullptr;
+    char* base_ = nullptr;
+};
+
+constexpr size_t kRemoteText = 1024; // characters of a cell or header read at most
+
+HWND RequireListView(Args args) {
+    HWND top = RequireWindow(TitlePattern(args[0]));
+    HWND control = RequireControl(top, args[1]);
+    if (!EqualsIgnoringCase(ClassName(control), WC_LISTVIEWW))
+        Fail("not a list view: " + Utf8(ClassName(control)));
+    return control;
+}
+
+std::wstring RemoteText(const RemoteBlock& block, size_t offset, LRESULT length) {
+    std::wstring text(kRemoteText, L'\0');
+    block.Read(offset, text.data(), kRemoteText * sizeof(wchar_t));
+    text.resize(std::min<size_t>(size_t(std::max<LRESULT>(length, 0)), kRemoteText - 1));
+    return text;
+}
+
+void RunGrid(Args args) {
+    HWND grid = RequireListView(args);
+    const size_t textAt = std::max(sizeof(LVITEMW), sizeof(HDITEMW));
+    RemoteBlock block(grid, textAt + kRemoteText * sizeof(wchar_t));
+    Json headers = Json::array();
+    const HWND header = HWND(Send(grid, LVM_GETHEADER).value_or(0));
+    const int columns = header ? int(Send(header, HDM_GETITEMCOUNT).value_or(0)) : 0;
+    for (int column = 0; column < columns; ++column) {
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = reinterpret_cast<wchar_t*>(block.at(textAt));
+        item.cchTextMax = int(kRemoteText);
+        block.Write(0, &item, sizeof item);
+        if (!Send(header, HDM_GETITEMW, WPARAM(column), LPARAM(block.at(0))).value_or(0))
+            Fail("the header did not answer HDM_GETITEM");
+        std::wstring text(kRemoteText, L'\0');
+        block.Read(textAt, text.data(), kRemoteText * sizeof(wchar_t));
+        text.resize(wcsnlen(text.c_str(), kRemoteText));
+        headers.push_back(Utf8(text));
+    }
+    Emit(Json{{"headers", headers}});
+    const int rows = int(Send(grid, LVM_GETITEMCOUNT).value_or(0));
+    for (int row = 0; row < rows; ++row) {
+        Json cells = Json::array();
+        for (int column = 0; column < std::max(columns, 1); ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.pszText = reinterpret_cast<wchar_t*>(block.at(textAt));
+            item.cchTextMax = int(kRemoteText);
+            block.Write(0, &item, sizeof item);
+            const LRESULT length = Send(grid, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block.at(0))).value_or(0);
+            cells.push_back(Utf8(RemoteText(block, textAt, length)));
+        }
+        const LRESULT state = Send(grid, LVM_GETITEMSTATE, WPARAM(row), LVIS_STATEIMAGEMASK).value_or(0);
+        Emit(Json{{"row", row}, {"checked", ((state & LVIS_STATEIMAGEMASK) >> 12) == 2}, {"cells", cells}});
+    }
+}
+
+void RunGridCheck(Args args) {
+    HWND grid = RequireListView(args);
+    const auto row = ParseDecimal(args[2]);
+    if (!row) Fail("bad row: " + Utf8(args[2]));
+    if (args[3] != L"on" && args[3] != L"off") Fail("check state must be on or off");
+    RemoteBlock block(grid, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(args[3] == L"on" ? 2 : 1);
+    block.Write(0, &item, sizeof item);
+    if (!Send(grid, LVM_SETITEMSTATE, WPARAM(*row), LPARAM(block.at(0))).value_or(0))
+        Fail("the list view refused the state of row " + Utf8(args[2]));
+    Emit(Json{{"command", "gridcheck"}, {"row", *row}, {"checked", args[3] == L"on"}});
+}
+
 struct Command {
     std::wstring_view name;
     size_t minArgs, maxArgs;
@@ -713,13 +825,13 @@ constexpr Command kCommands[] = {
     {L"list", 1, 1, RunList},     {L"msgbox", 1, 2, RunMsgbox}, {L"click", 2, 2, RunClick},
     {L"type", 3, 3, RunType},     {L"check", 2, 3, RunCheck},   {L"close", 1, 1, RunClose},
     {L"focus", 1, 1, RunFocus},   {L"volume", 1, 5, RunVolume}, {L"selection", 2, 2, RunSelection},
-    {L"choose", 3, 3, RunChoose},
+    {L"choose", 3, 3, RunChoose}, {L"grid", 2, 2, RunGrid},     {L"gridcheck", 4, 4, RunGridCheck},
 };
 
 void Run(const std::vector<std::wstring>& args) {
     if (args.empty())
         Fail("usage: uidriver <wait|gone|window|list|msgbox|click|type|check|choose|close|focus|volume|"
-             "selection> <title> ...");
+             "selection|grid|gridcheck> <title> ...");
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) Fail("unknown command: " + Utf8(args[0]));

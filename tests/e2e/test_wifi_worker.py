@@ -1,0 +1,208 @@
+"""The Wi-Fi worker (modes WiFiBackup and WiFiRestore) run for real under Wine against a fake
+netsh.exe in the prefix's system folder (Wine's own netsh.exe is replaced through
+WINEDLLOVERRIDES). The archives it writes are opened with the independent reader of
+orvane_wifi.py, and the archives it restores are written by the independent writer. The
+refusals before any tool runs are unit tests (tests/personal/wifi_worker_test.cpp)."""
+
+import json
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from orvane_bench import Bench
+from orvane_wifi import netsh_scenario, open_archive, profile_files, seal, zip_entries
+
+bench = Bench()
+
+PASSWORD = "Mot-de-passe d'été 2024 ÿ"
+ARCHIVE = "Tous-les-reseaux.orvwifi"
+WRONG = "Mot de passe incorrect ou archive endommagée."
+
+
+def win(path: Path) -> str:
+    return Bench.windows_path(path)
+
+
+class WifiWorker(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.toolbox = bench.artifact("OrvaneToolbox")
+        cls.tool = bench.artifact("orvane_wifi_tool")
+        cls.fake_dir = bench.fake_dir
+        cls.imported = cls.fake_dir / "imported"
+
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="orvane-wifi-"))
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.pc = self.work / "Disque" / "PC de l'atelier"
+        self.archive = self.pc / "WiFi" / ARCHIVE
+        self.log = self.work / "Orvane_WiFiBackup.log"
+        self.result = self.work / "Orvane_Result.json"
+        self.key = self.work / "Orvane_WiFiKey.dat"
+        self.set_password(PASSWORD)
+        self.addCleanup(bench.remove_fake, "netsh.exe")
+        shutil.rmtree(self.imported, ignore_errors=True)
+        self.temp = bench.temp_dir()
+        self.before = set(self.temp.glob("Orvane_WiFi_*"))
+
+    def set_password(self, password: str) -> None:
+        clear = self.work / "clear.txt"
+        clear.write_bytes(password.encode("utf-8"))
+        run = bench.run(self.tool, "protect-secret", win(clear), win(self.key))
+        clear.unlink()
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+    def run_mode(self, action: str, scenario: dict) -> tuple[int, dict]:
+        bench.install_fake("netsh.exe", scenario)
+        process = bench.run(self.toolbox, "-Action", action, "-Target", win(self.pc), "-LogPath", win(self.log),
+                            "-ResultPath", win(self.result), "-PasswordFile", win(self.key),
+                            env=bench.env(overrides=bench.fake_overrides("netsh.exe")), timeout=300)
+        record = json.loads(self.result.read_bytes().decode("utf-8-sig"))
+        self.assertEqual(set(self.temp.glob("Orvane_WiFi_*")), self.before, "the private work folder was left")
+        return process.returncode, record
+
+    def scenario(self, **kwargs) -> dict:
+        return netsh_scenario("C:\\orvane-fakes", **kwargs)
+
+    def log_lines(self) -> list[str]:
+        data = self.log.read_bytes()
+        self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
+        return data[3:].decode("utf-8").split("\r\n")[:-1]
+
+    def expect(self, record: dict, action: str, success: bool, message: str, count: int) -> None:
+        self.assertEqual(record, {"Action": action, "Target": win(self.pc), "Log": win(self.log), "Count": count,
+                                  "Success": success, "Message": message})
+
+    def backup(self) -> dict:
+        code, record = self.run_mode("WiFiBackup", self.scenario())
+        self.assertEqual(code, 0, record)
+        return record
+
+    # ---- backup ----------------------------------------------------------------------------
+
+    def test_backup_of_five_profiles(self):
+        record = self.backup()
+        archive_win = win(self.archive)
+        message = f"5 réseau(x) Wi-Fi sauvegardé(s) en archive chiffrée dans : {archive_win}"
+        self.expect(record, "WiFiBackup", True, message, 5)
+        self.assertEqual(self.log_lines(), [f"Fin : {message}"])
+
+        # The plaintext: one entry per exported file, at the root, names and bytes unchanged.
+        entries = zip_entries(open_archive(self.archive.read_bytes(), PASSWORD))
+        self.assertEqual(entries, dict(sorted(profile_files().items(), key=lambda item: item[0].lower())))
+
+        receipt = json.loads((self.pc / ".Orvane-Controles" / "WiFi.json").read_bytes().decode("utf-8-sig"))
+        self.assertEqual((receipt["Success"], receipt["Verified"], receipt["Notice"]),
+                         (True, False, "5 profils archivés et chiffrés."))
+
+        # The export: one call, by the expected arguments, into XML of a private work folder.
+        calls = bench.fake_calls("netsh.exe")
+        self.assertEqual(len(calls), 1)
+        args = calls[0]["args"]
+        self.assertEqual(args[:3] + args[4:], ["wlan", "export", "profile", "key=clear"])
+        temp = bench.paths()["TEMP"]
+        self.assertRegex(args[3], "^folder=" + temp.replace("\\", "\\\\") + r"\\Orvane_WiFi_[0-9a-f]{32}\\XML$")
+
+        # The password is nowhere: not in the tool's command line, the log, the record, or any
+        # byte written on the backup drive (UTF-8 and UTF-16), nor any key in clear.
+        written = [p for p in self.work.rglob("*") if p.is_file() and p != self.key] + \
+                  [bench.fake_dir / "netsh.calls.jsonl"]
+        self.assertTrue(written)
+        secrets = [PASSWORD] + [key for key in ("cle-maison-2024", "Sésame ouvre-toi", "chambre 42")]
+        for path in written:
+            data = path.read_bytes()
+            for secret in secrets:
+                for encoding in ("utf-8", "utf-16-le"):
+                    self.assertNotIn(secret.encode(encoding), data, f"{secret!r} in {path}")
+
+        # A second backup replaces the archive: only the newest exists.
+        first = self.archive.read_bytes()
+        self.backup()
+        self.assertNotEqual(self.archive.read_bytes(), first)
+        self.assertEqual(sorted(p.name for p in self.archive.parent.iterdir()), [ARCHIVE])
+
+    def test_failed_exports_leave_an_earlier_archive_untouched(self):
+        self.archive.parent.mkdir(parents=True)
+        self.archive.write_bytes(b"archive precedente")
+        cases = [
+            ({"exit": 1, "encoding": "oem", "stdout": "Le service de configuration automatique WLAN n'est pas "
+              "démarré.\r\nRéessayez.\r\n"},
+             "Export Wi-Fi impossible : Le service de configuration automatique WLAN n'est pas démarré. Réessayez."),
+            ({"stdout": "Aucun profil.\r\n"}, "Aucun profil Wi-Fi exportable sur ce PC."),
+        ]
+        for export, message in cases:
+            with self.subTest(message):
+                self.log.unlink(missing_ok=True)
+                code, record = self.run_mode("WiFiBackup", self.scenario(export=export))
+                self.assertEqual(code, 1)
+                self.expect(record, "WiFiBackup", False, message, 0)
+                self.assertEqual(self.log_lines(), [f"ERREUR : {message}"])
+                self.assertEqual(self.archive.read_bytes(), b"archive precedente")
+                self.assertFalse((self.pc / ".Orvane-Controles").exists())
+
+    # ---- restore ---------------------------------------------------------------------------
+
+    def test_restore_adds_every_profile_and_logs_a_failed_one(self):
+        profiles = profile_files()
+        self.archive.parent.mkdir(parents=True)
+        # An archive of another writer, with a profile in a sub-folder and a non-XML entry.
+        import io
+        import zipfile
+        stream = io.BytesIO()
+        with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as archive:
+            for index, (name, data) in enumerate(profiles.items()):
+                archive.writestr(("Anciens/" if index == 4 else "") + name, data)
+            archive.writestr("lisez-moi.txt", b"pas un profil")
+        self.archive.write_bytes(seal(stream.getvalue(), PASSWORD))
+
+        # A folder left by a killed worker goes with the next run.
+        stale = self.temp / ("Orvane_WiFi_" + "ab" * 16)
+        (stale / "XML").mkdir(parents=True)
+        (stale / "XML" / "vieux.xml").write_bytes(b"<cle en clair/>")
+
+        code, record = self.run_mode("WiFiRestore", self.scenario(failing="Box_Maison"))
+        self.assertFalse(stale.exists())
+        message = ("4 profil(s) Wi-Fi restauré(s) sur 5 présents dans la sauvegarde. Certains Wi-Fi "
+                   "d'entreprise peuvent nécessiter une réauthentification.")
+        self.assertEqual(code, 0, record)
+        self.expect(record, "WiFiRestore", True, message, 4)
+        self.assertEqual(self.log_lines(), [
+            "Impossible : Wi-Fi-Box_Maison.xml : Le profil n'a pas été ajouté : paramètre incorrect.",
+            f"Fin : {message}"])
+
+        calls = bench.fake_calls("netsh.exe")
+        self.assertEqual(len(calls), 5)
+        for call in calls:
+            self.assertEqual([call["args"][i] for i in (0, 1, 2, 4)], ["wlan", "add", "profile", "user=all"])
+            self.assertTrue(call["args"][3].startswith("filename="), call["args"])
+        imported = {p.name: p.read_bytes() for p in self.imported.iterdir()}
+        self.assertEqual(imported, {name: data for name, data in profiles.items() if "Box_Maison" not in name})
+
+    def test_a_wrong_password_adds_nothing(self):
+        self.archive.parent.mkdir(parents=True)
+        self.archive.write_bytes(seal(b"PK\x05\x06" + bytes(18), "un autre mot de passe"))
+        code, record = self.run_mode("WiFiRestore", self.scenario())
+        self.assertEqual(code, 1)
+        self.expect(record, "WiFiRestore", False, WRONG, 0)
+        self.assertEqual(bench.fake_calls("netsh.exe"), [])
+
+    def test_an_entry_leading_outside_fails_the_restore(self):
+        import io
+        import zipfile
+        stream = io.BytesIO()
+        with zipfile.ZipFile(stream, "w") as archive:
+            archive.writestr("Wi-Fi-Bon.xml", profile_files()["Wi-Fi-Box_Maison.xml"])
+            archive.writestr("..\\..\\Evade.xml", b"<WLANProfile/>")
+        self.archive.parent.mkdir(parents=True)
+        self.archive.write_bytes(seal(stream.getvalue(), PASSWORD))
+        code, record = self.run_mode("WiFiRestore", self.scenario())
+        self.assertEqual(code, 1)
+        self.expect(record, "WiFiRestore", False,
+                    "Entrée ZIP hors du dossier d'extraction refusée : ..\\..\\Evade.xml", 0)
+        self.assertEqual(bench.fake_calls("netsh.exe"), [])
+        self.assertEqual(list(self.temp.rglob("Evade.xml")), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

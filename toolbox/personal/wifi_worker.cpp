@@ -1,0 +1,321 @@
+#include "personal/wifi_worker.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
+#include "core/error.h"
+#include "core/exchange.h"
+#include "core/files.h"
+#include "core/modes.h"
+#include "core/process.h"
+#include "core/records.h"
+#include "core/secret.h"
+#include "core/text.h"
+#include "core/tool.h"
+#include "core/unique_handle.h"
+#include "core/worker.h"
+#include "personal/wifi_archive.h"
+#include "personal/zip.h"
+
+namespace orvane::personal {
+
+namespace {
+
+using core::Error;
+using core::JoinPath;
+
+constexpr wchar_t kNoAdminMessage[] = L"Droits administrateur requis pour exporter les clés Wi-Fi.";
+constexpr wchar_t kNoTargetMessage[] = L"Dossier de PC manquant.";
+constexpr wchar_t kShortPasswordMessage[] = L"Mot de passe trop court (minimum 8 caractères).";
+constexpr wchar_t kNoProfileMessage[] = L"Aucun profil Wi-Fi exportable sur ce PC.";
+constexpr wchar_t kNoArchiveMessage[] = L"Archive Wi-Fi introuvable dans cette sauvegarde.";
+constexpr size_t kShortestPassword = 8;
+
+// The private work folder: created with its lock held, removed with everything in it when the
+// run ends, whatever the outcome.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::wstring& tempFolder)
+        : path_(JoinPath(tempFolder, kWifiWorkPrefix + core::NewGuidText())) {
+        if (!::CreateDirectoryW(core::ExtendedLengthPath(path_).c_str(), nullptr))
+            core::ThrowFileError(L"créer", path_, ::GetLastError());
+        lock_.reset(::CreateFileW(core::ExtendedLengthPath(JoinPath(path_, kWifiWorkLock)).c_str(),
+                                  GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!lock_) {
+            const DWORD error = ::GetLastError();
+            core::RemoveTree(path_);
+            core::ThrowFileError(L"créer", JoinPath(path_, kWifiWorkLock), error);
+        }
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
+        lock_.reset();
+        core::RemoveTree(path_);
+    }
+    std::wstring operator/(std::wstring_view name) const { return JoinPath(path_, name); }
+
+private:
+    std::wstring path_;
+    core::UniqueHandle lock_;
+};
+
+void Log(const std::wstring& logPath, std::wstring_view line) {
+    if (!core::IsBlank(logPath)) core::AppendLogLine(logPath, line);
+}
+
+struct Listed {
+    std::wstring name;
+    bool folder;
+};
+
+std::vector<Listed> ListFolder(const std::wstring& folder) {
+    std::vector<Listed> items;
+    WIN32_FIND_DATAW data;
+    core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(JoinPath(folder, L"*")).c_str(),
+                                             FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return items;
+        core::ThrowFileError(L"lire", folder, error);
+    }
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        items.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(find.get(), &data));
+    std::sort(items.begin(), items.end(),
+              [](const Listed& a, const Listed& b) { return core::LessIgnoringCase(a.name, b.name); });
+    return items;
+}
+
+// The XML files of a folder (and of its sub-folders when `recursive`): a folder's files by
+// name, then its sub-folders by name.
+void ListXmlFiles(const std::wstring& folder, bool recursive, std::vector<std::wstring>& files) {
+    const std::vector<Listed> items = ListFolder(folder);
+    for (const auto& item : items)
+        if (!item.folder && HasXmlExtension(item.name)) files.push_back(JoinPath(folder, item.name));
+    if (!recursive) return;
+    for (const auto& item : items)
+        if (item.folder) ListXmlFiles(JoinPath(folder, item.name), true, files);
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// The archive takes its final place in one step: a copy beside it on the backup medium, then a
+// rename over the earlier archive on that same volume.
+void PublishArchive(const std::wstring& staged, const std::wstring& archive, const std::wstring& folder) {
+    const std::wstring side = JoinPath(folder, L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
+    try {
+        if (!::CopyFileW(core::ExtendedLengthPath(staged).c_str(), core::ExtendedLengthPath(side).c_str(),
+                         TRUE))
+            core::ThrowFileError(L"copier " + staged + L" vers", side, ::GetLastError());
+        const DWORD error = core::RetryWhileShared(
+            [&] {
+                return ::MoveFileExW(core::ExtendedLengthPath(side).c_str(),
+                                     core::ExtendedLengthPath(archive).c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+            },
+            core::kReplaceHold);
+        if (error != ERROR_SUCCESS) core::ThrowFileError(L"remplacer", archive, error);
+    } catch (...) {
+        core::DeleteIfPresent(side);
+        throw;
+    }
+}
+
+std::wstring RunNetsh(const WifiWorkerSystem& system, const std::vector<std::wstring>& arguments,
+                      DWORD& code) {
+    const core::ToolRun run = core::RunTool(system.netsh, arguments);
+    code = run.exitCode;
+    return JoinedOutputLines(core::ToolOutputText(run.output));
+}
+
+size_t Backup(const core::Parameters& p, const WifiWorkerSystem& system, const WorkFolder& work,
+              std::wstring_view secret, std::wstring& message) {
+    const std::wstring xml = work / L"XML";
+    core::CreateDirectories(xml);
+    DWORD code = 0;
+    const std::wstring output = RunNetsh(system, WifiExportArguments(xml), code);
+    if (code != 0) throw Error(L"Export Wi-Fi impossible : " + output);
+
+    std::vector<std::wstring> files;
+    ListXmlFiles(xml, false, files);
+    if (files.empty()) throw Error(kNoProfileMessage);
+    ZipWriter zip;
+    for (const auto& file : files) {
+        const WipedBytes content(core::ReadWholeFile(file));
+        zip.Add(FileNameOf(file), content.view());
+    }
+    {
+        const WipedBytes bytes(zip.Finish());
+        core::WriteWholeFile(work / L"profiles.zip", bytes.view());
+    }
+
+    // An elevated write into the backup tree: the folders must be where their paths say.
+    const std::wstring folder = JoinPath(p.target, kWifiCategory);
+    core::CheckWriteTarget(folder, system.finalPath);
+    core::CheckWriteTarget(JoinPath(p.target, core::kReceiptFolder), system.finalPath);
+    core::CreateDirectories(folder);
+    core::CheckWriteTarget(folder, system.finalPath);
+
+    ProtectOrvaneFile(work / L"profiles.zip", work / L"profiles.orvwifi", secret);
+    const std::wstring archive = WifiArchivePath(p.target);
+    PublishArchive(work / L"profiles.orvwifi", archive, folder);
+    core::SaveOrvaneReceipt(p.target, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
+    message = WifiBackupMessage(files.size(), archive);
+    return files.size();
+}
+
+size_t Restore(const core::Parameters& p, const WifiWorkerSystem& system, const WorkFolder& work,
+               std::wstring_view secret, std::wstring& message) {
+    const std::wstring archive = WifiArchivePath(p.target);
+    if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
+    UnprotectOrvaneFile(archive, work / L"profiles.zip", secret);
+    const std::wstring xml = work / L"XML";
+    core::CreateDirectories(xml);
+    {
+        const WipedBytes bytes(core::ReadWholeFile(work / L"profiles.zip"));
+        ExtractZip(bytes.view(), xml);
+    }
+    std::vector<std::wstring> files;
+    ListXmlFiles(xml, true, files);
+    size_t count = 0;
+    for (const auto& file : files) {
+        core::TestOrvaneCancel(p.stopPath);
+        DWORD code = 0;
+        const std::wstring output = RunNetsh(system, WifiImportArguments(file), code);
+        if (code == 0)
+            ++count;
+        else
+            Log(p.logPath, L"Impossible : " + FileNameOf(file) + L" : " + output);
+    }
+    message = WifiRestoreMessage(count, files.size());
+    return count;
+}
+
+} // namespace
+
+// ---- plain decisions --------------------------------------------------------------------------
+
+std::wstring WifiArchivePath(std::wstring_view pcFolder) {
+    return JoinPath(JoinPath(pcFolder, kWifiCategory), kWifiArchiveName);
+}
+
+std::vector<std::wstring> WifiExportArguments(std::wstring_view xmlFolder) {
+    return {L"wlan", L"export", L"profile", L"folder=" + std::wstring(xmlFolder), L"key=clear"};
+}
+
+std::vector<std::wstring> WifiImportArguments(std::wstring_view xmlFile) {
+    return {L"wlan", L"add", L"profile", L"filename=" + std::wstring(xmlFile), L"user=all"};
+}
+
+std::wstring JoinedOutputLines(std::wstring_view output) {
+    std::wstring joined;
+    bool first = true;
+    while (!output.empty()) {
+        size_t stop = output.find(L'\n');
+        std::wstring_view line = output.substr(0, stop);
+        output = stop == std::wstring_view::npos ? std::wstring_view() : output.substr(stop + 1);
+        if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+        if (!first) joined += L' ';
+        joined += line;
+        first = false;
+    }
+    return joined;
+}
+
+bool IsWifiWorkFolderName(std::wstring_view name) noexcept {
+    const std::wstring_view prefix = kWifiWorkPrefix;
+    if (name.size() != prefix.size() + 32 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+}
+
+bool HasXmlExtension(std::wstring_view name) noexcept {
+    return name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".xml");
+}
+
+std::wstring WifiBackupMessage(size_t count, std::wstring_view archive) {
+    return std::to_wstring(count) + L" réseau(x) Wi-Fi sauvegardé(s) en archive chiffrée dans : " +
+           std::wstring(archive);
+}
+
+std::wstring WifiRestoreMessage(size_t count, size_t total) {
+    return std::to_wstring(count) + L" profil(s) Wi-Fi restauré(s) sur " + std::to_wstring(total) +
+           L" présents dans la sauvegarde. Certains Wi-Fi d'entreprise peuvent nécessiter une "
+           L"réauthentification.";
+}
+
+std::wstring WifiReceiptNotice(size_t count) {
+    return std::to_wstring(count) + L" profils archivés et chiffrés.";
+}
+
+void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept {
+    try {
+        for (const auto& item : ListFolder(tempFolder)) {
+            if (!item.folder || !IsWifiWorkFolderName(item.name)) continue;
+            const std::wstring folder = JoinPath(tempFolder, item.name);
+            const DWORD attributes = ::GetFileAttributesW(core::ExtendedLengthPath(folder).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            // A live worker holds its lock without sharing: the delete then fails and its folder stays.
+            const std::wstring lock = core::ExtendedLengthPath(JoinPath(folder, kWifiWorkLock));
+            if (!::DeleteFileW(lock.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+            core::RemoveTree(folder);
+        }
+    } catch (...) {
+    }
+}
+
+// ---- the worker -------------------------------------------------------------------------------
+
+WifiWorkerSystem SystemWifiWorker() {
+    return {[] { return core::TestOrvaneAdmin(); }, core::SystemToolPath(L"netsh.exe"), core::TempFolder(),
+            core::SystemFinalPath};
+}
+
+int InvokeWiFiWorker(const core::Parameters& parameters) {
+    return RunWiFiWorker(parameters, SystemWifiWorker());
+}
+
+int RunWiFiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system) {
+    core::Record start;
+    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
+    start["Target"] = core::WideToUtf8(parameters.target);
+    start["Log"] = core::WideToUtf8(parameters.logPath);
+    start["Count"] = 0;
+    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+        bool success = false;
+        std::wstring message;
+        size_t count = 0;
+        try {
+            if (!system.isAdmin()) throw Error(kNoAdminMessage);
+            if (core::IsBlank(p.target)) throw Error(kNoTargetMessage);
+            const core::SecretText secret = core::ReadOrvaneSecret(p.passwordFile);
+            if (secret.size() < kShortestPassword) throw Error(kShortPasswordMessage);
+
+            RemoveAbandonedWifiFolders(system.tempFolder);
+            const WorkFolder work(system.tempFolder);
+            count = p.action == core::Mode::WiFiRestore ? Restore(p, system, work, secret.view(), message)
+                                                        : Backup(p, system, work, secret.view(), message);
+            Log(p.logPath, L"Fin : " + message);
+            success = true;
+        } catch (...) {
+            message = core::CurrentExceptionMessage();
+            core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);
+        }
+        record["Success"] = success;
+        record["Message"] = core::WideToUtf8(message);
+        record["Count"] = static_cast<int64_t>(count);
+    });
+}
+
+} // namespace orvane::personal
