@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "diagnostics/bilan_dialog.h"
 #include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
 #include "personal/wifi_dialogs.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
+    {3, diagnostics::ShowOrvaneBilan},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
     {11, personal::ShowOrvaneBrowserDialog},
