@@ -235,7 +235,17 @@ class WifiDialogs(unittest.TestCase):
         bench.ui("close", PICKER)
         bench.ui("gone", PICKER, "10000")
         self.assertTrue(files.window_exists(WIFI))
-        bench.ui("close", WIFI)
+
+        # Picking a file that is not an archive: the memory pair's not-recognised message.
+        other = self.root / "bravo" / "notes.orvwifi"
+        other.write_bytes(b"ORVWIFI1 mais trop court")
+        bench.ui("click", WIFI, "LIRE / MODIFIER UNE SAUVEGARDE WI-FI")
+        bench.ui("wait", PICKER, "15000")
+        bench.ui("type", PICKER, "class=Edit", f"E:\\{ROOT}\\bravo\\notes.orvwifi")
+        bench.ui("click", PICKER, "Open")
+        box = files.answer("Orvane - Wi-Fi", 0)
+        self.assertEqual(box["text"], "Lecture impossible : Ce fichier n'est pas une archive Wi-Fi Orvane reconnue.")
+        self.assertFalse(files.window_exists(WIFI))
         self.finish()
 
 

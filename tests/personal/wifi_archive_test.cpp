@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core/scratch.h"
+#include "error_text.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "personal/wifi_archive.h"
@@ -24,14 +25,7 @@ std::string Hex(std::string_view bytes) {
     return text;
 }
 
-template <typename F> std::wstring MessageOf(F&& call) {
-    try {
-        call();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return L"(no error)";
-}
+using test::MessageOf;
 
 // RFC 7914 section 11 and the RFC 6070 inputs with HMAC-SHA-256.
 TEST(WifiArchive, Pbkdf2Sha256GivesThePublishedVectors) {

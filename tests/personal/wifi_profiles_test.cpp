@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core/scratch.h"
+#include "error_text.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "personal/wifi_archive.h"
@@ -16,14 +17,7 @@
 namespace orvane::personal {
 namespace {
 
-template <typename F> std::wstring MessageOf(F&& call) {
-    try {
-        call();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return L"(no error)";
-}
+using test::MessageOf;
 
 std::string Profile(const std::string& name, const std::string& auth, const std::string& key) {
     const std::string shared = key.empty() ? ""

@@ -10,6 +10,8 @@
 //                                           folders, in the order of a sorted walk)
 //   wifi_tool zip-extract      ZIP FOLDER
 //   wifi_tool protect-secret   PASSWORD_FILE OUT   (the window's password file: DPAPI, this user)
+//   wifi_tool time-open        ARCHIVE PASSWORD_FILE ROUNDS   (prints the milliseconds of each
+//                                           Unprotect-OrvaneWifiMemory, one per line)
 //
 // Exit 0 on success; 1 with the error's message (UTF-8) on standard error; 2 for bad usage.
 #include <windows.h>
@@ -61,6 +63,23 @@ int Run(const std::vector<std::wstring>& args) {
         personal::ZipWriter writer;
         AddFolder(writer, args[3], L"");
         core::WriteWholeFile(args[2], writer.Finish());
+        return 0;
+    }
+    if (args.size() == 5 && args[1] == L"time-open") {
+        const std::wstring password = core::Utf8ToWide(core::ReadWholeFile(args[3]));
+        LARGE_INTEGER frequency, start, end;
+        ::QueryPerformanceFrequency(&frequency);
+        std::string lines;
+        for (int round = 0, rounds = std::stoi(args[4]); round < rounds; ++round) {
+            ::QueryPerformanceCounter(&start);
+            personal::UnprotectOrvaneWifiMemory(args[2], password);
+            ::QueryPerformanceCounter(&end);
+            lines +=
+                std::to_string(1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart)) +
+                "\n";
+        }
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), lines.data(), DWORD(lines.size()), &written, nullptr);
         return 0;
     }
     if (args.size() == 4 && args[1] == L"protect-secret") {

@@ -13,6 +13,7 @@
 #include "core/secret.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "personal/wifi_places.h"
 #include "personal/wifi_worker.h"
 
 namespace orvane::personal {
@@ -121,6 +122,73 @@ TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {
         core::UniqueFind find(::FindFirstFileW((scratch / L"Orvane_WiFi_*").c_str(), &data));
         EXPECT_FALSE(find) << c.message;
     }
+}
+
+} // namespace
+} // namespace orvane::personal
+
+namespace orvane::personal {
+namespace {
+
+TEST(WifiPlaces, DesktopCDestinationThenTheFoldersOfTheRoots) {
+    const auto folders = [](const std::wstring& root) {
+        if (root == L"E:\\Sauvegarde Tools Orvane")
+            return std::vector<std::wstring>{L"zulu", L"Atelier", L"bravo"};
+        if (root == L"F:\\Sauvegarde Tools Orvane") return std::vector<std::wstring>{L"Atelier"};
+        return std::vector<std::wstring>{};
+    };
+    const std::vector<std::wstring> roots = {L"E:\\Sauvegarde Tools Orvane", L"F:\\Sauvegarde Tools Orvane",
+                                             L"G:\\Vide"};
+    const std::wstring desktop = L"C:\\Users\\moi\\OneDrive\\Bureau";
+    struct Case {
+        const char* what;
+        bool set;
+        std::wstring root, pc;
+        std::vector<std::wstring> texts;
+        size_t selected;
+    };
+    const std::wstring bureau = L"BUREAU WINDOWS — Sauvegarde Wi-Fi Orvane",
+                       disque = L"DISQUE C: — Sauvegarde Wi-Fi Orvane";
+    const std::wstring atelier = L"Atelier [Sauvegarde Tools Orvane]";
+    const Case cases[] = {
+        {"no destination",
+         false,
+         L"D:\\Sauvegarde Tools Orvane",
+         L"",
+         {bureau, disque, atelier, L"bravo [Sauvegarde Tools Orvane]", L"zulu [Sauvegarde Tools Orvane]",
+          atelier},
+         0},
+        {"destination among the folders: the first of that text",
+         true,
+         L"E:\\Sauvegarde Tools Orvane",
+         L"Atelier",
+         {bureau, disque, atelier, L"bravo [Sauvegarde Tools Orvane]", L"zulu [Sauvegarde Tools Orvane]",
+          atelier},
+         2},
+        {"destination not yet on disk: added third",
+         true,
+         L"H:\\Sauvegarde Tools Orvane",
+         L"Nouveau",
+         {bureau, disque, L"Nouveau [Sauvegarde Tools Orvane]", atelier, L"bravo [Sauvegarde Tools Orvane]",
+          L"zulu [Sauvegarde Tools Orvane]", atelier},
+         2},
+    };
+    for (const auto& c : cases) {
+        const WifiPlaces places = BuildWifiPlaces(desktop, c.set, c.root, c.pc, roots, folders);
+        std::vector<std::wstring> texts;
+        for (const auto& item : places.items)
+            texts.push_back(item.text);
+        EXPECT_EQ(texts, c.texts) << c.what;
+        EXPECT_EQ(places.selected, c.selected) << c.what;
+        EXPECT_EQ(places.items[0].folder, L"C:\\Users\\moi\\OneDrive\\Bureau\\Sauvegarde Wi-Fi Orvane");
+        EXPECT_EQ(places.items[1].folder, L"C:\\Sauvegarde Wi-Fi Orvane");
+        // Two items of the same text keep their own folders.
+        EXPECT_EQ(places.items.back().folder, L"F:\\Sauvegarde Tools Orvane\\Atelier") << c.what;
+    }
+    EXPECT_EQ(BuildWifiPlaces(desktop, true, L"H:\\Sauvegarde Tools Orvane", L"Nouveau", roots, folders)
+                  .items[2]
+                  .folder,
+              L"H:\\Sauvegarde Tools Orvane\\Nouveau");
 }
 
 } // namespace

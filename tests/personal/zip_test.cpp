@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../core/scratch.h"
+#include "error_text.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "personal/zip.h"
@@ -13,14 +14,7 @@
 namespace orvane::personal {
 namespace {
 
-template <typename F> std::wstring MessageOf(F&& call) {
-    try {
-        call();
-    } catch (const core::Error& error) {
-        return error.message();
-    }
-    return L"(no error)";
-}
+using test::MessageOf;
 
 std::string TwoEntries() {
     ZipWriter writer;

@@ -20,6 +20,7 @@
 #include "destination/driver_dialogs.h"
 #include "destination/folder_name.h"
 #include "personal/files_dialogs.h"
+#include "personal/wifi_dialogs.h"
 #include "ui/gdiplus_session.h"
 #include "ui/host.h"
 #include "ui/widgets.h"
@@ -399,6 +400,48 @@ TEST_F(Dialogs, FilesRestoreOffersWhatTheBackupHoldsAndKeepsExistingFilesOnNo) {
     EXPECT_EQ(dialog.request->backup.path, backup);
     EXPECT_EQ(dialog.request->selection, L"Documents");
     EXPECT_FALSE(dialog.request->overwrite);
+}
+
+// ---- the Wi-Fi password dialog ----------------------------------------------------------
+
+TEST_F(Dialogs, WifiPasswordDialogWantsEightCharactersAndGivesNothingOnCancel) {
+    std::wstring refusal;
+    core::SecretText typed;
+    {
+        Script script({
+            {L"Mot de passe Wi-Fi",
+             [](HWND dialog) {
+                 const HWND edit = Nth(dialog, L"Edit", 0);
+                 EXPECT_TRUE(::GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD);
+                 ::SetWindowTextW(edit, L"7 signs");
+                 Click(WithText(dialog, L"VALIDER"));
+             }},
+            {L"Wi-Fi",
+             [&](HWND box) {
+                 refusal = BoxText(box);
+                 Answer(box, IDOK);
+             }},
+            {L"Mot de passe Wi-Fi",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"Edit", 0), L"Clé d'été 8");
+                 Click(WithText(dialog, L"VALIDER"));
+             }},
+        });
+        typed = personal::NewOrvaneWifiPasswordDialog(host);
+    }
+    EXPECT_EQ(refusal, L"8 caractères minimum.");
+    EXPECT_EQ(typed.view(), L"Clé d'été 8");
+
+    {
+        Script script({
+            {L"Mot de passe Wi-Fi",
+             [](HWND dialog) {
+                 ::SetWindowTextW(Nth(dialog, L"Edit", 0), L"assez long mais annulé");
+                 Click(WithText(dialog, L"ANNULER"));
+             }},
+        });
+        EXPECT_TRUE(personal::NewOrvaneWifiPasswordDialog(host).empty());
+    }
 }
 
 } // namespace

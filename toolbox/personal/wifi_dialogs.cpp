@@ -72,6 +72,8 @@ constexpr wchar_t kCancelButton[] = L"ANNULER";
 constexpr wchar_t kPasswordDialogShort[] = L"8 caractères minimum.";
 
 constexpr size_t kShortestPassword = 8;
+constexpr int kHeaderHeight = 32;
+constexpr Rgb kHeaderColour = C(29, 57, 94), kSelectedColour = C(39, 79, 122);
 
 std::wstring ConfirmText(size_t count) {
     return L"Retirer " + std::to_wstring(count) +
@@ -112,6 +114,32 @@ std::wstring DesktopFolder() {
     } catch (...) {
         return core::JoinPath(core::EnvironmentVariable(L"USERPROFILE"), L"Desktop");
     }
+}
+
+// The grid's column headers: 32 pixels high.
+LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR) noexcept {
+    if (message == HDM_LAYOUT) {
+        const LRESULT result = ::DefSubclassProc(header, message, wParam, lParam);
+        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
+        if (layout && layout->pwpos && layout->prc) {
+            layout->pwpos->cy = kHeaderHeight;
+            layout->prc->top = layout->pwpos->y + kHeaderHeight;
+        }
+        return result;
+    }
+    return ::DefSubclassProc(header, message, wParam, lParam);
+}
+
+// The header tells the grid, not the dialog, how to draw itself: the grid hands it on.
+LRESULT CALLBACK GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) noexcept {
+    if (message == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(grid))
+            return ::SendMessageW(::GetParent(grid), WM_NOTIFY, wParam, lParam);
+    }
+    return ::DefSubclassProc(grid, message, wParam, lParam);
 }
 
 } // namespace
@@ -312,7 +340,9 @@ void WifiArchiveReader::Show(Host& host) {
     ListView_SetBkColor(grid_, COL_PANEL.ref());
     ListView_SetTextBkColor(grid_, COL_PANEL.ref());
     ListView_SetTextColor(grid_, COL_WHITE.ref());
-    headerBrush_.reset(::CreateSolidBrush(C(29, 57, 94).ref()));
+    headerBrush_.reset(::CreateSolidBrush(kHeaderColour.ref()));
+    ::SetWindowSubclass(grid_, GridProc, 0, 0);
+    ::SetWindowSubclass(ListView_GetHeader(grid_), HeaderProc, 0, 0);
     const std::pair<const wchar_t*, int> columns[] = {
         {L"Supprimer", 86}, {L"Réseau Wi-Fi", 195}, {L"Sécurité", 140}, {L"Mot de passe", 245}};
     for (int i = 0; i < 4; ++i) {
@@ -370,11 +400,25 @@ LRESULT WifiArchiveReader::PaintHeader(NMCUSTOMDRAW& draw) {
     return CDRF_SKIPDEFAULT;
 }
 
+// The selected row in (39, 79, 122) behind white text.
+LRESULT WifiArchiveReader::PaintRow(NMLVCUSTOMDRAW& draw) {
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+    const bool selected = ListView_GetItemState(grid_, row, LVIS_SELECTED) != 0;
+    draw.clrText = COL_WHITE.ref();
+    draw.clrTextBk = (selected ? kSelectedColour : COL_PANEL).ref();
+    draw.nmcd.uItemState &= ~(CDIS_SELECTED | CDIS_FOCUS);
+    return CDRF_NEWFONT;
+}
+
 LRESULT WifiArchiveReader::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY) {
+    if (message == WM_NOTIFY && grid_) {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (grid_ && header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(grid_))
+        if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(grid_))
             return PaintHeader(*reinterpret_cast<NMCUSTOMDRAW*>(lParam));
+        if (header->code == NM_CUSTOMDRAW && header->hwndFrom == grid_)
+            return PaintRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
     }
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
@@ -453,12 +497,8 @@ public:
     void Show(Host& host) {
         CreateModal(host.DialogOwner(), kPasswordDialogTitle, 470, 195, false);
         NewText(hwnd(), kPasswordDialogLabel, 17, 20, 437, 50, 10, false, COL_WHITE, kTextWrap);
-        edit_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, 20, 83,
-                                  430, 26, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPasswordId)),
-                                  ::GetModuleHandleW(nullptr), nullptr);
-        if (!edit_) throw core::SystemError(::GetLastError());
-        ::SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), TRUE);
+        edit_ =
+            NewEdit(hwnd(), L"", 20, 83, 430, 26, 9, WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, kPasswordId);
         NewActionButton(hwnd(), kValidateButton, 20, 128, 260, 42, C(30, 110, 190), C(48, 141, 216),
                         kValidateId);
         NewActionButton(hwnd(), kCancelButton, 288, 128, 164, 42, C(70, 78, 94), C(91, 103, 124), kCancelId);

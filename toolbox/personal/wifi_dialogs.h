@@ -61,6 +61,7 @@ private:
     void FillPasswords();
     void Save();
     LRESULT PaintHeader(NMCUSTOMDRAW& draw);
+    LRESULT PaintRow(NMLVCUSTOMDRAW& draw);
 
     std::wstring archive_;
     core::SecretText secret_;

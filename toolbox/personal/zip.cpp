@@ -155,6 +155,21 @@ uint32_t Size32(size_t size) {
 
 // ---- writer ---------------------------------------------------------------------------------------
 
+// The fields a local header and a central header share, from the version needed to the length
+// of the extra field (none is written).
+void ZipWriter::PutFields(std::string& out, const Entry& entry) {
+    Put16(out, kVersion);
+    Put16(out, entry.flags);
+    Put16(out, entry.method);
+    Put16(out, entry.time);
+    Put16(out, entry.date);
+    Put32(out, entry.crc);
+    Put32(out, entry.compressedSize);
+    Put32(out, entry.size);
+    Put16(out, static_cast<uint16_t>(entry.name.size()));
+    Put16(out, 0);
+}
+
 void ZipWriter::Add(std::wstring_view name, std::string_view content) {
     Entry entry;
     entry.name = core::WideToUtf8(name);
@@ -168,17 +183,9 @@ void ZipWriter::Add(std::wstring_view name, std::string_view content) {
     entry.offset = Size32(bytes_.size());
     DosNow(entry.time, entry.date);
 
+    if (entry.name.size() > 0xFFFF) throw Error(L"Nom d'entrée ZIP trop long.");
     Put32(bytes_, kLocalSignature);
-    Put16(bytes_, kVersion);
-    Put16(bytes_, entry.flags);
-    Put16(bytes_, entry.method);
-    Put16(bytes_, entry.time);
-    Put16(bytes_, entry.date);
-    Put32(bytes_, entry.crc);
-    Put32(bytes_, entry.compressedSize);
-    Put32(bytes_, entry.size);
-    Put16(bytes_, static_cast<uint16_t>(Size32(entry.name.size())));
-    Put16(bytes_, 0);
+    PutFields(bytes_, entry);
     bytes_ += entry.name;
     bytes_ += packed;
     Size32(bytes_.size());
@@ -191,16 +198,7 @@ std::string ZipWriter::Finish() {
         const bool folder = !entry.name.empty() && entry.name.back() == '/';
         Put32(bytes_, kCentralSignature);
         Put16(bytes_, kVersion); // made by: MS-DOS attributes, 2.0
-        Put16(bytes_, kVersion);
-        Put16(bytes_, entry.flags);
-        Put16(bytes_, entry.method);
-        Put16(bytes_, entry.time);
-        Put16(bytes_, entry.date);
-        Put32(bytes_, entry.crc);
-        Put32(bytes_, entry.compressedSize);
-        Put32(bytes_, entry.size);
-        Put16(bytes_, static_cast<uint16_t>(entry.name.size()));
-        Put16(bytes_, 0); // extra
+        PutFields(bytes_, entry);
         Put16(bytes_, 0); // comment
         Put16(bytes_, 0); // disk
         Put16(bytes_, 0); // internal attributes

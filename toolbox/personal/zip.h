@@ -28,6 +28,8 @@ private:
         uint32_t offset = 0;
         uint16_t method = 0, flags = 0, time = 0, date = 0;
     };
+    static void PutFields(std::string& out, const Entry& entry);
+
     std::vector<Entry> entries_;
     std::string bytes_;
 };
