@@ -395,6 +395,7 @@ class BilanSequence(BilanCase):
         log = bench.local_appdata() / "Orvane" / "Logs" / "Rapports-V16.log"
         log.unlink(missing_ok=True)
         self.start()
+        destination = files.hint()
         self.open_dialog()
         self.tick_only("Pilotes Windows")
         bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
@@ -414,6 +415,8 @@ class BilanSequence(BilanCase):
         self.assertRegex(logged[3:].decode("utf-8"),
                          r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d PDF automatique impossible : .+\r\n$")
         self.assertFalse((gone / ROOT / PC_NAME / "Rapports").exists())
+        # The footer's destination line was judged again at the end.
+        self.assertNotEqual(files.hint(), destination)
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 

@@ -70,6 +70,7 @@ void StartNext(Host& host, BatchState& state) {
             SummaryOf(state, sequence), failures > 0 ? kEndDoneWithErrors : kEndDone, ReportFailureLog());
         ShowOrvaneMessage(BatchClosingText(failures, sequence.batchDetails, report), kClosingTitle,
                           failures > 0 ? MessageIcon::Warning : MessageIcon::Information);
+        host.UpdateOrvaneDestinationLabel();
         return;
     }
     const BatchTask task = state.queue.front();
