@@ -52,6 +52,15 @@ def key_files() -> list:
     return sorted(p.name for p in bench.temp_dir().glob("Orvane_Key_*"))
 
 
+def give_password() -> dict:
+    """Types the password into the Wi-Fi password dialog, validates it and returns the
+    confirmation question that follows."""
+    bench.ui("wait", PASSWORD_DIALOG, "10000")
+    bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
+    bench.ui("click", PASSWORD_DIALOG, "VALIDER")
+    return bench.ui("msgbox", CONFIRM, "10000")[0]
+
+
 def grid() -> list:
     lines = bench.ui("grid", DIALOG, "class=SysListView32")
     return [(line["checked"], line["cells"]) for line in lines[1:]]
@@ -207,10 +216,7 @@ class BilanDialog(BilanCase):
         self.assertTrue(bench.ui("window", DIALOG, check=False))
         self.assertEqual(key_files(), [])
         bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
-        bench.ui("wait", PASSWORD_DIALOG, "10000")
-        bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
-        bench.ui("click", PASSWORD_DIALOG, "VALIDER")
-        question = bench.ui("msgbox", CONFIRM, "10000")[0]
+        question = give_password()
         self.assertEqual(question["text"].replace("\r\n", "\n"),
                          f"Lancer 1 opération(s) de sauvegarde dans :\n{self.pc_windows} ?\n\nLes copies peuvent "
                          "demander du temps. Ne débranche pas le disque pendant les opérations.")
@@ -278,10 +284,7 @@ class BilanSequence(BilanCase):
         self.open_dialog()
         with files.WorkerWatch() as watch:
             bench.ui("click", DIALOG, "COMPLÉTER")
-            bench.ui("wait", PASSWORD_DIALOG, "10000")
-            bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
-            bench.ui("click", PASSWORD_DIALOG, "VALIDER")
-            question = bench.ui("msgbox", CONFIRM, "10000")[0]
+            question = give_password()
             self.assertTrue(question["text"].startswith("Lancer 4 opération(s) de sauvegarde dans :"))
             bench.ui("click", CONFIRM, question["buttons"][0])
             bench.ui("gone", DIALOG, "10000")
@@ -365,10 +368,7 @@ class BilanSequence(BilanCase):
         program.unlink()
         self.tick_only("Pilotes Windows", "Réseaux Wi-Fi")
         bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
-        bench.ui("wait", PASSWORD_DIALOG, "10000")
-        bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
-        bench.ui("click", PASSWORD_DIALOG, "VALIDER")
-        question = bench.ui("msgbox", CONFIRM, "10000")[0]
+        question = give_password()
         self.assertTrue(question["text"].startswith("Lancer 2 opération(s)"))
         self.assertEqual(len(key_files()), 1)
         bench.ui("click", CONFIRM, question["buttons"][0])

@@ -124,26 +124,8 @@ void BilanDialog::Show(Host& host) {
     toggle_ = NewActionButton(hwnd(), kUncheckAllText, 474, 82, 151, 30, C(69, 80, 101), C(91, 108, 134),
                               kToggleId);
 
-    list_ = ::CreateWindowExW(
-        0, WC_LISTVIEWW, L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 19, 116, 604,
-        319, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), ::GetModuleHandleW(nullptr),
-        nullptr);
-    if (!list_) throw core::SystemError(::GetLastError());
-    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 10, false)), TRUE);
-    ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    ListView_SetBkColor(list_, COL_PANEL.ref());
-    ListView_SetTextBkColor(list_, COL_PANEL.ref());
-    ListView_SetTextColor(list_, COL_WHITE.ref());
-    const std::pair<const wchar_t*, int> columns[] = {{L"Élément", 268}, {L"Statut de la sauvegarde", 318}};
-    for (int i = 0; i < 2; ++i) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = const_cast<wchar_t*>(columns[i].first);
-        column.cx = columns[i].second;
-        column.iSubItem = i;
-        ListView_InsertColumn(list_, i, &column);
-    }
+    list_ = NewCheckedReportList(hwnd(), 19, 116, 604, 319, 10, 0, kListId,
+                                 {{L"Élément", 268}, {L"Statut de la sauvegarde", 318}});
 
     verify_ = NewCheckBox(hwnd(), L"Vérifier les copies de fichiers après sauvegarde (SHA256)", 23, 449, 593,
                           23, 10, COL_WHITE, kVerifyId, true);
@@ -331,28 +313,7 @@ void BilanDialog::Scroll(int bar, WPARAM request) {
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     ::GetScrollInfo(hwnd(), bar, &info);
-    int position = info.nPos;
-    switch (LOWORD(request)) {
-    case SB_LINEUP:
-        position -= kScrollLine;
-        break;
-    case SB_LINEDOWN:
-        position += kScrollLine;
-        break;
-    case SB_PAGEUP:
-        position -= static_cast<int>(info.nPage);
-        break;
-    case SB_PAGEDOWN:
-        position += static_cast<int>(info.nPage);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        position = info.nTrackPos;
-        break;
-    default:
-        break;
-    }
-    position = std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
+    const int position = ScrollRequestPosition(info, LOWORD(request), kScrollLine);
     int& current = bar == SB_VERT ? scrollY_ : scrollX_;
     const int delta = current - position;
     if (delta == 0) return;
