@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "diagnostics/bilan_dialog.h"
 #include "personal/browser_dialog.h"
 #include "maintenance/maintenance_cards.h"
 #include "diagnostics/device_cards.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr std::pair<int, CardAction> kCardActions[] = {
     {1, destination::BackupDriversCard},
     {2, destination::RestoreDriversCard},
+    {3, diagnostics::ShowOrvaneBilan},
     {4, maintenance::CleanupCard},
     {5, maintenance::LaunchWinUtilCard},
     {6, maintenance::InstallMySoftwareCard},

@@ -90,6 +90,8 @@ public:
     virtual bool EnsureOrvaneDestination() = 0;
     // The destination dialog: true when the user validated a destination.
     virtual bool SelectOrvaneDestination() = 0;
+    // Update-OrvaneDestinationLabel: the footer's destination line, judged again.
+    virtual void UpdateOrvaneDestinationLabel() {}
 
     // Begin-OrvaneJob: starts a job unless one is active.
     virtual void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) = 0;

@@ -68,6 +68,7 @@ public:
     void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override;
     bool EnsureOrvaneDestination() override;
     bool SelectOrvaneDestination() override;
+    void UpdateOrvaneDestinationLabel() override;
     void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) override;
     bool JobActive() const noexcept override { return jobs_ && jobs_->Active(); }
     JobSequence& Sequence() noexcept override { return jobs_->sequence; }
@@ -94,7 +95,6 @@ private:
     void OnStatusClicked();
     void StartTimers();
     void StopTimers() noexcept;
-    void UpdateOrvaneDestinationLabel();
     HWND HeaderControl(HeaderLabel label) const;
 
     const ui::Logo& logo_;

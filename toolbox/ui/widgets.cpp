@@ -6,6 +6,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -300,6 +301,31 @@ LRESULT Dialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return Window::OnMessage(message, wParam, lParam);
 }
 
+int ScrollRequestPosition(const SCROLLINFO& info, WORD request, int line) noexcept {
+    int position = info.nPos;
+    switch (request) {
+    case SB_LINEUP:
+        position -= line;
+        break;
+    case SB_LINEDOWN:
+        position += line;
+        break;
+    case SB_PAGEUP:
+        position -= static_cast<int>(info.nPage);
+        break;
+    case SB_PAGEDOWN:
+        position += static_cast<int>(info.nPage);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        position = info.nTrackPos;
+        break;
+    default:
+        break;
+    }
+    return std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
+}
+
 void CenterWindow(HWND window, HWND over) noexcept {
     RECT outer, target;
     ::GetWindowRect(window, &outer);
@@ -397,6 +423,31 @@ HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, 
         NewControl(parent, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, x, y,
                    width, height, id, points);
     PanelColours(list);
+    return list;
+}
+
+HWND NewCheckedReportList(HWND parent, int x, int y, int width, int height, float points, DWORD style, int id,
+                          std::initializer_list<ListColumn> columns) {
+    const HWND list = ::CreateWindowExW(
+        0, WC_LISTVIEWW, L"",
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | style, x, y,
+        width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
+        nullptr);
+    if (!list) throw core::SystemError(::GetLastError());
+    ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", points, false)), TRUE);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    ListView_SetBkColor(list, COL_PANEL.ref());
+    ListView_SetTextBkColor(list, COL_PANEL.ref());
+    ListView_SetTextColor(list, COL_WHITE.ref());
+    int index = 0;
+    for (const ListColumn& c : columns) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = const_cast<wchar_t*>(c.text);
+        column.cx = c.width;
+        column.iSubItem = index;
+        ListView_InsertColumn(list, index++, &column);
+    }
     return list;
 }
 

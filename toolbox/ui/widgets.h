@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,10 @@ private:
     int result_ = IDCANCEL;
 };
 
+// Where a scroll bar request (WM_VSCROLL / WM_HSCROLL's low word) leads from the bar's state,
+// kept within its range; the arrows move by `line`.
+int ScrollRequestPosition(const SCROLLINFO& info, WORD request, int line) noexcept;
+
 // Moves a top-level window so that it is centred on another (or on its screen's working
 // area when `over` is null).
 void CenterWindow(HWND window, HWND over) noexcept;
@@ -131,6 +136,18 @@ HWND NewEdit(HWND parent, std::wstring_view text, int x, int y, int width, int h
 
 // A list box whose lines notify the parent (LBN_DBLCLK, LBN_SELCHANGE).
 HWND NewListBox(HWND parent, int x, int y, int width, int height, float points, int id);
+
+// A column of a report list: its header text and width in pixels.
+struct ListColumn {
+    const wchar_t* text;
+    int width;
+};
+
+// A list view in report mode with a check box on each row, grid lines and full-row selection;
+// `style` adds to WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+// LVS_NOSORTHEADER (for example LVS_SINGLESEL).
+HWND NewCheckedReportList(HWND parent, int x, int y, int width, int height, float points, DWORD style, int id,
+                          std::initializer_list<ListColumn> columns);
 
 // A combo box whose closed height is exactly `height`: editable (the typed text is the value)
 // or a list of fixed choices.
