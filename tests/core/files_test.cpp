@@ -80,6 +80,8 @@ TEST(Files, FailuresCarryTheOperationAndThePath) {
     const std::wstring file = JoinPath(root, L"fichier");
     WriteWholeFile(file, "");
     EXPECT_THROW(CreateDirectories(JoinPath(file, L"sous-dossier")), Error);
+    // Nor where a file already stands.
+    EXPECT_THROW(CreateDirectories(file), Error);
     RemoveTree(root);
 }
 

@@ -131,10 +131,12 @@ void CreateDirectories(const std::wstring& path) {
     for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
         if (::CreateDirectoryW(ExtendedLengthPath(*level).c_str(), nullptr)) continue;
         const DWORD error = ::GetLastError();
-        if (error == ERROR_ALREADY_EXISTS && PathExists(*level)) continue;
+        if (error == ERROR_ALREADY_EXISTS && IsDirectory(*level)) continue;
         ThrowFileError(L"créer", *level, error);
     }
-    if (!PathExists(full)) ThrowFileError(L"créer", full, ERROR_PATH_NOT_FOUND);
+    // A file where the folder should be is no folder.
+    if (!IsDirectory(full))
+        ThrowFileError(L"créer", full, PathExists(full) ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
 }
 
 bool RemoveTree(const std::wstring& path) noexcept {
