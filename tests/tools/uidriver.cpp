@@ -138,11 +138,17 @@ std::wstring ClassName(HWND hwnd) {
 }
 
 // The caption as the window manager keeps it; no message reaches the target.
+// A window's title as the system holds it, without a message to the window: a window whose
+// thread is busy (or hung) never blocks the driver's search for another one.
 std::wstring Title(HWND hwnd) {
-    std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    const int length = GetWindowTextW(hwnd, text.data(), int(text.size()));
-    text.resize(size_t(std::max(length, 0)));
-    return text;
+    for (size_t capacity = 256;; capacity *= 4) {
+        std::wstring text(capacity, L'\0');
+        const int length = InternalGetWindowText(hwnd, text.data(), int(capacity));
+        if (length < 0 || size_t(length) + 1 < capacity) {
+            text.resize(size_t(std::max(length, 0)));
+            return text;
+        }
+    }
 }
 
 std::optional<std::wstring> ControlText(HWND hwnd) {
