@@ -470,9 +470,20 @@ class Bench:
 
     # ---- UI driver and screenshots -------------------------------------------------------
 
+    # The driver's commands that only look: run again when a run stalls.
+    LOOKING_COMMANDS = ("wait", "gone", "window", "list", "msgbox")
+
     def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:
-        """Runs the UI driver; returns the JSON values it printed, one per line."""
-        result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        """Runs the UI driver; returns the JSON values it printed, one per line. Under Wine a
+        program started just after the Wine server or a registry import can stall at its start
+        for minutes; a looking command that stalls is run once more (a click is never repeated)."""
+        try:
+            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            if args[0] not in self.LOOKING_COMMANDS:
+                raise
+            print(f"uidriver {args[0]} stalled past {timeout} s; run once more", file=sys.stderr)
+            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
         if check and result.returncode != 0:
             raise BenchError(f"uidriver {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
         out = result.stdout.decode("utf-8", "replace")
