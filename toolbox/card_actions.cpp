@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "destination/driver_dialogs.h"
+#include "diagnostics/header_probes.h"
 #include "personal/files_dialogs.h"
 
 namespace orvane::ui {
@@ -15,6 +16,9 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {2, destination::RestoreDriversCard},
     {9, personal::ShowBackupDialog},
     {10, personal::ShowFilesRestoreDialog},
+    // Diagnostics: the disks' dialog and the network test.
+    {14, diagnostics::DiskStatusCard},
+    {28, diagnostics::NetworkTestCard},
 };
 
 } // namespace

@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "destination/driver_worker.h"
+#include "diagnostics/network_test_worker.h"
+#include "diagnostics/network_worker.h"
+#include "diagnostics/pc_summary_worker.h"
+#include "diagnostics/system_status_worker.h"
 #include "personal/files_worker.h"
 #include "maintenance/print_brm.h"
 #include "maintenance/printer_worker.h"
@@ -27,6 +31,10 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::PrintRestore, maintenance::InvokeOrvanePrinterWorker},
     {core::Mode::FilesBackup, FilesCopyWorker},
     {core::Mode::FilesRestore, FilesCopyWorker},
+    {core::Mode::Network, diagnostics::InvokeNetworkWorker},
+    {core::Mode::PCSummary, diagnostics::InvokePCSummaryWorker},
+    {core::Mode::SystemStatus, diagnostics::InvokeSystemStatusWorker},
+    {core::Mode::NetworkTest, diagnostics::InvokeNetworkTestWorker},
 };
 
 } // namespace
