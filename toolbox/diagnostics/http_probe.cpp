@@ -4,6 +4,10 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "core/error.h"
 #include "core/unique_handle.h"
@@ -28,7 +32,9 @@ constexpr size_t kBodyLimit = 64 * 1024;
 
 } // namespace
 
-HttpAnswer HttpRequest(const std::wstring& method, const std::wstring& url) {
+namespace {
+
+HttpAnswer RequestOnce(const std::wstring& method, const std::wstring& url) {
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -85,6 +91,20 @@ HttpAnswer HttpRequest(const std::wstring& method, const std::wstring& url) {
         answer.body.append(chunk.data(), read);
     }
     return answer;
+}
+
+} // namespace
+
+// WinHTTP's own time-outs bound each step; the request also runs on a thread of its own that
+// is given up on when the steps together overrun, so that no server can hold the probe longer.
+HttpAnswer HttpRequest(const std::wstring& method, const std::wstring& url) {
+    auto task = std::make_shared<std::packaged_task<HttpAnswer()>>(
+        [method, url] { return RequestOnce(method, url); });
+    std::future<HttpAnswer> answer = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (answer.wait_for(std::chrono::milliseconds(2 * kProbeTimeoutMs + 500)) != std::future_status::ready)
+        throw core::Error(L"Délai dépassé : " + url);
+    return answer.get();
 }
 
 } // namespace orvane::diagnostics
