@@ -85,7 +85,12 @@ class NetworkTest(unittest.TestCase):
                         ORVANE_NETWORK_TEST_PORT=str(self.port.number))
         self.process = bench.popen(bench.artifact("OrvaneToolbox"), env=env)
         bench.ui("wait", TITLE, "30000")
-        bench.ui("click", TITLE, "UTILITAIRES")
+
+        def utilities_shown():
+            bench.ui("click", TITLE, "UTILITAIRES")
+            return next(c for c in bench.ui("list", TITLE) if c["text"] == CARD)["visible"]
+
+        wait_until(utilities_shown, 15, "the utilities page")
 
     def run_test(self, title):
         bench.ui("click", TITLE, CARD)

@@ -230,6 +230,15 @@ class Window(unittest.TestCase):
     def wait_label(self, prefix, expected, timeout=30):
         return wait_equal(lambda: self.label(prefix), expected, timeout, f"label {prefix}")
 
+    def show_card_14(self):
+        """Shows the advanced tab and returns card 14's caption."""
+        def shown():
+            bench.ui("click", TITLE, "OUTILS AVANCÉS")
+            card = next(c for c in bench.ui("list", TITLE) if (c["text"] or "").startswith("14"))
+            return card["text"] if card["visible"] else None
+
+        return wait_until(shown, 15, "the advanced tab")
+
     def close(self):
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
@@ -260,7 +269,7 @@ class Window(unittest.TestCase):
             self.assertTrue(any(re.fullmatch(r"Windows 1[01] .* — .+", t or "") for t in texts), texts)
             self.assertTrue(any(re.fullmatch(r"Disque C: \d+ Go libres sur \d+ Go", t or "") for t in texts), texts)
             self.wait_label("● Redém", "● Redémarrer")
-            bench.ui("click", TITLE, "OUTILS AVANCÉS")
+            self.show_card_14()
             time.sleep(0.5)  # the page's paint
             shot = bench.screenshot("probes-panels")
             x0, y0 = self.client_origin(window)
@@ -283,8 +292,7 @@ class Window(unittest.TestCase):
                                  ORVANE_TEST_DISKS_DELAY_MS="8000", ORVANE_TEST_PC_DELAY_MS="8000"))
             wait_until(lambda: bench.fake_calls("netsh.exe"), 20, "netsh started by the network probe")
             # Every probe is still running: a click on card 14 is answered by its message.
-            bench.ui("click", TITLE, "OUTILS AVANCÉS")
-            card = next(c["text"] for c in bench.ui("list", TITLE) if (c["text"] or "").startswith("14"))
+            card = self.show_card_14()
             bench.ui("click", TITLE, card)
             box = bench.ui("msgbox", "Disques", "5000")[0]
             self.assertEqual(box["text"], "Vérification en cours. Réessaie dans quelques instants.")
@@ -325,9 +333,7 @@ class Window(unittest.TestCase):
                                     ORVANE_TEST_DISKS=disks if isinstance(disks, str) else json.dumps(disks))
                     self.start(env)
                     self.wait_label("● Redém", "● Redémarrage : non")
-                    bench.ui("click", TITLE, "OUTILS AVANCÉS")
-                    card = next(c["text"] for c in bench.ui("list", TITLE) if (c["text"] or "").startswith("14"))
-                    bench.ui("click", TITLE, card)
+                    bench.ui("click", TITLE, self.show_card_14())
                     dialog = bench.ui("wait", DISKS_TITLE, "10000")[0]
                     self.assertEqual(dialog["client"], [612, 475])
                     texts = [c["text"] for c in bench.ui("list", DISKS_TITLE)]
