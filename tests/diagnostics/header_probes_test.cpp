@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/records.h"
 #include "core/text.h"
+#include "diagnostics/disk_dialog.h"
 #include "diagnostics/header_probes.h"
+#include "ui/widgets.h"
 
 namespace orvane::diagnostics {
 namespace {
@@ -208,6 +212,74 @@ TEST(HeaderProbes, NetworkTestCardStartsTheJob) {
     ASSERT_EQ(host.jobs.size(), 1u);
     EXPECT_EQ(host.jobs[0].first, core::Mode::NetworkTest);
     EXPECT_EQ(host.jobs[0].second, L"");
+}
+
+} // namespace
+} // namespace orvane::diagnostics
+
+namespace orvane::diagnostics {
+namespace {
+
+// What the disk dialog's lists hold, read from inside its modal loop, which is then closed.
+struct ListContents {
+    std::vector<std::vector<std::wstring>> disks, volumes;
+    std::vector<std::wstring> labels;
+};
+ListContents g_seen;
+
+std::vector<std::vector<std::wstring>> Rows(HWND list) {
+    std::vector<std::vector<std::wstring>> rows;
+    const int columns = Header_GetItemCount(ListView_GetHeader(list));
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        std::vector<std::wstring> cells;
+        for (int column = 0; column < columns; ++column) {
+            wchar_t text[128] = {};
+            ListView_GetItemText(list, row, column, text, 128);
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    const HWND dialog = ::FindWindowW(nullptr, L"Orvane - État des disques");
+    if (!dialog) return;
+    std::vector<HWND> lists;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(child, name, 64);
+        if (std::wstring(name) == WC_LISTVIEWW)
+            lists.push_back(child);
+        else if (std::wstring(name) == L"Static")
+            g_seen.labels.push_back(ui::WindowText(child));
+    }
+    if (lists.size() == 2) {
+        g_seen.disks = Rows(lists[0]);
+        g_seen.volumes = Rows(lists[1]);
+    }
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+TEST(DiskDialog, ListsTheDisksAndVolumesOfTheRecord) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    FakeHost host;
+    DiskDialog dialog;
+    dialog.data = core::ParseRecord(
+        R"({"Disk":"amber","Reboot":"no","Disks":[{"Name":"Samsung SSD 970","Size":466,"Health":"Healthy"},null,)"
+        R"({"Name":"HDD","Size":932,"Health":"Warning"}],"Volumes":[{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60}]})");
+    g_seen = {};
+    ::SetTimer(nullptr, 0, 300, ReadAndClose);
+    dialog.Show(host);
+    const std::vector<std::vector<std::wstring>> disks = {{L"Samsung SSD 970", L"466 Go", L"Healthy"},
+                                                          {L"HDD", L"932 Go", L"Warning"}};
+    EXPECT_EQ(g_seen.disks, disks);
+    const std::vector<std::vector<std::wstring>> volumes = {{L"C:", L"237.8 Go", L"94.2 Go", L"60 %"}};
+    EXPECT_EQ(g_seen.volumes, volumes);
+    EXPECT_NE(std::find(g_seen.labels.begin(), g_seen.labels.end(), L"\U0001F7E0 Attention"),
+              g_seen.labels.end());
 }
 
 } // namespace

@@ -43,7 +43,8 @@ public:
         if (text == "fail") throw core::Error(L"Get-PhysicalDisk indisponible");
         std::vector<diagnostics::PhysicalDisk> disks;
         for (const Json& item : Json::parse(text))
-            disks.push_back({core::Utf8ToWide(item.at("Name").get<std::string>()), item.at("Size").get<uint64_t>(),
+            disks.push_back({core::Utf8ToWide(item.at("Name").get<std::string>()),
+                             item.at("Size").get<uint64_t>(),
                              core::Utf8ToWide(item.at("Health").get<std::string>())});
         return disks;
     }
