@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-liberation python3 python3-fonttools
   hyperfine time
   clang-format
+  openssl
 )
 
 missing=()

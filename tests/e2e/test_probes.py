@@ -5,10 +5,13 @@ check; a missing toolbox executable; card 14 before the first record and the dis
 health level. The toolbox is the probes' test build (tests/e2e/probes_toolbox): the shipped window
 and workers, with stand-ins for the physical disks and for interface shapes Wine cannot make."""
 
+import hashlib
 import json
 import re
 import shutil
 import socket
+import ssl
+import struct
 import subprocess
 import tempfile
 import threading
@@ -113,6 +116,46 @@ def near(colour, expected, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
+ROOT_STORE = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
+
+
+class TestAuthority:
+    """A certificate authority made for the test and a server certificate for localhost that it
+    signs; trusted only inside the test prefix, through the machine's root store in its registry
+    (each entry is the certificate's serialized element: property 32, the certificate, by its
+    SHA-1 thumbprint)."""
+
+    def __init__(self, folder: Path):
+        self.folder = folder
+        openssl = ["openssl"]
+        run = lambda *args: subprocess.run(openssl + list(args), cwd=folder, check=True, capture_output=True)
+        run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=Orvane Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+            "-subj", "/CN=localhost")
+        (folder / "server.ext").write_text("subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n"
+                                           "basicConstraints=CA:FALSE\n")
+        run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+        run("x509", "-in", "ca.pem", "-outform", "der", "-out", "ca.der")
+        der = (folder / "ca.der").read_bytes()
+        self.key = ROOT_STORE + "\\" + hashlib.sha1(der).hexdigest().upper()
+        self.blob = struct.pack("<III", 32, 1, len(der)) + der
+
+    def trust(self):
+        bench.run("reg.exe", "add", self.key, "/v", "Blob", "/t", "REG_BINARY", "/d", self.blob.hex().upper(), "/f",
+                  check=True)
+
+    def distrust(self):
+        bench.run("reg.exe", "delete", self.key, "/f")
+
+    def serve(self, server):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.folder / "server.pem", self.folder / "server.key")
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+
+
 class NetworkWorker(unittest.TestCase):
     """The worker run from the command line, as the window starts it."""
 
@@ -154,6 +197,33 @@ class NetworkWorker(unittest.TestCase):
                     self.assertEqual(record["Type"], "Ethernet / Réseau")
                     self.assertEqual([r[:2] for r in servers.http.requests], requests)
                     self.assertTrue(all(r[2] == "OrvaneToolboxV16/1.0" for r in servers.http.requests))
+
+    def test_https_home_page(self):
+        """The HEAD probe over TLS, with a certificate the prefix trusts, then with none."""
+        authority = TestAuthority(self.work)
+        https = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        https.requests = []
+        authority.serve(https)
+        threading.Thread(target=https.serve_forever, daemon=True).start()
+        authority.trust()
+        try:
+            with Servers() as servers:
+                for path, online in (("/home", True), ("/moved", True), ("/missing", False)):
+                    with self.subTest(path=path):
+                        env = probe_env(servers, "/missing", interfaces=ETHERNET,
+                                        ORVANE_HOME_PAGE_URL=f"https://localhost:{https.server_address[1]}{path}")
+                        self.assertEqual(self.run_worker(env)["Online"], online)
+                        self.assertEqual(https.requests[-1], ("HEAD", path, "OrvaneToolboxV16/1.0"))
+                authority.distrust()
+                count = len(https.requests)
+                env = probe_env(servers, "/missing", interfaces=ETHERNET,
+                                ORVANE_HOME_PAGE_URL=f"https://localhost:{https.server_address[1]}/home")
+                self.assertFalse(self.run_worker(env)["Online"], "a certificate the PC does not trust")
+                self.assertEqual(len(https.requests), count)
+        finally:
+            authority.distrust()
+            https.shutdown()
+            https.server_close()
 
     def test_interfaces_and_netsh(self):
         link_local = [dict(ETHERNET[0], ipv4=["169.254.10.20"])]
