@@ -7,6 +7,8 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "diagnostics/probe_rules.h"
+#include "diagnostics/probe_settings.h"
+#include "scratch.h"
 
 namespace orvane::diagnostics {
 namespace {
@@ -236,6 +238,34 @@ TEST(StatusRules, WhatTheWindowShows) {
     EXPECT_EQ(PlainNumber(core::Record(237.8)), L"237.8");
     EXPECT_EQ(PlainNumber(core::Record(512)), L"512");
     EXPECT_EQ(PlainNumber(core::Record(512.0)), L"512");
+}
+
+} // namespace
+} // namespace orvane::diagnostics
+
+namespace orvane::diagnostics {
+namespace {
+
+TEST(ProbeSettings, RealAddressesUnlessTheEnvironmentSaysOtherwise) {
+    const ProbeSettings defaults = LoadProbeSettings();
+    EXPECT_EQ(defaults.connectTestUrl, L"http://www.msftconnecttest.com/connecttest.txt");
+    EXPECT_EQ(defaults.connectTestBody, L"Microsoft Connect Test");
+    EXPECT_EQ(defaults.homePageUrl, L"https://www.microsoft.com/");
+    EXPECT_EQ(defaults.webHost, L"www.microsoft.com");
+    EXPECT_EQ(defaults.testPort, 443);
+
+    const test::ScopedVariable url(L"ORVANE_CONNECT_TEST_URL", L"http://127.0.0.1:8080/ok");
+    const test::ScopedVariable host(L"ORVANE_WEB_HOST", L"localhost");
+    const std::pair<const wchar_t*, unsigned short> ports[] = {
+        {L"8443", 8443}, {L"0", 443}, {L"65536", 443}, {L"44x", 443}, {L"-1", 443}};
+    for (const auto& [value, port] : ports) {
+        const test::ScopedVariable variable(L"ORVANE_NETWORK_TEST_PORT", value);
+        const ProbeSettings settings = LoadProbeSettings();
+        EXPECT_EQ(settings.testPort, port) << value;
+        EXPECT_EQ(settings.connectTestUrl, L"http://127.0.0.1:8080/ok");
+        EXPECT_EQ(settings.webHost, L"localhost");
+        EXPECT_EQ(settings.homePageUrl, defaults.homePageUrl);
+    }
 }
 
 } // namespace
