@@ -264,6 +264,29 @@ class NetworkWorker(unittest.TestCase):
         self.assertNotEqual(record["Adapter"], "—")
 
 
+class PCSummaryWorker(unittest.TestCase):
+    def test_real_values_in_the_users_regional_settings(self):
+        """The prefix's own WMI and registry values; a French user gets a decimal comma."""
+        with tempfile.TemporaryDirectory() as work:
+            records = {}
+            for lang in ("fr_FR.UTF-8", "en_US.UTF-8"):
+                result = Path(work) / f"pc-{lang}.json"
+                run = bench.run(bench.artifact("orvane_probes_toolbox"), "-Action", "PCSummary", "-ResultPath",
+                                Bench.windows_path(result), env=bench.env(LANG=lang, LC_ALL=lang), timeout=60)
+                self.assertEqual(run.returncode, 0)
+                records[lang] = json.loads(result.read_text(encoding="utf-8-sig"))
+        french, english = records["fr_FR.UTF-8"], records["en_US.UTF-8"]
+        self.assertEqual(sorted(french), ["CPU", "Drive", "Model", "RAM", "Windows"])
+        self.assertEqual(french["Model"], "The Wine Project Wine")
+        self.assertRegex(french["RAM"], r"^\d+(,\d)? Go de RAM$")
+        self.assertEqual(french["RAM"].replace(",", "."), english["RAM"])
+        self.assertRegex(english["RAM"], r"^\d+(\.\d)? Go de RAM$")
+        self.assertRegex(french["Drive"], r"^\d+ Go libres sur \d+ Go$")
+        self.assertRegex(french["Windows"], r"^Windows 1[01] .*— .+$")
+        self.assertNotIn(french["CPU"], ("", "—"))
+        self.assertLessEqual(len(french["CPU"]), 45)
+
+
 class Window(unittest.TestCase):
     def setUp(self):
         self.work = Path(tempfile.mkdtemp())
