@@ -4,10 +4,11 @@
 
 #include "destination/driver_dialogs.h"
 #include "diagnostics/bilan_dialog.h"
-#include "personal/browser_dialog.h"
-#include "maintenance/maintenance_cards.h"
 #include "diagnostics/device_cards.h"
+#include "diagnostics/header_probes.h"
+#include "maintenance/maintenance_cards.h"
 #include "maintenance/shortcut_cards.h"
+#include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
 #include "personal/wifi_dialogs.h"
 
@@ -32,6 +33,7 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {11, personal::ShowOrvaneBrowserDialog},
     {12, maintenance::RepairCard},
     {13, maintenance::ShortcutCardClick<13>},
+    {14, diagnostics::DiskStatusCard},
     {15, maintenance::RestorePointCard},
     {16, maintenance::RestoreWizardCard},
     {17, maintenance::ShortcutCardClick<17>},
@@ -45,6 +47,7 @@ constexpr std::pair<int, CardAction> kCardActions[] = {
     {25, maintenance::ShortcutCardClick<25>},
     {26, maintenance::BitLockerCard},
     {27, diagnostics::ShowOrvaneMissingDrivers},
+    {28, diagnostics::NetworkTestCard},
     {29, maintenance::ShortcutCardClick<29>},
 };
 // clang-format on

@@ -4,6 +4,10 @@
 
 #include "destination/driver_worker.h"
 #include "personal/browser_worker.h"
+#include "diagnostics/network_test_worker.h"
+#include "diagnostics/network_worker.h"
+#include "diagnostics/pc_summary_worker.h"
+#include "diagnostics/system_status_worker.h"
 #include "personal/files_worker.h"
 #include "maintenance/bitlocker_status.h"
 #include "maintenance/cleanup_worker.h"
@@ -42,6 +46,10 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::BitLockerStatus, maintenance::InvokeOrvaneBitLockerStatusWorker},
     {core::Mode::WiFiBackup, personal::InvokeWiFiWorker},
     {core::Mode::WiFiRestore, personal::InvokeWiFiWorker},
+    {core::Mode::Network, diagnostics::InvokeNetworkWorker},
+    {core::Mode::PCSummary, diagnostics::InvokePCSummaryWorker},
+    {core::Mode::SystemStatus, diagnostics::InvokeSystemStatusWorker},
+    {core::Mode::NetworkTest, diagnostics::InvokeNetworkTestWorker},
 };
 
 } // namespace

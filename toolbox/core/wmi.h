@@ -13,3 +13,23 @@ namespace orvane::core {
 std::wstring WmiTextProperty(const std::wstring& className, const std::wstring& property);
 
 } // namespace orvane::core
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orvane::core {
+
+// One instance of a WMI query's answer: each asked property as text (numbers in their plain
+// decimal form, as WMI gives 64-bit values), none when the property is null.
+using WmiRow = std::map<std::wstring, std::optional<std::wstring>>;
+
+// Runs a WQL query in a namespace ("ROOT\\CIMV2") and reads the properties of every instance.
+// Each call into the service (connection, query, each next instance) is bounded by `timeout`.
+// Throws Error when the namespace, the query or the reading fails or times out.
+std::vector<WmiRow> WmiQuery(const std::wstring& nameSpace, const std::wstring& wql,
+                             std::span<const std::wstring> properties, std::chrono::milliseconds timeout);
+
+} // namespace orvane::core

@@ -103,6 +103,10 @@ public:
     virtual void SetHeaderText(HeaderLabel label, std::wstring_view text) = 0;
     virtual void SetHeaderColour(HeaderLabel label, Rgb colour) = 0;
     virtual void SetNetworkLed(Rgb colour) = 0;
+
+    // Show-OrvaneDiskStatus (card 14): the disks' dialog from the header probes' last status
+    // record. A host without the header probes has nothing to show.
+    virtual void ShowOrvaneDiskStatus() {}
 };
 
 } // namespace orvane::ui

@@ -145,6 +145,7 @@ MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
     jobs_->showBitLockerDialog = [this](const core::Record& record) {
         maintenance::ShowOrvaneBitLockerDialog(*this, record);
     };
+    probes_ = std::make_unique<diagnostics::HeaderProbes>(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -358,6 +359,7 @@ void MainWindow::StopTimers() noexcept {
     for (const UINT_PTR timer : {UINT_PTR{kStartChecksTimer}, UINT_PTR{kDelayedStatusTimer},
                                  UINT_PTR{kPcDelayTimer}, JobRunner::kJobTimer})
         ::KillTimer(hwnd(), timer);
+    if (probes_) probes_->Shutdown(); // the probes' timers, then their processes killed
 }
 
 void MainWindow::SelectOrvaneTab(Page page) {
@@ -437,6 +439,10 @@ void MainWindow::SetHeaderColour(HeaderLabel label, Rgb colour) {
 
 void MainWindow::SetNetworkLed(Rgb colour) {
     if (netLed_) netLed_->SetBackground(colour);
+}
+
+void MainWindow::ShowOrvaneDiskStatus() {
+    probes_->ShowOrvaneDiskStatus();
 }
 
 void MainWindow::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) {
@@ -526,8 +532,18 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             jobs_->OnTimer();
             return 0;
         }
+        if (probes_->OnTimer(wParam)) return 0;
         ::KillTimer(hwnd(), wParam); // each start-up timer is used once
-        if (wParam == kStartChecksTimer) ::SetTimer(hwnd(), kDelayedStatusTimer, 3000, nullptr);
+        if (wParam == kPcDelayTimer) probes_->BeginOrvanePCCheck();
+        if (wParam == kStartChecksTimer) {
+            probes_->BeginNetworkCheck();
+            probes_->StartNetworkInterval();
+            ::SetTimer(hwnd(), kDelayedStatusTimer, 3000, nullptr);
+        }
+        if (wParam == kDelayedStatusTimer) {
+            probes_->BeginOrvaneStatusCheck();
+            probes_->StartStatusInterval();
+        }
         return 0;
     case WM_CLOSE:
         if (JobActive()) {

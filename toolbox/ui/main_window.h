@@ -12,6 +12,7 @@
 
 #include "core/unique_handle.h"
 #include "destination/destination.h"
+#include "diagnostics/header_probes.h"
 #include "ui/cards.h"
 #include "ui/host.h"
 #include "ui/job_runner.h"
@@ -76,6 +77,7 @@ public:
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override;
     void SetHeaderColour(HeaderLabel label, Rgb colour) override;
     void SetNetworkLed(Rgb colour) override;
+    void ShowOrvaneDiskStatus() override;
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -102,6 +104,7 @@ private:
     bool complete_ = false;
     double scale_ = 1.0; // the small-screen rule's factor, for the controls made later
     std::unique_ptr<JobRunner> jobs_;
+    std::unique_ptr<diagnostics::HeaderProbes> probes_;
     destination::Drives drives_ = destination::SystemDrives();
     destination::DestinationState destination_;
 

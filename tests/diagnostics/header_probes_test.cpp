@@ -1,0 +1,286 @@
+// The window side of the header probes with a fake host and stand-in processes (events: set
+// means the process has ended): what each record paints, what a start failure or a missing
+// record shows, and the status record read while its worker runs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
+#include "diagnostics/disk_dialog.h"
+#include "diagnostics/header_probes.h"
+#include "ui/widgets.h"
+
+namespace orvane::diagnostics {
+namespace {
+
+using ui::HeaderLabel;
+using ui::Rgb;
+
+class FakeHost : public ui::Host {
+public:
+    HWND DialogOwner() const noexcept override { return nullptr; }
+    Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
+    void SetStatus(std::wstring_view) override {}
+    void SetStatusColour(Rgb) override {}
+    void SetLastResult(std::wstring, std::wstring) override {}
+    void SetBusy(bool) override {}
+    void SetStopButtonText(std::wstring_view) override {}
+    void EnableCards(bool) override {}
+    void StartTimer(UINT_PTR id, UINT milliseconds) override { timers[id] = milliseconds; }
+    void StopTimer(UINT_PTR id) noexcept override { timers.erase(id); }
+    const destination::DestinationState& Destination() const noexcept override { return state; }
+    const destination::Drives& Drives() const noexcept override { return drives; }
+    void SetOrvaneDestination(const std::wstring&, const std::wstring&) override {}
+    bool EnsureOrvaneDestination() override { return false; }
+    bool SelectOrvaneDestination() override { return false; }
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const ui::JobStart&) override {
+        jobs.push_back({kind, folder});
+    }
+    bool JobActive() const noexcept override { return false; }
+    ui::JobSequence& Sequence() noexcept override { return sequence; }
+    void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
+    void SetHeaderText(HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
+    void SetHeaderColour(HeaderLabel label, Rgb colour) override { colours[label] = colour; }
+    void SetNetworkLed(Rgb colour) override { led = colour; }
+
+    std::map<UINT_PTR, UINT> timers;
+    std::map<int, std::wstring> indicators;
+    std::map<HeaderLabel, std::wstring> texts;
+    std::map<HeaderLabel, Rgb> colours;
+    std::optional<Rgb> led;
+    std::vector<std::pair<core::Mode, std::wstring>> jobs;
+    destination::DestinationState state;
+    destination::Drives drives;
+    ui::JobSequence sequence;
+};
+
+// A stand-in for a probe process: an event, set once "the process has ended".
+struct StandIn {
+    std::vector<std::pair<core::Mode, std::wstring>> started;
+    std::string record; // written to the result path at the start, when not empty
+    bool ended = true;  // the process has ended at once
+    bool fails = false; // the start fails
+    HANDLE lastEvent = nullptr;
+
+    ProbeStarter Starter() {
+        return [this](core::Mode kind, const std::wstring& resultPath) {
+            if (fails) throw core::Error(L"Le fichier spécifié est introuvable.");
+            started.push_back({kind, resultPath});
+            if (!record.empty()) core::WriteWholeFile(resultPath, record);
+            core::UniqueHandle event(::CreateEventW(nullptr, TRUE, ended ? TRUE : FALSE, nullptr));
+            lastEvent = event.get();
+            return event;
+        };
+    }
+};
+
+TEST(HeaderProbes, NetworkRecordPaintsThePanel) {
+    FakeHost host;
+    StandIn probe;
+    probe.record =
+        "\xEF\xBB\xBF{\"Online\":true,\"Type\":\"Wi-Fi\",\"SSID\":\"Maison\",\"Adapter\":\"Wi-Fi\","
+        "\"Speed\":\"300 Mb/s\",\"IPv4\":\"192.168.1.20\",\"Message\":\"Internet connecté\"}\r\n";
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginNetworkCheck();
+    probes.BeginNetworkCheck(); // one probe at a time
+    ASSERT_EQ(probe.started.size(), 1u);
+    EXPECT_EQ(probe.started[0].first, core::Mode::Network);
+    const std::wstring path = probe.started[0].second;
+    EXPECT_EQ(core::JoinPath(core::TempFolder(), L"Orvane_Net_"), path.substr(0, path.size() - 37));
+    EXPECT_TRUE(path.ends_with(L".json"));
+    EXPECT_EQ(host.timers.at(HeaderProbes::kNetPollingTimer), 600u);
+
+    EXPECT_TRUE(probes.OnTimer(HeaderProbes::kNetPollingTimer));
+    EXPECT_EQ(host.texts[HeaderLabel::NetState], L"Internet connecté");
+    EXPECT_EQ(host.texts[HeaderLabel::NetMode], L"Connexion : Wi-Fi");
+    EXPECT_EQ(host.texts[HeaderLabel::NetSSID], L"Wi-Fi : Maison");
+    EXPECT_EQ(host.texts[HeaderLabel::NetSpeed], L"Vitesse de liaison : 300 Mb/s");
+    EXPECT_EQ(host.texts[HeaderLabel::NetIp], L"Adresse IP : 192.168.1.20");
+    EXPECT_EQ(host.led, ui::COL_GREEN);
+    EXPECT_EQ(host.colours[HeaderLabel::NetState], ui::COL_GREEN);
+    EXPECT_FALSE(host.timers.contains(HeaderProbes::kNetPollingTimer));
+    EXPECT_FALSE(core::PathExists(path)) << "the result file is removed";
+
+    // The next check runs; without a record only the LED and the state label change.
+    probe.record.clear();
+    probes.BeginNetworkCheck();
+    ASSERT_EQ(probe.started.size(), 2u);
+    probes.OnTimer(HeaderProbes::kNetPollingTimer);
+    EXPECT_EQ(host.texts[HeaderLabel::NetState], L"Contrôle indisponible");
+    EXPECT_EQ(host.led, ui::C(245, 179, 79));
+    EXPECT_EQ(host.colours[HeaderLabel::NetState], ui::COL_GREEN);
+    EXPECT_EQ(host.texts[HeaderLabel::NetSSID], L"Wi-Fi : Maison");
+}
+
+TEST(HeaderProbes, RunningProbeIsLeftAlone) {
+    FakeHost host;
+    StandIn probe;
+    probe.ended = false;
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginNetworkCheck();
+    probes.OnTimer(HeaderProbes::kNetPollingTimer);
+    EXPECT_TRUE(host.texts.empty());
+    EXPECT_TRUE(host.timers.contains(HeaderProbes::kNetPollingTimer));
+    probes.Shutdown();
+    EXPECT_TRUE(host.timers.empty());
+}
+
+TEST(HeaderProbes, StartFailures) {
+    FakeHost host;
+    StandIn probe;
+    probe.fails = true;
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginNetworkCheck();
+    EXPECT_EQ(host.texts[HeaderLabel::NetState], L"Contrôle indisponible (réessai automatique)");
+    EXPECT_EQ(host.led, ui::C(245, 179, 79));
+    probes.BeginOrvanePCCheck();
+    EXPECT_EQ(host.texts[HeaderLabel::PCModel], L"Informations momentanément indisponibles");
+    probes.BeginOrvaneStatusCheck();
+    EXPECT_EQ(host.texts.size(), 2u) << "a status start failure is silent";
+    EXPECT_TRUE(host.timers.empty());
+    // The interval tick tries again.
+    probe.fails = false;
+    EXPECT_TRUE(probes.OnTimer(HeaderProbes::kNetIntervalTimer));
+    EXPECT_EQ(probe.started.size(), 1u);
+}
+
+TEST(HeaderProbes, PCRecordFillsTheColumn) {
+    FakeHost host;
+    StandIn probe;
+    probe.record =
+        "{\"Model\":\"Dell Latitude 7490\",\"CPU\":\"Intel Core i7-8650U\",\"RAM\":\"16 Go de RAM\","
+        "\"Windows\":\"Windows 11 Pro — 23H2\",\"Drive\":\"120 Go libres sur 476 Go\"}";
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginOrvanePCCheck();
+    EXPECT_EQ(host.timers.at(HeaderProbes::kPcTimer), 850u);
+    probes.OnTimer(HeaderProbes::kPcTimer);
+    EXPECT_EQ(host.texts[HeaderLabel::PCModel], L"Dell Latitude 7490");
+    EXPECT_EQ(host.texts[HeaderLabel::PCCpu], L"Processeur : Intel Core i7-8650U");
+    EXPECT_EQ(host.texts[HeaderLabel::PCRam], L"Mémoire : 16 Go de RAM");
+    EXPECT_EQ(host.texts[HeaderLabel::PCWin], L"Windows 11 Pro \u2014 23H2");
+    EXPECT_EQ(host.texts[HeaderLabel::PCDrive], L"Disque C: 120 Go libres sur 476 Go");
+
+    FakeHost other;
+    probe.record = "{\"Model\":";
+    HeaderProbes broken(other, probe.Starter());
+    broken.BeginOrvanePCCheck();
+    broken.OnTimer(HeaderProbes::kPcTimer);
+    EXPECT_EQ(other.texts[HeaderLabel::PCModel], L"Informations PC indisponibles");
+    EXPECT_EQ(other.texts.size(), 1u);
+}
+
+TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {
+    FakeHost host;
+    StandIn probe;
+    probe.ended = false;
+    probe.record = "{\"Disk\":\"red\",\"Reboot\":\"unknown\",\"Disks\":[],\"Volumes\":[]}";
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginOrvaneStatusCheck();
+    EXPECT_EQ(host.timers.at(HeaderProbes::kStatusTimer), 500u);
+    probes.OnTimer(HeaderProbes::kStatusTimer);
+    EXPECT_EQ(host.indicators[14], L"red");
+    EXPECT_EQ(host.texts[HeaderLabel::Restart], L"\u25CF Redémarrage : ?");
+    ASSERT_TRUE(probes.SystemData().has_value());
+    const std::wstring path = probe.started[0].second;
+
+    // Caught half written: skipped, read again later.
+    core::WriteWholeFile(path, "{\"Disk\":\"green\",\"Reb");
+    probes.OnTimer(HeaderProbes::kStatusTimer);
+    EXPECT_EQ(host.indicators[14], L"red");
+
+    core::WriteWholeFile(path, "{\"Disk\":\"green\",\"Reboot\":\"yes\",\"Disks\":[],\"Volumes\":[]}");
+    ::SetEvent(probe.lastEvent);
+    probes.OnTimer(HeaderProbes::kStatusTimer);
+    EXPECT_EQ(host.indicators[14], L"green");
+    EXPECT_EQ(host.texts[HeaderLabel::Restart], L"\u25CF Redémarrer");
+    EXPECT_EQ(host.colours[HeaderLabel::Restart], ui::C(255, 178, 75));
+    EXPECT_FALSE(host.timers.contains(HeaderProbes::kStatusTimer));
+    EXPECT_FALSE(core::PathExists(path));
+    EXPECT_EQ((*probes.SystemData())["Reboot"], "yes");
+}
+
+TEST(HeaderProbes, NetworkTestCardStartsTheJob) {
+    FakeHost host;
+    NetworkTestCard(host);
+    ASSERT_EQ(host.jobs.size(), 1u);
+    EXPECT_EQ(host.jobs[0].first, core::Mode::NetworkTest);
+    EXPECT_EQ(host.jobs[0].second, L"");
+}
+
+} // namespace
+} // namespace orvane::diagnostics
+
+namespace orvane::diagnostics {
+namespace {
+
+// What the disk dialog's lists hold, read from inside its modal loop, which is then closed.
+struct ListContents {
+    std::vector<std::vector<std::wstring>> disks, volumes;
+    std::vector<std::wstring> labels;
+};
+ListContents g_seen;
+
+std::vector<std::vector<std::wstring>> Rows(HWND list) {
+    std::vector<std::vector<std::wstring>> rows;
+    const int columns = Header_GetItemCount(ListView_GetHeader(list));
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        std::vector<std::wstring> cells;
+        for (int column = 0; column < columns; ++column) {
+            wchar_t text[128] = {};
+            ListView_GetItemText(list, row, column, text, 128);
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    const HWND dialog = ::FindWindowW(nullptr, L"Orvane - État des disques");
+    if (!dialog) return;
+    std::vector<HWND> lists;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(child, name, 64);
+        if (std::wstring(name) == WC_LISTVIEWW)
+            lists.push_back(child);
+        else if (std::wstring(name) == L"Static")
+            g_seen.labels.push_back(ui::WindowText(child));
+    }
+    if (lists.size() == 2) {
+        g_seen.disks = Rows(lists[0]);
+        g_seen.volumes = Rows(lists[1]);
+    }
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+TEST(DiskDialog, ListsTheDisksAndVolumesOfTheRecord) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    FakeHost host;
+    DiskDialog dialog;
+    dialog.data = core::ParseRecord(
+        R"({"Disk":"amber","Reboot":"no","Disks":[{"Name":"Samsung SSD 970","Size":466,"Health":"Healthy"},null,)"
+        R"({"Name":"HDD","Size":932,"Health":"Warning"}],"Volumes":[{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60}]})");
+    g_seen = {};
+    ::SetTimer(nullptr, 0, 300, ReadAndClose);
+    dialog.Show(host);
+    const std::vector<std::vector<std::wstring>> disks = {{L"Samsung SSD 970", L"466 Go", L"Healthy"},
+                                                          {L"HDD", L"932 Go", L"Warning"}};
+    EXPECT_EQ(g_seen.disks, disks);
+    const std::vector<std::vector<std::wstring>> volumes = {{L"C:", L"237.8 Go", L"94.2 Go", L"60 %"}};
+    EXPECT_EQ(g_seen.volumes, volumes);
+    EXPECT_NE(std::find(g_seen.labels.begin(), g_seen.labels.end(), L"\U0001F7E0 Attention"),
+              g_seen.labels.end());
+}
+
+} // namespace
+} // namespace orvane::diagnostics

@@ -1,0 +1,19 @@
+// Card 14's dialog: the disks' health and the fixed volumes' space, from the last status record.
+#pragma once
+
+#include "core/records.h"
+#include "ui/host.h"
+#include "ui/widgets.h"
+
+namespace orvane::diagnostics {
+
+class DiskDialog : public ui::Dialog {
+public:
+    // Input: the status record shown (Disk, Disks, Volumes).
+    core::Record data;
+
+    // Shows the dialog, modal over the host's window, until its close box is clicked.
+    void Show(ui::Host& host);
+};
+
+} // namespace orvane::diagnostics

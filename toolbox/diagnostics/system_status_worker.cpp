@@ -1,0 +1,104 @@
+#include "diagnostics/system_status_worker.h"
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <cwctype>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "core/wmi.h"
+#include "diagnostics/registry_values.h"
+
+namespace orvane::diagnostics {
+
+namespace {
+
+std::optional<int64_t> WmiInteger(const std::optional<std::wstring>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    size_t start = (*text)[0] == L'-' ? 1 : 0;
+    if (start >= text->size()) return std::nullopt;
+    for (size_t i = start; i < text->size(); ++i)
+        if (!std::iswdigit((*text)[i])) return std::nullopt;
+    return std::wcstoll(text->c_str(), nullptr, 10);
+}
+
+// The record goes through a side file and one move: the window reads it while the worker runs.
+void WriteStatusRecord(const std::wstring& path, const core::Record& record) noexcept {
+    try {
+        if (core::IsBlank(path)) return;
+        core::ReplaceThroughSideFile(path, path + L".writing", core::RecordBytes(record));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::vector<LogicalVolume> SystemFixedVolumes() {
+    const std::array<std::wstring, 3> properties{L"DeviceID", L"Size", L"FreeSpace"};
+    const std::vector<core::WmiRow> rows = core::WmiQuery(
+        L"ROOT\\CIMV2", L"SELECT DeviceID, Size, FreeSpace FROM Win32_LogicalDisk WHERE DriveType=3",
+        properties, std::chrono::milliseconds(7000));
+    std::vector<LogicalVolume> volumes;
+    for (const core::WmiRow& row : rows)
+        volumes.push_back({row.at(L"DeviceID").value_or(L""), WmiInteger(row.at(L"Size")),
+                           WmiInteger(row.at(L"FreeSpace")).value_or(0)});
+    return volumes;
+}
+
+bool SystemRestartPending() {
+    constexpr wchar_t kCbs[] =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
+    constexpr wchar_t kUpdate[] =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
+    constexpr wchar_t kSession[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    if (RegistryKeyExists(HKEY_LOCAL_MACHINE, kCbs)) return true;
+    if (RegistryKeyExists(HKEY_LOCAL_MACHINE, kUpdate)) return true;
+    const auto renames = RegistryMultiText(HKEY_LOCAL_MACHINE, kSession, L"PendingFileRenameOperations");
+    return renames && !renames->empty();
+}
+
+void GatherSystemStatus(const SystemStatusSources& sources,
+                        const std::function<void(const core::Record&)>& write) {
+    core::Record record = SystemStatusStartRecord();
+    try {
+        if (!sources.disks) throw core::Error(L"Aucune source de disques");
+        const std::vector<PhysicalDisk> disks = sources.disks->List();
+        record["Disks"] = DiskEntries(disks);
+        record["Disk"] = core::WideToUtf8(OverallDiskLevel(disks));
+    } catch (...) {
+        record["Disk"] = "unknown";
+        record["Disks"] = core::Record::array();
+    }
+    write(record);
+    try {
+        record["Volumes"] = VolumeEntries(sources.volumes());
+    } catch (...) {
+        record["Volumes"] = core::Record::array();
+    }
+    try {
+        record["Reboot"] = sources.restartPending() ? "yes" : "no";
+    } catch (...) {
+        record["Reboot"] = "unknown";
+    }
+    write(record);
+}
+
+int RunSystemStatusWorker(const core::Parameters& parameters, PhysicalDiskSource& disks) {
+    try {
+        SystemStatusSources sources{&disks, SystemFixedVolumes, SystemRestartPending};
+        GatherSystemStatus(
+            sources, [&](const core::Record& record) { WriteStatusRecord(parameters.resultPath, record); });
+    } catch (...) {
+    }
+    return 0;
+}
+
+int InvokeSystemStatusWorker(const core::Parameters& parameters) {
+    StoragePhysicalDisks disks;
+    return RunSystemStatusWorker(parameters, disks);
+}
+
+} // namespace orvane::diagnostics
