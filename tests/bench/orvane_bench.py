@@ -19,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -291,8 +292,18 @@ class Bench:
 
     def run(self, program, *args, env: dict | None = None, timeout: float = 120,
             check: bool = False) -> subprocess.CompletedProcess:
-        return subprocess.run(self.command(program, *args), env=env or self.env(), timeout=timeout,
-                              capture_output=True, check=check)
+        """Runs a program to its end. Its output goes through temporary files, not pipes: a Wine
+        process it starts (Wine's desktop process, a tool) inherits its standard handles and can
+        outlive it, and a pipe would keep the reader waiting for an end that never comes."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(self.command(program, *args), env=env or self.env(), timeout=timeout,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+        if check:
+            result.check_returncode()
+        return result
 
     def run_capture(self, program, *args, **kwargs) -> str:
         result = self.run(program, *args, check=True, **kwargs)
@@ -470,20 +481,9 @@ class Bench:
 
     # ---- UI driver and screenshots -------------------------------------------------------
 
-    # The driver's commands that only look: run again when a run stalls.
-    LOOKING_COMMANDS = ("wait", "gone", "window", "list", "msgbox")
-
     def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:
-        """Runs the UI driver; returns the JSON values it printed, one per line. Under Wine a
-        program started just after the Wine server or a registry import can stall at its start
-        for minutes; a looking command that stalls is run once more (a click is never repeated)."""
-        try:
-            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            if args[0] not in self.LOOKING_COMMANDS:
-                raise
-            print(f"uidriver {args[0]} stalled past {timeout} s; run once more", file=sys.stderr)
-            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        """Runs the UI driver; returns the JSON values it printed, one per line."""
+        result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
         if check and result.returncode != 0:
             raise BenchError(f"uidriver {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
         out = result.stdout.decode("utf-8", "replace")
