@@ -48,6 +48,11 @@ def without_accents(text: str) -> str:
     return "".join(c for c in unicodedata.normalize("NFD", text) if not unicodedata.combining(c))
 
 
+def wifi_calls() -> list:
+    """The fake netsh's runs for the Wi-Fi jobs (the network probe's "wlan show interfaces" left out)."""
+    return [call for call in bench.fake_calls("netsh.exe") if call["args"][1:2] != ["show"]]
+
+
 def key_files() -> list:
     return sorted(p.name for p in bench.temp_dir().glob("Orvane_Key_*"))
 
@@ -354,7 +359,7 @@ class BilanSequence(BilanCase):
         self.assertIn("Bilan de sequence : Annule par utilisateur", text)
         self.assertIn("Echecs signales : 1", text)
         self.assertIn("FilesBackup : ECHEC - ", text)
-        self.assertEqual(bench.fake_calls("netsh.exe"), [])
+        self.assertEqual(wifi_calls(), [])
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
@@ -385,7 +390,7 @@ class BilanSequence(BilanCase):
         self.assertIn("Backup : refuse ou impossible a demarrer", text)
         self.assertIn("Echecs signales : 1", text)
         self.assertEqual(key_files(), [])
-        self.assertEqual(bench.fake_calls("netsh.exe"), [])
+        self.assertEqual(wifi_calls(), [])
         self.assertEqual(bench.fake_calls("pnputil.exe"), [])
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)

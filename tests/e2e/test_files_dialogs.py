@@ -52,7 +52,8 @@ SWITCHES = {"-OverwriteExisting", "-VerifyCopy"}
 
 class WorkerWatch(threading.Thread):
     """Keeps the last argument list seen of every process of this build's toolbox started with
-    -Action (other build trees may run tests of their own on the same machine)."""
+    -Action (other build trees may run tests of their own on the same machine), the header's
+    probes left out."""
 
     def __init__(self):
         super().__init__(daemon=True)
@@ -70,10 +71,18 @@ class WorkerWatch(threading.Thread):
                 except OSError:
                     continue
                 args = [a.decode("utf-8", "replace") for a in raw.split(b"\0")]
-                if "-Action" in args and args[0].lower() == self._program:
+                if "-Action" in args and args[0].lower() == self._program and not self.probe(args):
                     self.seen[entry.name] = args
             # Often: a worker's arguments can be read only while it runs, which can be brief.
             time.sleep(0.002)
+
+    # The header's probes, which the window starts on its own timers.
+    PROBE_MODES = ("network", "pcsummary", "systemstatus")
+
+    @classmethod
+    def probe(cls, args):
+        action = args.index("-Action")
+        return action + 1 < len(args) and args[action + 1].lower() in cls.PROBE_MODES
 
     def __enter__(self):
         self.start()
