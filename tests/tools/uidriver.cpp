@@ -714,71 +714,6 @@ void RunVolume(Args args) {
     }
 }
 
-// Memory in another process, given back when done.
-class RemoteBuffer {
-public:
-    RemoteBuffer(HANDLE process, size_t size)
-        : process_(process),
-          address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-        if (!address_) Fail("no memory in the window's process");
-    }
-    ~RemoteBuffer() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-    RemoteBuffer(const RemoteBuffer&) = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-    char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
-
-private:
-    HANDLE process_;
-    void* address_;
-};
-
-// A list view's texts, read through a buffer in its own process (its messages carry pointers
-// that are used there as they are).
-void RunRows(Args args) {
-    HWND top = RequireWindow(TitlePattern(args[0]));
-    HWND list = RequireControl(top, args[1]);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(list, &pid);
-    const orvane::core::UniqueHandle process(
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
-    if (!process) Fail("cannot open the window's process");
-    constexpr size_t kChars = 1024, kTextOffset = 256;
-    const RemoteBuffer remote(process.get(), kTextOffset + kChars * sizeof(wchar_t));
-    const auto readText = [&](UINT message, WPARAM index, auto structure) {
-        structure.cchTextMax = kChars;
-        structure.pszText = reinterpret_cast<wchar_t*>(remote.at(kTextOffset));
-        if (!WriteProcessMemory(process.get(), remote.at(0), &structure, sizeof structure, nullptr))
-            Fail("cannot write into the window's process");
-        Send(list, message, index, reinterpret_cast<LPARAM>(remote.at(0)));
-        std::wstring text(kChars, L'\0');
-        if (!ReadProcessMemory(process.get(), remote.at(kTextOffset), text.data(), kChars * sizeof(wchar_t),
-                               nullptr))
-            Fail("cannot read from the window's process");
-        text.resize(std::wcslen(text.c_str()));
-        return Utf8(text);
-    };
-    Json columns = Json::array();
-    const auto header = reinterpret_cast<HWND>(Send(list, LVM_GETHEADER).value_or(0));
-    const int columnCount = header ? static_cast<int>(Send(header, HDM_GETITEMCOUNT).value_or(0)) : 0;
-    for (int column = 0; column < columnCount; ++column) {
-        LVCOLUMNW title{};
-        title.mask = LVCF_TEXT;
-        columns.push_back(readText(LVM_GETCOLUMNW, static_cast<WPARAM>(column), title));
-    }
-    Json rows = Json::array();
-    const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT).value_or(0));
-    for (int row = 0; row < count; ++row) {
-        Json cells = Json::array();
-        for (size_t column = 0; column < std::max<size_t>(columns.size(), 1); ++column) {
-            LVITEMW item{};
-            item.iSubItem = static_cast<int>(column);
-            cells.push_back(readText(LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item));
-        }
-        rows.push_back(std::move(cells));
-    }
-    Emit(Json{{"hwnd", HexHandle(list)}, {"columns", columns}, {"rows", rows}});
-}
-
 // A block of memory inside the process that owns a control, for the list view and header
 // messages whose structures and texts must lie in that process.
 class RemoteBlock {
@@ -834,11 +769,9 @@ std::wstring RemoteText(const RemoteBlock& block, size_t offset, LRESULT length)
     return text;
 }
 
-void RunGrid(Args args) {
-    HWND grid = RequireListView(args);
-    const size_t textAt = std::max(sizeof(LVITEMW), sizeof(HDITEMW));
-    RemoteBlock block(grid, textAt + kRemoteText * sizeof(wchar_t));
-    Json headers = Json::array();
+// The column titles of a list view, read through `block` (texts at `textAt`).
+std::vector<std::string> ListViewHeaders(HWND grid, const RemoteBlock& block, size_t textAt) {
+    std::vector<std::string> headers;
     const HWND header = HWND(Send(grid, LVM_GETHEADER).value_or(0));
     const int columns = header ? int(Send(header, HDM_GETITEMCOUNT).value_or(0)) : 0;
     for (int column = 0; column < columns; ++column) {
@@ -854,19 +787,47 @@ void RunGrid(Args args) {
         text.resize(wcsnlen(text.c_str(), kRemoteText));
         headers.push_back(Utf8(text));
     }
+    return headers;
+}
+
+// The texts of a list view row's cells (at least one), read through `block`.
+Json ListViewCells(HWND grid, int row, size_t columns, const RemoteBlock& block, size_t textAt) {
+    Json cells = Json::array();
+    for (size_t column = 0; column < std::max<size_t>(columns, 1); ++column) {
+        LVITEMW item{};
+        item.iSubItem = int(column);
+        item.pszText = reinterpret_cast<wchar_t*>(block.at(textAt));
+        item.cchTextMax = int(kRemoteText);
+        block.Write(0, &item, sizeof item);
+        const LRESULT length = Send(grid, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block.at(0))).value_or(0);
+        cells.push_back(Utf8(RemoteText(block, textAt, length)));
+    }
+    return cells;
+}
+
+constexpr size_t kRemoteTextAt = std::max(sizeof(LVITEMW), sizeof(HDITEMW));
+
+// A list view's column titles and every row's cell texts, in one value.
+void RunRows(Args args) {
+    HWND list = RequireListView(args);
+    RemoteBlock block(list, kRemoteTextAt + kRemoteText * sizeof(wchar_t));
+    const std::vector<std::string> columns = ListViewHeaders(list, block, kRemoteTextAt);
+    Json rows = Json::array();
+    const int count = int(Send(list, LVM_GETITEMCOUNT).value_or(0));
+    for (int row = 0; row < count; ++row)
+        rows.push_back(ListViewCells(list, row, columns.size(), block, kRemoteTextAt));
+    Emit(Json{{"hwnd", HexHandle(list)}, {"columns", columns}, {"rows", rows}});
+}
+
+// The column titles, then one value a row with its check box and cell texts.
+void RunGrid(Args args) {
+    HWND grid = RequireListView(args);
+    RemoteBlock block(grid, kRemoteTextAt + kRemoteText * sizeof(wchar_t));
+    const std::vector<std::string> headers = ListViewHeaders(grid, block, kRemoteTextAt);
     Emit(Json{{"headers", headers}});
     const int rows = int(Send(grid, LVM_GETITEMCOUNT).value_or(0));
     for (int row = 0; row < rows; ++row) {
-        Json cells = Json::array();
-        for (int column = 0; column < std::max(columns, 1); ++column) {
-            LVITEMW item{};
-            item.iSubItem = column;
-            item.pszText = reinterpret_cast<wchar_t*>(block.at(textAt));
-            item.cchTextMax = int(kRemoteText);
-            block.Write(0, &item, sizeof item);
-            const LRESULT length = Send(grid, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block.at(0))).value_or(0);
-            cells.push_back(Utf8(RemoteText(block, textAt, length)));
-        }
+        const Json cells = ListViewCells(grid, row, headers.size(), block, kRemoteTextAt);
         const LRESULT state = Send(grid, LVM_GETITEMSTATE, WPARAM(row), LVIS_STATEIMAGEMASK).value_or(0);
         Emit(Json{{"row", row}, {"checked", ((state & LVIS_STATEIMAGEMASK) >> 12) == 2}, {"cells", cells}});
     }
