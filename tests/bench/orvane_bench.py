@@ -489,14 +489,6 @@ class Bench:
         out = result.stdout.decode("utf-8", "replace")
         return [json.loads(line) for line in out.splitlines() if line.strip()]
 
-    def start_desktop(self) -> None:
-        """Wine starts its desktop process with the first program that needs one, and the desktop
-        inherits that program's standard handles. When none runs (after tests that ran only
-        workers), start it with no handles, so that it cannot hold the UI driver's output pipe open
-        (and keep ui() waiting) when the driver and a program under test start together."""
-        subprocess.run(self.command(self.artifact("orvane_uidriver"), "window", "Orvane - bureau"), env=self.env(),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-
     def screenshot(self, name: str) -> Path:
         self.screenshots.mkdir(parents=True, exist_ok=True)
         target = self.screenshots / f"{name}.png"

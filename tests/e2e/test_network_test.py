@@ -63,7 +63,6 @@ def status_text():
 
 class NetworkTest(unittest.TestCase):
     def setUp(self):
-        bench.start_desktop()
         consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
         consent.parent.mkdir(parents=True, exist_ok=True)
         consent.write_bytes(CONSENT)

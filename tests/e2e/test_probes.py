@@ -289,7 +289,6 @@ class PCSummaryWorker(unittest.TestCase):
 
 class Window(unittest.TestCase):
     def setUp(self):
-        bench.start_desktop()
         self.work = Path(tempfile.mkdtemp())
         self.process = None
         consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
