@@ -87,13 +87,25 @@ protected:
         parameters.stopPath = folder / L"Orvane_Stop.flag";
     }
 
+    // The fake tools' call logs, read while a tool that was just ended may still hold its log
+    // (Wine closes a killed process's handles a moment later).
+    static std::string ReadCallLog(const std::wstring& path) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return core::ReadWholeFile(path);
+            } catch (const core::Error&) {
+                if (attempt == 100) throw;
+                ::Sleep(20);
+            }
+        }
+    }
     void Scenario(const wchar_t* tool, const core::Record& scenario) {
         core::WriteWholeFile(folder / (std::wstring(tool) + L".json"), scenario.dump());
     }
     size_t Calls(const wchar_t* tool) {
         const std::wstring log = folder / (std::wstring(tool) + L".calls.jsonl");
         if (!core::PathExists(log)) return 0;
-        const std::string text = core::ReadWholeFile(log);
+        const std::string text = ReadCallLog(log);
         return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     }
     maintenance::RepairSystem System() {
@@ -179,7 +191,7 @@ TEST_F(RepairWorker, AStopDuringSfcEndsOnlySfc) {
                                          "DISM terminé.\r\n\r\n\r\n=== SFC réparation /scannow ===\r\n");
     EXPECT_TRUE(core::PathExists(parameters.stopPath)) << "the window removes the stop file";
     // The checker was ended, not left running behind the worker.
-    const std::string calls = core::ReadWholeFile(folder / L"sfc.calls.jsonl");
+    const std::string calls = ReadCallLog(folder / L"sfc.calls.jsonl");
     const DWORD pid = core::Record::parse(calls.substr(0, calls.find('\n'))).value("pid", DWORD{0});
     const core::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     EXPECT_TRUE(!process || ::WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0);
