@@ -14,6 +14,7 @@ packages=(
   clang-format
   qpdf poppler-utils
   openssl osslsigncode
+  zip 7zip
 )
 
 missing=()

@@ -1,5 +1,6 @@
 """Wi-Fi helpers of the tests: an independent reader and writer of the encrypted Wi-Fi archive,
-written from the format's description alone, and the profiles a fake netsh.exe exports.
+written from the format's description alone, an independent reading of a WLAN profile's
+fields, and the profiles a fake netsh.exe exports.
 
 Archive: "ORVWIFI1", 16-byte salt, 16-byte IV, AES-256-CBC with PKCS#7, then the HMAC-SHA-256
 of all that precedes it. Keys: PBKDF2-HMAC-SHA-256 of the password's UTF-8 bytes and the salt,
@@ -10,6 +11,7 @@ import hashlib
 import hmac
 import io
 import os
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from cryptography.hazmat.primitives import padding
@@ -52,6 +54,42 @@ def zip_entries(data: bytes) -> dict:
     with zipfile.ZipFile(io.BytesIO(data)) as archive:
         assert archive.testzip() is None
         return {name: archive.read(name) for name in archive.namelist()}
+
+
+NO_SECURITY = "Non indique"
+
+
+def local_name(tag: str) -> str:
+    """An element's name without its namespace ("{uri}name" as ElementTree writes it)."""
+    return tag.rsplit("}", 1)[-1]
+
+
+def profile_fields(entry: str, data: bytes) -> dict | None:
+    """What a profile document says, read by local names whatever the namespaces: the profile's
+    name (the root's first child `name`, else the entry's file name without extension), its
+    security (the first `authentication` inside an `authEncryption`, else NO_SECURITY) and its
+    key (the first `keyMaterial` inside a `sharedKey`, else empty); None when the root is not a
+    WLANProfile. Python's expat parser, which fetches no external entity; a document that is
+    not well-formed raises ElementTree.ParseError."""
+    root = ElementTree.fromstring(data)
+    if local_name(root.tag).lower() != "wlanprofile":
+        return None
+    parents = {child: parent for parent in root.iter() for child in parent}
+
+    def first(name: str, parent: str) -> str | None:
+        for element in root.iter():
+            if local_name(element.tag) == name and element in parents and \
+                    local_name(parents[element].tag) == parent:
+                return "".join(element.itertext())
+        return None
+
+    names = [child for child in root if local_name(child.tag) == "name"]
+    stem = entry.rsplit("/", 1)[-1].rsplit("\\", 1)[-1]
+    stem = stem.rsplit(".", 1)[0] if "." in stem else stem
+    security = first("authentication", "authEncryption")
+    return {"file": entry, "name": "".join(names[0].itertext()) if names else stem,
+            "security": NO_SECURITY if security is None else security,
+            "key": first("keyMaterial", "sharedKey") or ""}
 
 
 def profile_xml(name: str, authentication: str, encryption: str, key: str | None, enterprise: bool = False) -> str:

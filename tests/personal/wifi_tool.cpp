@@ -12,6 +12,11 @@
 //   wifi_tool protect-secret   PASSWORD_FILE OUT   (the window's password file: DPAPI, this user)
 //   wifi_tool time-open        ARCHIVE PASSWORD_FILE ROUNDS   (prints the milliseconds of each
 //                                           Unprotect-OrvaneWifiMemory, one per line)
+//   wifi_tool list-profiles    PASSWORD_FILE OUT ARCHIVE...   (the archive editor's reading of each
+//                                           archive: Unprotect-OrvaneWifiMemory, then
+//                                           Read-OrvaneWifiZipEntries; OUT gets a UTF-8 JSON array,
+//                                           per archive {"archive", "records": [{"file", "name",
+//                                           "security", "key"}]} or {"archive", "error"})
 //
 // Exit 0 on success; 1 with the error's message (UTF-8) on standard error; 2 for bad usage.
 #include <windows.h>
@@ -21,11 +26,14 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/error.h"
 #include "core/files.h"
 #include "core/secret.h"
 #include "core/text.h"
 #include "personal/wifi_archive.h"
+#include "personal/wifi_profiles.h"
 #include "personal/zip.h"
 
 namespace {
@@ -58,7 +66,35 @@ void AddFolder(personal::ZipWriter& writer, const std::wstring& folder, const st
     }
 }
 
+// The editor's reading of each archive, one entry of the array per archive, in argument order;
+// a reading that fails gives its message instead of records.
+void ListProfiles(const std::vector<std::wstring>& args) {
+    const std::wstring password = core::Utf8ToWide(core::ReadWholeFile(args[2]));
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (size_t i = 4; i < args.size(); ++i) {
+        nlohmann::ordered_json item{{"archive", core::WideToUtf8(args[i])}};
+        try {
+            const personal::WipedBytes zip = personal::UnprotectOrvaneWifiMemory(args[i], password);
+            nlohmann::ordered_json records = nlohmann::ordered_json::array();
+            for (const auto& record : personal::ReadOrvaneWifiZipEntries(zip.view()))
+                records.push_back({{"file", core::WideToUtf8(record.file)},
+                                   {"name", core::WideToUtf8(record.name)},
+                                   {"security", core::WideToUtf8(record.security)},
+                                   {"key", core::WideToUtf8(record.key)}});
+            item["records"] = std::move(records);
+        } catch (const core::Error& error) {
+            item["error"] = core::WideToUtf8(error.message());
+        }
+        out.push_back(std::move(item));
+    }
+    core::WriteWholeFile(args[3], out.dump());
+}
+
 int Run(const std::vector<std::wstring>& args) {
+    if (args.size() >= 5 && args[1] == L"list-profiles") {
+        ListProfiles(args);
+        return 0;
+    }
     if (args.size() == 4 && args[1] == L"zip-write") {
         personal::ZipWriter writer;
         AddFolder(writer, args[3], L"");

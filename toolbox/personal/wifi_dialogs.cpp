@@ -307,17 +307,17 @@ void ShowOrvaneWiFiDialog(Host& host) {
 
 // ---- the archive editor ----------------------------------------------------------------------
 
-WifiArchiveReader::WifiArchiveReader(std::wstring archive, core::SecretText secret, WipedBytes zip,
+WifiArchiveEditor::WifiArchiveEditor(std::wstring archive, core::SecretText secret, WipedBytes zip,
                                      std::vector<WifiProfileRecord> records)
     : archive_(std::move(archive)), secret_(std::move(secret)), zip_(std::move(zip)),
       records_(std::move(records)) {}
 
-WifiArchiveReader::~WifiArchiveReader() {
+WifiArchiveEditor::~WifiArchiveEditor() {
     for (auto& record : records_)
         if (!record.key.empty()) ::SecureZeroMemory(record.key.data(), record.key.size() * sizeof(wchar_t));
 }
 
-void WifiArchiveReader::Show(Host& host) {
+void WifiArchiveEditor::Show(Host& host) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
     CreateModal(host.DialogOwner(), kEditorTitle, 710, 484, false);
@@ -371,7 +371,7 @@ void WifiArchiveReader::Show(Host& host) {
     ShowModal();
 }
 
-void WifiArchiveReader::FillPasswords() {
+void WifiArchiveEditor::FillPasswords() {
     const bool shown = ::SendMessageW(reveal_, BM_GETCHECK, 0, 0) == BST_CHECKED;
     for (size_t row = 0; row < records_.size(); ++row) {
         const std::wstring& key = records_[row].key;
@@ -381,7 +381,7 @@ void WifiArchiveReader::FillPasswords() {
 }
 
 // Column headers in the grid's colours: (29, 57, 94) behind white text.
-LRESULT WifiArchiveReader::PaintHeader(NMCUSTOMDRAW& draw) {
+LRESULT WifiArchiveEditor::PaintHeader(NMCUSTOMDRAW& draw) {
     if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
     if (draw.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
     ::FillRect(draw.hdc, &draw.rc, headerBrush_.get());
@@ -401,7 +401,7 @@ LRESULT WifiArchiveReader::PaintHeader(NMCUSTOMDRAW& draw) {
 }
 
 // The selected row in (39, 79, 122) behind white text.
-LRESULT WifiArchiveReader::PaintRow(NMLVCUSTOMDRAW& draw) {
+LRESULT WifiArchiveEditor::PaintRow(NMLVCUSTOMDRAW& draw) {
     if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
     if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
     const int row = static_cast<int>(draw.nmcd.dwItemSpec);
@@ -412,7 +412,7 @@ LRESULT WifiArchiveReader::PaintRow(NMLVCUSTOMDRAW& draw) {
     return CDRF_NEWFONT;
 }
 
-LRESULT WifiArchiveReader::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WifiArchiveEditor::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY && grid_) {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code == NM_CUSTOMDRAW && header->hwndFrom == ListView_GetHeader(grid_))
@@ -438,7 +438,7 @@ LRESULT WifiArchiveReader::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return Dialog::OnMessage(message, wParam, lParam);
 }
 
-void WifiArchiveReader::Save() {
+void WifiArchiveEditor::Save() {
     std::vector<std::wstring> ticked;
     for (size_t row = 0; row < records_.size(); ++row)
         if (ListView_GetCheckState(grid_, static_cast<int>(row))) ticked.push_back(records_[row].file);
@@ -482,7 +482,7 @@ void ShowOrvaneWifiArchiveReader(Host& host, const std::wstring& archive, core::
         ShowOrvaneMessage(kNoProfile, kTitle, MessageIcon::Warning);
         return;
     }
-    WifiArchiveReader editor(archive, std::move(secret), std::move(zip), std::move(records));
+    WifiArchiveEditor editor(archive, std::move(secret), std::move(zip), std::move(records));
     editor.Show(host);
 }
 

@@ -45,12 +45,13 @@ private:
     HWND password_ = nullptr;
 };
 
-// The archive editor over a decrypted archive.
-class WifiArchiveReader : public ui::Dialog {
+// The archive editor over a decrypted archive: it lists the profiles, shows their keys on
+// request and rewrites the archive without the profiles the user ticks.
+class WifiArchiveEditor : public ui::Dialog {
 public:
-    WifiArchiveReader(std::wstring archive, core::SecretText secret, WipedBytes zip,
+    WifiArchiveEditor(std::wstring archive, core::SecretText secret, WipedBytes zip,
                       std::vector<WifiProfileRecord> records);
-    ~WifiArchiveReader() override;
+    ~WifiArchiveEditor() override;
 
     void Show(ui::Host& host);
 
@@ -75,7 +76,7 @@ private:
 // Show-OrvaneWiFiDialog (card 20).
 void ShowOrvaneWiFiDialog(ui::Host& host);
 
-// Show-OrvaneWifiArchiveReader.
+// Show-OrvaneWifiArchiveReader: decrypts and reads the archive, then opens the editor on it.
 void ShowOrvaneWifiArchiveReader(ui::Host& host, const std::wstring& archive, core::SecretText secret);
 
 // New-OrvaneWifiPasswordDialog: the typed password after VALIDER, empty after ANNULER or close.
