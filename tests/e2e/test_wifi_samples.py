@@ -37,7 +37,7 @@ def seven_zip() -> str:
     for name in ("7zz", "7z"):
         if shutil.which(name):
             return name
-    raise unittest.SkipTest("7-Zip is not installed (scripts/setup.sh installs it)")
+    raise RuntimeError("7-Zip is not installed: scripts/setup.sh installs it")
 
 
 def with_program(command: list, folder: Path, names: list) -> bytes:
