@@ -29,7 +29,9 @@ std::string LogTail(std::string_view log);
 // characters, which would end the text early, are shown as U+2400 (the NUL symbol).
 std::wstring BoxText(std::string_view utf8);
 
-// Texts of the error box. %w/%v are the error's text, %s a path or the log tail.
+// Texts of the error box, each built from its parts: `error` is the failure's own text (the
+// system's message), `logPath` the start-up log's path, `tail` its LogTail, `exitError` an
+// ExitErrorText.
 std::string RunFolderFailure(std::string_view error);
 std::string ExtractionFailure(std::string_view storedName, std::string_view error);
 std::string LogFolderFailure(std::string_view error);
