@@ -178,7 +178,7 @@ TEST_F(WmiRows, AFailedStepIsAnErrorWithItsCode) {
         ADD_FAILURE() << "a failure is not a time-out";
     } catch (const WmiError& error) {
         EXPECT_EQ(error.code(), static_cast<HRESULT>(WBEM_E_PROVIDER_FAILURE));
-        EXPECT_EQ(WideToUtf8(error.message()), "WMI : lecture de requête (0x80041012)");
+        EXPECT_EQ(WideToUtf8(error.message()), "WMI : lecture de requête (0x80041004)");
     }
 }
 
