@@ -86,6 +86,25 @@ TEST(WmiVariants, EachTypeConvertsInOnePlace) {
     }
 }
 
+TEST(WmiVariants, ARowsTextReadsBackAsItsInteger) {
+    const struct {
+        std::optional<std::wstring> text;
+        std::optional<int64_t> integer;
+    } cases[] = {
+        {L"512105984000", 512105984000},
+        {L"-7", -7},
+        {L"0", 0},
+        {std::nullopt, std::nullopt},
+        {L"", std::nullopt},
+        {L"-", std::nullopt},
+        {L"12a", std::nullopt},
+        {L"1.5", std::nullopt},
+        {L"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WmiRowInteger(c.text), c.integer) << Utf8(c.text);
+}
+
 // An enumerator that answers Next from a script: each step an HRESULT and whether it hands
 // over an object (a real one of the platform's, shared).
 class ScriptedRows final : public IEnumWbemClassObject {

@@ -236,6 +236,10 @@ WmiObject WmiConnection::Call(const std::wstring& objectPath, const std::wstring
     return out;
 }
 
+std::optional<int64_t> WmiRowInteger(const std::optional<std::wstring>& text) {
+    return text ? DecimalInteger(*text) : std::nullopt;
+}
+
 std::vector<WmiRow> WmiQuery(const std::wstring& nameSpace, const std::wstring& wql,
                              std::span<const std::wstring> properties, std::chrono::milliseconds timeout) {
     WmiConnection connection(nameSpace, WmiPrivacy::Default, timeout);

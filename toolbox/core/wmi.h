@@ -111,6 +111,10 @@ private:
 // One instance of a query's answer: each asked property as text (VariantText), none when null.
 using WmiRow = std::map<std::wstring, std::optional<std::wstring>>;
 
+// A row's value as an integer: decimal digits with an optional minus sign, as VariantText
+// writes integers; none for anything else.
+std::optional<int64_t> WmiRowInteger(const std::optional<std::wstring>& text);
+
 // Runs a WQL query in a namespace and reads the properties of every instance.
 std::vector<WmiRow> WmiQuery(const std::wstring& nameSpace, const std::wstring& wql,
                              std::span<const std::wstring> properties,
