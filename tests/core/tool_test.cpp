@@ -16,7 +16,6 @@
 #include "core/records.h"
 #include "core/text.h"
 #include "core/tool.h"
-#include "core/wmi.h"
 #include "scratch.h"
 
 namespace {
@@ -329,11 +328,6 @@ TEST(Sha256, KnownDigestsAndFilesAcrossChunks) {
     whole.Add(content.data(), content.size());
     EXPECT_EQ(FileSha256(folder / L"fichier"), whole.Finish());
     EXPECT_THROW(FileSha256(folder / L"absent"), Error);
-}
-
-TEST(Wmi, ReadsAPropertyAndFailsForAnUnknownClass) {
-    EXPECT_FALSE(WmiTextProperty(L"Win32_OperatingSystem", L"Caption").empty());
-    EXPECT_THROW(WmiTextProperty(L"Win32_PasDeClasse", L"Caption"), Error);
 }
 
 } // namespace

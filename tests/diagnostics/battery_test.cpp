@@ -68,13 +68,21 @@ TEST(BatteryLines, HealthIsRoundedFromTheExactRatio) {
 
 TEST(BatteryLines, WithoutUsableCapacitiesOneHealthLine) {
     const std::wstring unknown = L"Santé : non disponible via Windows (voir rapport complet).";
-    const std::vector<std::vector<uint64_t>> designs{{0}, {}, {50000}};
-    const std::vector<std::vector<uint64_t>> fulls{{41250}, {41250}, {}};
+    const std::vector<std::vector<Capacity>> designs{{0}, {}, {50000}, {std::nullopt}, {50000}};
+    const std::vector<std::vector<Capacity>> fulls{{41250}, {41250}, {}, {41250}, {std::nullopt}};
     for (size_t index = 0; index < designs.size(); ++index) {
         const auto lines = BatteryLines({kMain}, designs[index], fulls[index]);
         ASSERT_EQ(lines.size(), 4u) << index;
         EXPECT_EQ(lines.back(), unknown) << index;
     }
+}
+
+// The first instance is taken, then judged: one without a number is not skipped for the next.
+TEST(BatteryLines, AFirstCapacityWithoutANumberIsNotReplacedByTheNext) {
+    const std::wstring unknown = L"Santé : non disponible via Windows (voir rapport complet).";
+    EXPECT_EQ(BatteryLines({kMain}, {std::nullopt, 50000}, {41250}).back(), unknown);
+    EXPECT_EQ(BatteryLines({kMain}, {50000}, {std::nullopt, 41250}).back(), unknown);
+    EXPECT_EQ(BatteryLines({kMain}, {0, 50000}, {41250}).back(), unknown);
 }
 
 TEST(BatteryLines, TwoBatteriesThenTheFirstInstancesCapacitiesOnce) {
@@ -95,14 +103,14 @@ public:
         if (failing) throw orvane::core::Error(L"WMI : requête (0x80041010)");
         return batteries;
     }
-    std::vector<uint64_t> DesignedCapacities() override {
+    std::vector<Capacity> DesignedCapacities() override {
         if (failing) throw orvane::core::Error(L"WMI : requête");
         return designed;
     }
-    std::vector<uint64_t> FullChargedCapacities() override { return full; }
+    std::vector<Capacity> FullChargedCapacities() override { return full; }
     bool failing = false;
     std::vector<Battery> batteries;
-    std::vector<uint64_t> designed, full;
+    std::vector<Capacity> designed, full;
 };
 
 // The window's part, recorded; the report is made as the test says.
@@ -190,6 +198,27 @@ TEST_F(BatteryCard, AnyOtherFailureEndsInTheErrorBox) {
     RunBatteryDiagnosis(source, window, report);
     EXPECT_EQ(window.shown, std::vector<std::wstring>{
                                 L"Erreur|erreur|Batterie : démarrer powercfg.exe : Fichier introuvable."});
+}
+
+// The card's two halves, as the window runs them on two threads, give what the whole gives.
+TEST_F(BatteryCard, GatheredFindingsShownLaterGiveTheSameBoxes) {
+    source.batteries = {kMain};
+    source.designed = {50000};
+    source.full = {41250};
+    const BatteryFindings findings = GatherBatteryFindings(source, window, report);
+    EXPECT_FALSE(findings.noBattery);
+    EXPECT_EQ(window.reports, std::vector<std::wstring>{report});
+    EXPECT_TRUE(window.shown.empty());
+    ShowBatteryFindings(findings, window, report);
+    const std::vector<std::wstring> split = window.shown;
+
+    FakeWindow whole;
+    RunBatteryDiagnosis(source, whole, report);
+    EXPECT_EQ(split, whole.shown);
+    EXPECT_EQ(window.opened, whole.opened);
+
+    source.batteries.clear();
+    EXPECT_TRUE(GatherBatteryFindings(source, window, report).noBattery);
 }
 
 TEST(BatteryReport, PathIsANewHtmlFileInTheTemporaryFolder) {

@@ -57,6 +57,17 @@ TEST(MissingDrivers, ADisabledDeviceIsListedWithItsCode) {
              L"\r\n\r\nOuvre Gestionnaire de périphériques pour plus de détails."));
 }
 
+// Windows giving no code is no sign that the device works: it is kept, with its code empty.
+TEST(MissingDrivers, ADeviceWithoutACodeIsNotCountedAsWorking) {
+    FakeDevices source;
+    source.devices = {{L"Souris", 0}, {L"Périphérique inconnu", std::nullopt}, {L"Clavier", 0}};
+    const DevicesMessage message = ReadMissingDrivers(source);
+    EXPECT_EQ(message.icon, DevicesMessage::Icon::Warning);
+    EXPECT_EQ(Utf8(message.text),
+              Utf8(L"1 périphérique(s) avec erreur :\r\n\r\nPériphérique inconnu \u2014 code "
+                   L"\r\n\r\nOuvre Gestionnaire de périphériques pour plus de détails."));
+}
+
 TEST(MissingDrivers, NoneInErrorOrAFailedQuery) {
     FakeDevices source;
     for (const auto& devices : {std::vector<Device>{}, std::vector<Device>{{L"Souris", 0}}}) {

@@ -41,6 +41,20 @@ TEST(BitLockerNames, StateNames) {
     EXPECT_EQ(maintenance::LockStatusName(7), L"Unknown");
 }
 
+// GetConversionStatus scales EncryptionPercentage by 10^PrecisionFactor: 995 with factor 1 is
+// 99.5 %, not 995 %.
+TEST(BitLockerNames, EncryptionPercentFollowsThePrecisionFactor) {
+    const struct {
+        int64_t value, factor;
+        int percent;
+    } cases[] = {
+        {0, 0, 0},      {57, 0, 57},   {100, 0, 100},    {995, 1, 100},   {994, 1, 99}, {573, 1, 57},
+        {1000, 1, 100}, {4567, 2, 46}, {100000, 3, 100}, {123456, 4, 12}, {5, 1, 1},    {4, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maintenance::EncryptionPercent(c.value, c.factor), c.percent) << c.value << " " << c.factor;
+}
+
 class FakeVolumes : public maintenance::BitLockerVolumes {
 public:
     bool available = true;

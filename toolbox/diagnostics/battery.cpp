@@ -6,7 +6,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/tool.h"
-#include "diagnostics/instances.h"
+#include "core/wmi.h"
 
 namespace orvane::diagnostics {
 
@@ -17,32 +17,36 @@ constexpr wchar_t kHealthUnknown[] = L"Santé : non disponible via Windows (voir
 constexpr wchar_t kAskReport[] = L"\r\n\r\nOuvrir le rapport détaillé Windows ?";
 constexpr wchar_t kNoReport[] = L"Rapport Windows non disponible.";
 
-std::wstring Value(const std::optional<std::wstring>& text) {
-    return text.value_or(L"");
-}
-
-// The first property of each instance as a number; instances without one are left out.
-std::vector<uint64_t> Capacities(const wchar_t* className, const wchar_t* property) {
-    const std::array<std::wstring, 1> properties{property};
-    std::vector<uint64_t> values;
-    for (const Instance& instance : ClassInstances(L"ROOT\\WMI", className, properties))
-        if (const auto number = NumberOf(instance.at(0))) values.push_back(*number);
+// The property of each instance as a number, in the order returned; an instance without a
+// number (null, negative, not a number) keeps its place, empty.
+std::vector<Capacity> Capacities(const std::wstring& className, const std::wstring& property) {
+    core::WmiConnection connection(L"ROOT\\WMI");
+    std::vector<Capacity> values;
+    for (const core::WmiObject& object : connection.Query(L"SELECT " + property + L" FROM " + className)) {
+        const std::optional<int64_t> number = core::WmiInteger(object.get(), property);
+        values.push_back(number && *number >= 0 ? Capacity(static_cast<uint64_t>(*number)) : std::nullopt);
+    }
     return values;
 }
 
 class WmiBatterySource final : public BatterySource {
 public:
     std::vector<Battery> Batteries() override {
-        const std::array<std::wstring, 3> properties{L"Name", L"EstimatedChargeRemaining", L"Status"};
+        core::WmiConnection connection(L"ROOT\\CIMV2");
         std::vector<Battery> batteries;
-        for (const Instance& instance : ClassInstances(L"ROOT\\CIMV2", L"Win32_Battery", properties))
-            batteries.push_back({Value(instance.at(0)), Value(instance.at(1)), Value(instance.at(2))});
+        for (const core::WmiObject& object :
+             connection.Query(L"SELECT Name, EstimatedChargeRemaining, Status FROM Win32_Battery")) {
+            const auto text = [&](const wchar_t* name) {
+                return core::WmiText(object.get(), name).value_or(L"");
+            };
+            batteries.push_back({text(L"Name"), text(L"EstimatedChargeRemaining"), text(L"Status")});
+        }
         return batteries;
     }
-    std::vector<uint64_t> DesignedCapacities() override {
+    std::vector<Capacity> DesignedCapacities() override {
         return Capacities(L"BatteryStaticData", L"DesignedCapacity");
     }
-    std::vector<uint64_t> FullChargedCapacities() override {
+    std::vector<Capacity> FullChargedCapacities() override {
         return Capacities(L"BatteryFullChargedCapacity", L"FullChargedCapacity");
     }
 };
@@ -80,19 +84,22 @@ std::wstring ThousandthsText(uint64_t thousandths) {
 }
 
 std::vector<std::wstring> BatteryLines(const std::vector<Battery>& batteries,
-                                       const std::vector<uint64_t>& designed,
-                                       const std::vector<uint64_t>& fullCharged) {
+                                       const std::vector<Capacity>& designed,
+                                       const std::vector<Capacity>& fullCharged) {
     std::vector<std::wstring> lines;
     for (const Battery& battery : batteries) {
         lines.push_back(L"Modèle : " + battery.name);
         lines.push_back(L"Charge restante : " + battery.estimatedChargeRemaining + L" %");
         lines.push_back(L"État : " + battery.status);
     }
-    if (designed.empty() || fullCharged.empty() || designed.front() == 0) {
+    // The first instances are taken, then judged.
+    const Capacity firstDesign = designed.empty() ? std::nullopt : designed.front();
+    const Capacity firstFull = fullCharged.empty() ? std::nullopt : fullCharged.front();
+    if (!firstDesign || *firstDesign == 0 || !firstFull) {
         lines.push_back(kHealthUnknown);
         return lines;
     }
-    const uint64_t design = designed.front(), full = fullCharged.front();
+    const uint64_t design = *firstDesign, full = *firstFull;
     lines.push_back(L"Capacité de conception : " + ThousandthsText(design) + L" Wh");
     lines.push_back(L"Capacité actuelle : " + ThousandthsText(full) + L" Wh");
     // 100 × full ÷ design in thousandths of a percent, truncated; when what was cut off makes
@@ -114,25 +121,47 @@ void MakeBatteryReport(const std::wstring& path) {
     core::RunTool(core::SystemToolPath(L"powercfg.exe"), arguments);
 }
 
-void RunBatteryDiagnosis(BatterySource& source, BatteryCardSystem& system, const std::wstring& reportPath) {
+BatteryFindings GatherBatteryFindings(BatterySource& source, BatteryCardSystem& system,
+                                      const std::wstring& reportPath) {
+    const std::vector<Battery> batteries = OrNone([&] { return source.Batteries(); });
+    if (batteries.empty()) return {true, {}};
+    BatteryFindings findings;
+    findings.lines = BatteryLines(batteries, OrNone([&] { return source.DesignedCapacities(); }),
+                                  OrNone([&] { return source.FullChargedCapacities(); }));
+    system.MakeReport(reportPath);
+    return findings;
+}
+
+void ShowBatteryFailure(BatteryCardSystem& system, const std::wstring& message) {
+    system.ShowError(L"Batterie : " + message, L"Erreur");
+}
+
+void ShowBatteryFindings(const BatteryFindings& findings, BatteryCardSystem& system,
+                         const std::wstring& reportPath) {
     try {
-        const std::vector<Battery> batteries = OrNone([&] { return source.Batteries(); });
-        if (batteries.empty()) {
+        if (findings.noBattery) {
             system.Inform(kNoBattery, L"Batterie", false);
             return;
         }
-        const std::vector<std::wstring> lines =
-            BatteryLines(batteries, OrNone([&] { return source.DesignedCapacities(); }),
-                         OrNone([&] { return source.FullChargedCapacities(); }));
-        system.MakeReport(reportPath);
-        if (!system.Ask(Joined(lines) + kAskReport, L"Diagnostic batterie")) return;
+        if (!system.Ask(Joined(findings.lines) + kAskReport, L"Diagnostic batterie")) return;
         if (system.ReportExists(reportPath))
             system.OpenReport(reportPath);
         else
             system.Inform(kNoReport, L"Batterie", true);
     } catch (const core::Error& error) {
-        system.ShowError(L"Batterie : " + error.message(), L"Erreur");
+        ShowBatteryFailure(system, error.message());
     }
+}
+
+void RunBatteryDiagnosis(BatterySource& source, BatteryCardSystem& system, const std::wstring& reportPath) {
+    BatteryFindings findings;
+    try {
+        findings = GatherBatteryFindings(source, system, reportPath);
+    } catch (const core::Error& error) {
+        ShowBatteryFailure(system, error.message());
+        return;
+    }
+    ShowBatteryFindings(findings, system, reportPath);
 }
 
 } // namespace orvane::diagnostics

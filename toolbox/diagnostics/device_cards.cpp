@@ -3,9 +3,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/shell.h"
-#include "diagnostics/battery.h"
-#include "diagnostics/missing_drivers.h"
-#include "ui/wait_cursor.h"
+#include "ui/background_task.h"
 #include "ui/widgets.h"
 
 namespace orvane::diagnostics {
@@ -40,29 +38,66 @@ ui::MessageIcon IconOf(DevicesMessage::Icon icon) {
     return ui::MessageIcon::Error;
 }
 
+void ShowDevicesMessage(const DevicesMessage& message) {
+    ui::ShowOrvaneMessage(message.text, message.title, IconOf(message.icon));
+}
+
+struct Sources {
+    BatterySource* battery = &SystemBatterySource();
+    DeviceSource* devices = &SystemDeviceSource();
+};
+
+Sources& CardSources() {
+    static Sources sources;
+    return sources;
+}
+
+// The one run of either card.
+ui::BackgroundTask& CardTask() {
+    static ui::BackgroundTask task;
+    return task;
+}
+
 } // namespace
 
-void ShowOrvaneBattery(ui::Host&) {
-    WindowBatterySystem system;
+void SetDeviceCardSources(BatterySource& battery, DeviceSource& devices) {
+    CardSources() = {&battery, &devices};
+}
+
+void ShowOrvaneBattery(ui::Host& host) {
+    if (CardTask().Running()) return;
     std::wstring reportPath;
     try {
         reportPath = NewBatteryReportPath();
     } catch (const core::Error& error) {
-        system.ShowError(L"Batterie : " + error.message(), L"Erreur");
+        WindowBatterySystem system;
+        ShowBatteryFailure(system, error.message());
         return;
     }
-    // The queries and the report keep the window busy.
-    const ui::WaitCursor wait;
-    RunBatteryDiagnosis(SystemBatterySource(), system, reportPath);
+    BatterySource& source = *CardSources().battery;
+    CardTask().Start<BatteryFindings>(
+        [&source, reportPath] {
+            WindowBatterySystem system;
+            return GatherBatteryFindings(source, system, reportPath);
+        },
+        [reportPath](BatteryFindings findings) {
+            WindowBatterySystem system;
+            ShowBatteryFindings(findings, system, reportPath);
+        },
+        [](const std::wstring& message) {
+            WindowBatterySystem system;
+            ShowBatteryFailure(system, message);
+        },
+        host.DialogOwner());
 }
 
-void ShowOrvaneMissingDrivers(ui::Host&) {
-    DevicesMessage message;
-    {
-        const ui::WaitCursor wait;
-        message = ReadMissingDrivers(SystemDeviceSource());
-    }
-    ui::ShowOrvaneMessage(message.text, message.title, IconOf(message.icon));
+void ShowOrvaneMissingDrivers(ui::Host& host) {
+    if (CardTask().Running()) return;
+    DeviceSource& source = *CardSources().devices;
+    CardTask().Start<DevicesMessage>(
+        [&source] { return ReadMissingDrivers(source); }, ShowDevicesMessage,
+        [](const std::wstring& message) { ShowDevicesMessage(DeviceQueryFailure(message)); },
+        host.DialogOwner());
 }
 
 } // namespace orvane::diagnostics

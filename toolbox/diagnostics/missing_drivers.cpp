@@ -1,23 +1,28 @@
 #include "diagnostics/missing_drivers.h"
 
-#include <array>
-
 #include "core/error.h"
-#include "diagnostics/instances.h"
+#include "core/wmi.h"
 
 namespace orvane::diagnostics {
 
 namespace {
 
+// A configuration-manager code as WMI gives it; none when it is null or out of range.
+std::optional<uint32_t> ErrorCode(const std::optional<int64_t>& code) {
+    if (!code || *code < 0 || *code > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+    return static_cast<uint32_t>(*code);
+}
+
 class WmiDeviceSource final : public DeviceSource {
 public:
     std::vector<Device> Devices() override {
-        const std::array<std::wstring, 2> properties{L"Name", L"ConfigManagerErrorCode"};
+        core::WmiConnection connection(L"ROOT\\CIMV2");
         std::vector<Device> devices;
-        for (const Instance& instance : ClassInstances(L"ROOT\\CIMV2", L"Win32_PnPEntity", properties)) {
-            // A device without a code reports none: it counts as working.
-            const auto code = NumberOf(instance.at(1)).value_or(0);
-            devices.push_back({instance.at(0).value_or(L""), static_cast<uint32_t>(code)});
+        for (const core::WmiObject& object :
+             connection.Query(L"SELECT Name, ConfigManagerErrorCode FROM Win32_PnPEntity")) {
+            const std::optional<uint32_t> code =
+                ErrorCode(core::WmiInteger(object.get(), L"ConfigManagerErrorCode"));
+            devices.push_back({core::WmiText(object.get(), L"Name").value_or(L""), code});
         }
         return devices;
     }
@@ -34,10 +39,11 @@ DevicesMessage MissingDriversMessage(const std::vector<Device>& devices) {
     size_t count = 0;
     std::wstring lines;
     for (const Device& device : devices) {
-        if (device.configManagerErrorCode == 0) continue;
+        if (device.configManagerErrorCode == 0u) continue;
         if (count++ >= kListedDevices) continue;
         if (!lines.empty()) lines += L"\r\n";
-        lines += device.name + L" \u2014 code " + std::to_wstring(device.configManagerErrorCode);
+        lines += device.name + L" \u2014 code " +
+                 (device.configManagerErrorCode ? std::to_wstring(*device.configManagerErrorCode) : L"");
     }
     if (count == 0)
         return {L"Aucun périphérique avec code d'erreur détecté.", L"Pilotes manquants",

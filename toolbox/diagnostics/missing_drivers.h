@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace orvane::diagnostics {
 
 struct Device {
     std::wstring name;
-    uint32_t configManagerErrorCode = 0;
+    // None when Windows gives no code (null, or not a number): not a sign that the device works.
+    std::optional<uint32_t> configManagerErrorCode;
 };
 
 class DeviceSource {
@@ -33,7 +35,8 @@ struct DevicesMessage {
 // At most this many devices are listed; the count names them all.
 inline constexpr size_t kListedDevices = 30;
 
-// Show-OrvaneMissingDrivers's answer from the devices read, or from the query's failure.
+// Show-OrvaneMissingDrivers's answer from the devices read, or from the query's failure. A
+// device is in error unless its code is 0; one without a code is listed with an empty code.
 DevicesMessage MissingDriversMessage(const std::vector<Device>& devices);
 DevicesMessage DeviceQueryFailure(const std::wstring& message);
 

@@ -2,7 +2,6 @@
 // instrumentation, Secure Boot from the firmware state the system keeps in the registry
 // (readable without elevation), the recovery environment through reagentc.exe /info.
 #include <windows.h>
-#include <wbemidl.h>
 
 #include <exception>
 #include <thread>
@@ -11,75 +10,26 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "core/tool.h"
-#include "core/unique_handle.h"
+#include "core/wmi.h"
 #include "diagnostics/security_notes.h"
 
 namespace orvane::diagnostics {
 
 namespace {
 
-// A query that has not answered by then counts as failed.
-constexpr LONG kWmiTimeoutMs = 15000;
 // reagentc.exe answers at once; a hung one must not hold the window for long.
 constexpr std::chrono::seconds kRecoveryToolTimeout{30};
 
-void Check(HRESULT result, const wchar_t* what) {
-    if (FAILED(result)) {
-        wchar_t code[16];
-        ::swprintf(code, 16, L"%08lX", static_cast<unsigned long>(result));
-        throw core::Error(std::wstring(L"WMI : ") + what + L" (0x" + code + L")");
-    }
-}
-
-// One namespace of the management instrumentation, for the calling thread.
-class WmiNamespace {
-public:
-    explicit WmiNamespace(const wchar_t* path) {
-        ComPtr<IWbemLocator> locator;
-        Check(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                 locator.putVoid()),
-              L"service");
-        const core::UniqueBstr space = core::NewBstr(path);
-        Check(locator->ConnectServer(space.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                     services_.put()),
-              L"connexion");
-        ::CoSetProxyBlanket(services_.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                            RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    }
-
-    // The first instance the query returns; null when there is none.
-    core::ComPtr<IWbemClassObject> First(const std::wstring& wql) {
-        const core::UniqueBstr language = core::NewBstr(L"WQL");
-        const core::UniqueBstr query = core::NewBstr(wql);
-        core::ComPtr<IEnumWbemClassObject> rows;
-        Check(services_->ExecQuery(language.get(), query.get(),
-                                   WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                   rows.put()),
-              L"requête");
-        core::ComPtr<IWbemClassObject> row;
-        ULONG count = 0;
-        Check(rows->Next(kWmiTimeoutMs, 1, row.put(), &count), L"lecture");
-        if (count == 0) row.reset();
-        return row;
-    }
-
-    IWbemServices* get() const noexcept { return services_.get(); }
-
-private:
-    template <typename T> using ComPtr = core::ComPtr<T>;
-    core::ComPtr<IWbemServices> services_;
-};
-
-core::UniqueVariant Property(IWbemClassObject* row, const wchar_t* name) {
-    core::UniqueVariant value;
-    Check(row->Get(name, 0, value.put(), nullptr, nullptr), name);
-    return value;
+// The first instance the query gives; null when there is none.
+core::WmiObject First(core::WmiConnection& connection, const std::wstring& wql) {
+    std::vector<core::WmiObject> rows = connection.Query(wql);
+    return rows.empty() ? core::WmiObject() : std::move(rows.front());
 }
 
 bool BoolProperty(IWbemClassObject* row, const wchar_t* name) {
-    const core::UniqueVariant value = Property(row, name);
-    if (value.get().vt != VT_BOOL) throw core::Error(std::wstring(L"WMI : ") + name + L" absent");
-    return value.get().boolVal != VARIANT_FALSE;
+    const std::optional<bool> value = core::WmiBool(row, name);
+    if (!value) throw core::Error(std::wstring(L"WMI : ") + name + L" absent");
+    return *value;
 }
 
 // Runs `read` on a thread of its own, in the multithreaded apartment, whatever COM the
@@ -117,8 +67,9 @@ class Native final : public SecurityReadings {
 public:
     TpmReading Tpm() override {
         return OnComThread<TpmReading>([] {
-            WmiNamespace tpm(L"ROOT\\CIMV2\\Security\\MicrosoftTpm");
-            const core::ComPtr<IWbemClassObject> row = tpm.First(L"SELECT * FROM Win32_Tpm");
+            // A time-out throws: the TPM is then unknown, not absent.
+            core::WmiConnection tpm(L"ROOT\\CIMV2\\Security\\MicrosoftTpm", core::WmiPrivacy::Encrypted);
+            const core::WmiObject row = First(tpm, L"SELECT * FROM Win32_Tpm");
             if (!row) return TpmReading{false, false};
             const bool ready = BoolProperty(row.get(), L"IsEnabled_InitialValue") &&
                                BoolProperty(row.get(), L"IsActivated_InitialValue") &&
@@ -148,48 +99,29 @@ public:
     BitLockerReading BitLocker() override {
         const std::wstring drive = core::SystemDrive();
         return OnComThread<BitLockerReading>([&drive] {
-            WmiNamespace encryption(L"ROOT\\CIMV2\\Security\\MicrosoftVolumeEncryption");
-            const core::ComPtr<IWbemClassObject> row =
-                encryption.First(L"SELECT * FROM Win32_EncryptableVolume WHERE DriveLetter='" + drive + L"'");
+            core::WmiConnection encryption(L"ROOT\\CIMV2\\Security\\MicrosoftVolumeEncryption",
+                                           core::WmiPrivacy::Encrypted);
+            const core::WmiObject row = First(
+                encryption, L"SELECT * FROM Win32_EncryptableVolume WHERE DriveLetter='" + drive + L"'");
             if (!row) throw core::Error(L"BitLocker : volume " + drive + L" introuvable");
             BitLockerReading reading;
-            {
-                const core::UniqueVariant status = Property(row.get(), L"ProtectionStatus");
-                core::UniqueVariant number;
-                if (FAILED(::VariantChangeType(number.put(), const_cast<VARIANT*>(&status.get()), 0, VT_I4)))
-                    throw core::Error(L"BitLocker : ProtectionStatus illisible");
-                reading.protectionStatus = ProtectionStatusText(number.get().lVal);
-            }
-            reading.recoveryPassword = HasRecoveryPassword(encryption.get(), row.get());
+            const std::optional<int64_t> status = core::WmiInteger(row.get(), L"ProtectionStatus");
+            if (!status) throw core::Error(L"BitLocker : ProtectionStatus illisible");
+            reading.protectionStatus = ProtectionStatusText(static_cast<long>(*status));
+            reading.recoveryPassword = HasRecoveryPassword(encryption, row.get());
             return reading;
         });
     }
 
 private:
     // GetKeyProtectors with KeyProtectorType 3 (numerical password): any protector id back.
-    static bool HasRecoveryPassword(IWbemServices* services, IWbemClassObject* volume) {
-        const core::UniqueVariant path = Property(volume, L"__PATH");
-        if (path.get().vt != VT_BSTR) throw core::Error(L"BitLocker : chemin du volume absent");
-        core::ComPtr<IWbemClassObject> volumeClass, inputClass, input, output;
-        const core::UniqueBstr className = core::NewBstr(L"Win32_EncryptableVolume");
-        Check(services->GetObject(className.get(), 0, nullptr, volumeClass.put(), nullptr), L"classe");
-        Check(volumeClass->GetMethod(L"GetKeyProtectors", 0, inputClass.put(), nullptr), L"méthode");
-        Check(inputClass->SpawnInstance(0, input.put()), L"paramètres");
-        VARIANT type;
-        ::VariantInit(&type);
-        type.vt = VT_I4;
-        type.lVal = 3;
-        Check(input->Put(L"KeyProtectorType", 0, &type, 0), L"paramètres");
-        const core::UniqueBstr method = core::NewBstr(L"GetKeyProtectors");
-        Check(services->ExecMethod(path.get().bstrVal, method.get(), 0, nullptr, input.get(), output.put(),
-                                   nullptr),
-              L"GetKeyProtectors");
-        const core::UniqueVariant ids = Property(output.get(), L"VolumeKeyProtectorID");
-        if (!(ids.get().vt & VT_ARRAY) || !ids.get().parray) return false;
-        LONG lower = 0, upper = -1;
-        ::SafeArrayGetLBound(ids.get().parray, 1, &lower);
-        ::SafeArrayGetUBound(ids.get().parray, 1, &upper);
-        return upper >= lower;
+    static bool HasRecoveryPassword(core::WmiConnection& encryption, IWbemClassObject* volume) {
+        const std::optional<std::wstring> path = core::WmiText(volume, L"__PATH");
+        if (!path) throw core::Error(L"BitLocker : chemin du volume absent");
+        const core::WmiObject output =
+            encryption.Call(*path, L"Win32_EncryptableVolume", L"GetKeyProtectors",
+                            [](IWbemClassObject* in) { core::SetWmiInteger(in, L"KeyProtectorType", 3); });
+        return core::WmiArraySize(output.get(), L"VolumeKeyProtectorID") > 0;
     }
 };
 

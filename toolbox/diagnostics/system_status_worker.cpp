@@ -4,7 +4,6 @@
 
 #include <array>
 #include <chrono>
-#include <cwctype>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -15,15 +14,6 @@
 namespace orvane::diagnostics {
 
 namespace {
-
-std::optional<int64_t> WmiInteger(const std::optional<std::wstring>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    size_t start = (*text)[0] == L'-' ? 1 : 0;
-    if (start >= text->size()) return std::nullopt;
-    for (size_t i = start; i < text->size(); ++i)
-        if (!std::iswdigit((*text)[i])) return std::nullopt;
-    return std::wcstoll(text->c_str(), nullptr, 10);
-}
 
 // The record goes through a side file and one move: the window reads it while the worker runs.
 void WriteStatusRecord(const std::wstring& path, const core::Record& record) noexcept {
@@ -43,8 +33,8 @@ std::vector<LogicalVolume> SystemFixedVolumes() {
         properties, std::chrono::milliseconds(7000));
     std::vector<LogicalVolume> volumes;
     for (const core::WmiRow& row : rows)
-        volumes.push_back({row.at(L"DeviceID").value_or(L""), WmiInteger(row.at(L"Size")),
-                           WmiInteger(row.at(L"FreeSpace")).value_or(0)});
+        volumes.push_back({row.at(L"DeviceID").value_or(L""), core::WmiRowInteger(row.at(L"Size")),
+                           core::WmiRowInteger(row.at(L"FreeSpace")).value_or(0)});
     return volumes;
 }
 

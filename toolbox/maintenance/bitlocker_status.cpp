@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wbemidl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/error.h"
@@ -11,7 +12,7 @@
 #include "core/process.h"
 #include "core/text.h"
 #include "core/worker.h"
-#include "maintenance/wmi_objects.h"
+#include "core/wmi.h"
 
 namespace orvane::maintenance {
 
@@ -20,17 +21,22 @@ namespace {
 constexpr wchar_t kNamespace[] = L"ROOT\\CIMV2\\Security\\MicrosoftVolumeEncryption";
 constexpr wchar_t kClass[] = L"Win32_EncryptableVolume";
 constexpr int32_t kRecoveryPasswordType = 3; // a numerical password
+// Tenths of a percent from GetConversionStatus.
+constexpr int32_t kPrecisionFactor = 1;
+
+using core::WmiObject;
 
 constexpr wchar_t kNoVolumeMessage[] = L"Aucun volume BitLocker accessible à ce diagnostic.";
 constexpr wchar_t kReadMessage[] = L"État BitLocker consulté. Aucun réglage ni aucune clé n'a été modifié.";
 
 // A method's out parameters when it reported success (ReturnValue 0); nothing otherwise, as
 // for a locked volume whose state cannot be read.
-std::optional<WmiObject> CallQuietly(WmiNamespace& space, const std::wstring& path, const wchar_t* method,
+std::optional<WmiObject> CallQuietly(core::WmiConnection& space, const std::wstring& path,
+                                     const wchar_t* method,
                                      const std::function<void(IWbemClassObject*)>& fill = {}) {
     try {
         WmiObject out = space.Call(path, kClass, method, fill);
-        if (WmiInteger(out.get(), L"ReturnValue").value_or(1) != 0) return std::nullopt;
+        if (core::WmiInteger(out.get(), L"ReturnValue").value_or(1) != 0) return std::nullopt;
         return out;
     } catch (const core::Error&) {
         return std::nullopt;
@@ -41,10 +47,10 @@ class WmiBitLockerVolumes : public BitLockerVolumes {
 public:
     bool Available() override {
         try {
-            WmiNamespace space(kNamespace, true);
+            core::WmiConnection space(kNamespace, core::WmiPrivacy::Encrypted);
             space.Query(std::wstring(L"SELECT DeviceID FROM ") + kClass);
             return true;
-        } catch (const WmiError& error) {
+        } catch (const core::WmiError& error) {
             if (error.code() == static_cast<HRESULT>(WBEM_E_INVALID_NAMESPACE) ||
                 error.code() == static_cast<HRESULT>(WBEM_E_INVALID_CLASS))
                 return false;
@@ -53,32 +59,38 @@ public:
     }
 
     std::vector<BitLockerVolume> List() override {
-        WmiNamespace space(kNamespace, true);
+        core::WmiConnection space(kNamespace, core::WmiPrivacy::Encrypted);
         std::vector<BitLockerVolume> volumes;
         for (const WmiObject& row : space.Query(std::wstring(L"SELECT * FROM ") + kClass)) {
             BitLockerVolume volume;
-            volume.drive = WmiText(row.get(), L"DriveLetter");
-            if (volume.drive.empty()) volume.drive = WmiText(row.get(), L"DeviceID");
-            volume.protection = ProtectionStatusName(WmiInteger(row.get(), L"ProtectionStatus").value_or(2));
-            const std::wstring path = WmiText(row.get(), L"__PATH");
+            volume.drive = core::WmiText(row.get(), L"DriveLetter").value_or(L"");
+            if (volume.drive.empty()) volume.drive = core::WmiText(row.get(), L"DeviceID").value_or(L"");
+            volume.protection =
+                ProtectionStatusName(core::WmiInteger(row.get(), L"ProtectionStatus").value_or(2));
+            const std::wstring path = core::WmiText(row.get(), L"__PATH").value_or(L"");
             volume.volumeStatus = L"Unknown";
-            if (const auto conversion = CallQuietly(space, path, L"GetConversionStatus")) {
+            int64_t factor = 0; // the method's default when it takes none
+            if (const auto conversion =
+                    CallQuietly(space, path, L"GetConversionStatus", [&](IWbemClassObject* in) {
+                        core::SetWmiInteger(in, L"PrecisionFactor", kPrecisionFactor);
+                        factor = kPrecisionFactor;
+                    })) {
                 volume.volumeStatus =
-                    VolumeStatusName(WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1),
-                                     WmiInteger(conversion->get(), L"WipingStatus").value_or(0));
-                volume.encryptionPercent =
-                    static_cast<int>(WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0));
+                    VolumeStatusName(core::WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1),
+                                     core::WmiInteger(conversion->get(), L"WipingStatus").value_or(0));
+                volume.encryptionPercent = EncryptionPercent(
+                    core::WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0), factor);
             }
             volume.lock = L"Unknown";
             if (const auto lock = CallQuietly(space, path, L"GetLockStatus"))
-                volume.lock = LockStatusName(WmiInteger(lock->get(), L"LockStatus").value_or(-1));
+                volume.lock = LockStatusName(core::WmiInteger(lock->get(), L"LockStatus").value_or(-1));
             // Only the identifiers of the recovery-password protectors are returned, and only
             // their number is used: no protector's value is ever asked for.
             if (const auto protectors =
                     CallQuietly(space, path, L"GetKeyProtectors", [](IWbemClassObject* in) {
-                        SetWmiInteger(in, L"KeyProtectorType", kRecoveryPasswordType);
+                        core::SetWmiInteger(in, L"KeyProtectorType", kRecoveryPasswordType);
                     }))
-                volume.recoveryProtector = WmiArraySize(protectors->get(), L"VolumeKeyProtectorID") > 0;
+                volume.recoveryProtector = core::WmiArraySize(protectors->get(), L"VolumeKeyProtectorID") > 0;
             volumes.push_back(std::move(volume));
         }
         return volumes;
@@ -105,6 +117,13 @@ std::wstring ProtectionStatusName(int64_t protectionStatus) {
 
 std::wstring LockStatusName(int64_t lockStatus) {
     return lockStatus == 0 ? L"Unlocked" : lockStatus == 1 ? L"Locked" : L"Unknown";
+}
+
+int EncryptionPercent(int64_t encryptionPercentage, int64_t precisionFactor) {
+    int64_t scale = 1;
+    for (int64_t step = 0; step < std::clamp<int64_t>(precisionFactor, 0, 4); ++step)
+        scale *= 10;
+    return static_cast<int>((encryptionPercentage + (encryptionPercentage < 0 ? -scale : scale) / 2) / scale);
 }
 
 core::Record VolumeRecords(const std::vector<BitLockerVolume>& volumes) {

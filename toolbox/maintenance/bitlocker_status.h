@@ -44,6 +44,10 @@ std::wstring VolumeStatusName(int64_t conversionStatus, int64_t wipingStatus);
 std::wstring ProtectionStatusName(int64_t protectionStatus);
 std::wstring LockStatusName(int64_t lockStatus);
 
+// GetConversionStatus gives EncryptionPercentage scaled by 10^PrecisionFactor (the factor the
+// call asked for, 0 to 4): the percentage as a whole number, rounded half away from zero.
+int EncryptionPercent(int64_t encryptionPercentage, int64_t precisionFactor);
+
 inline constexpr wchar_t kBitLockerNoAdminMessage[] =
     L"Autorisation administrateur requise pour ce diagnostic BitLocker.";
 inline constexpr wchar_t kBitLockerUnavailableMessage[] =

@@ -12,8 +12,8 @@
 #include "core/process.h"
 #include "core/records.h"
 #include "core/text.h"
+#include "core/wmi.h"
 #include "core/worker.h"
-#include "maintenance/wmi_objects.h"
 
 namespace orvane::maintenance {
 
@@ -32,13 +32,14 @@ class WmiRestorePoints : public RestorePoints {
 public:
     std::vector<RestorePointInfo> List() override {
         try {
-            WmiNamespace space(L"ROOT\\DEFAULT");
+            core::WmiConnection space(L"ROOT\\DEFAULT");
             std::vector<RestorePointInfo> points;
-            for (const WmiObject& row : space.Query(L"SELECT SequenceNumber, Description FROM SystemRestore"))
-                points.push_back({WmiInteger(row.get(), L"SequenceNumber").value_or(0),
-                                  WmiText(row.get(), L"Description")});
+            for (const core::WmiObject& row :
+                 space.Query(L"SELECT SequenceNumber, Description FROM SystemRestore"))
+                points.push_back({core::WmiInteger(row.get(), L"SequenceNumber").value_or(0),
+                                  core::WmiText(row.get(), L"Description").value_or(L"")});
             return points;
-        } catch (const WmiError& error) {
+        } catch (const core::WmiError& error) {
             throw core::Error(L"Lecture des points de restauration impossible (" + error.message() + L").");
         }
     }
@@ -46,15 +47,15 @@ public:
     void Create(const std::wstring& description) override {
         int64_t code = 0;
         try {
-            WmiNamespace space(L"ROOT\\DEFAULT");
-            const WmiObject out = space.Call(L"SystemRestore", L"SystemRestore", L"CreateRestorePoint",
-                                             [&](IWbemClassObject* in) {
-                                                 SetWmiText(in, L"Description", description);
-                                                 SetWmiInteger(in, L"RestorePointType", kModifySettings);
-                                                 SetWmiInteger(in, L"EventType", kBeginSystemChange);
-                                             });
-            code = WmiInteger(out.get(), L"ReturnValue").value_or(0);
-        } catch (const WmiError& error) {
+            core::WmiConnection space(L"ROOT\\DEFAULT");
+            const core::WmiObject out = space.Call(
+                L"SystemRestore", L"SystemRestore", L"CreateRestorePoint", [&](IWbemClassObject* in) {
+                    core::SetWmiText(in, L"Description", description);
+                    core::SetWmiInteger(in, L"RestorePointType", kModifySettings);
+                    core::SetWmiInteger(in, L"EventType", kBeginSystemChange);
+                });
+            code = core::WmiInteger(out.get(), L"ReturnValue").value_or(0);
+        } catch (const core::WmiError& error) {
             throw core::Error(L"Demande de point de restauration impossible (" + error.message() + L").");
         }
         if (code != 0)

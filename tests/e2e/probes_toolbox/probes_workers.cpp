@@ -8,15 +8,21 @@
 //   ORVANE_TEST_INTERFACES   the network interfaces, a JSON array of {"name","description",
 //                            "type","up","speed","gateways","ipv4"}; unset: the system's
 //   ORVANE_TEST_PC_DELAY_MS  a wait before the PC summary is gathered (a slow probe)
+//   ORVANE_TEST_BATTERY      card 24's battery, {"name","charge","status","designed","full"}
+//                            (capacities in mWh); unset: the system's (none on the platform)
+//   ORVANE_TEST_DEVICES_DELAY_MS  a wait before card 27 reads the system's devices (a slow query)
 // Everything else (HTTP, netsh, WMI, registry, Winsock) is the real thing.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "diagnostics/device_cards.h"
 #include "diagnostics/network_test_worker.h"
 #include "diagnostics/network_worker.h"
 #include "diagnostics/pc_summary_worker.h"
@@ -72,6 +78,46 @@ std::vector<diagnostics::NetInterface> ScriptedInterfaces(const std::string& tex
     }
     return list;
 }
+
+class ScriptedBattery : public diagnostics::BatterySource {
+public:
+    std::vector<diagnostics::Battery> Batteries() override {
+        const std::optional<Json> battery = Scripted();
+        if (!battery) return diagnostics::SystemBatterySource().Batteries();
+        return {{core::Utf8ToWide(battery->value("name", "")), core::Utf8ToWide(battery->value("charge", "")),
+                 core::Utf8ToWide(battery->value("status", ""))}};
+    }
+    std::vector<diagnostics::Capacity> DesignedCapacities() override { return Capacities("designed"); }
+    std::vector<diagnostics::Capacity> FullChargedCapacities() override { return Capacities("full"); }
+
+private:
+    static std::optional<Json> Scripted() {
+        const std::string text = core::WideToUtf8(core::EnvironmentVariable(L"ORVANE_TEST_BATTERY"));
+        if (text.empty()) return std::nullopt;
+        return Json::parse(text);
+    }
+    std::vector<diagnostics::Capacity> Capacities(const char* key) {
+        const std::optional<Json> battery = Scripted();
+        if (!battery) return {};
+        return {battery->value(key, uint64_t{0})};
+    }
+};
+
+class SlowDevices : public diagnostics::DeviceSource {
+public:
+    std::vector<diagnostics::Device> Devices() override {
+        WaitFor(L"ORVANE_TEST_DEVICES_DELAY_MS");
+        return diagnostics::SystemDeviceSource().Devices();
+    }
+};
+
+// Cards 24 and 27 read these from the start.
+const bool kCardSourcesSet = [] {
+    static ScriptedBattery battery;
+    static SlowDevices devices;
+    diagnostics::SetDeviceCardSources(battery, devices);
+    return true;
+}();
 
 int NetworkWorker(const core::Parameters& parameters) {
     const std::string interfaces = core::WideToUtf8(core::EnvironmentVariable(L"ORVANE_TEST_INTERFACES"));
