@@ -78,7 +78,9 @@ void BilanDialog::Show(Host& host) {
     host_ = &host;
     CreateModal(host.DialogOwner(), kBilanDialogTitle, kClientWidth, kClientHeight, true);
     if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), L"BILAN & SAUVEGARDES", 18, 12, 430, 34, 16, true, COL_WHITE);
+    // The heading's box reaches under the logo: it paints around it, never over it.
+    const HWND heading = NewText(hwnd(), L"BILAN & SAUVEGARDES", 18, 12, 430, 34, 16, true, COL_WHITE);
+    ::SetWindowLongPtrW(heading, GWL_STYLE, ::GetWindowLongPtrW(heading, GWL_STYLE) | WS_CLIPSIBLINGS);
     NewText(hwnd(), L"Destination : " + pcFolder, 20, 52, 610, 29, 9, false, C(85, 215, 172), kTextEllipsis);
     NewText(hwnd(), L"Coche ce que tu souhaites sauvegarder :", 20, 83, 450, 30, 9, false, COL_MUTED);
     toggle_ = NewActionButton(hwnd(), kUncheckAllText, 474, 82, 151, 30, C(69, 80, 101), C(91, 108, 134),
