@@ -32,7 +32,7 @@ TEST(BilanSequence, PlanMakesAtMostFourJobsInTheirFixedOrder) {
         const char* name;
         std::vector<std::wstring> chosen;
         bool driversExist;
-        std::vector<BatchTask> tasks;
+        std::vector<SequenceTask> tasks;
         bool skipped, wifi;
     } cases[] = {
         {"everything, list order kept inside a job",
@@ -52,10 +52,17 @@ TEST(BilanSequence, PlanMakesAtMostFourJobsInTheirFixedOrder) {
          true,
          false},
         {"browsers only", {L"Edge"}, false, {{Mode::BrowserBackup, pc, L"Edge", false}}, false, false},
+        {"Wi-Fi and printers in list order: files first",
+         {L"WiFi", L"Imprimantes", L"Documents"},
+         false,
+         {{Mode::FilesBackup, pc, L"Imprimantes,Documents", true}, {Mode::WiFiBackup, pc, L"", false}},
+         false,
+         true},
+        {"keys the catalogue lacks make no job", {L"Videos", L""}, false, {}, false, false},
         {"nothing", {}, false, {}, false, false},
     };
     for (const Case& c : cases) {
-        const BatchPlan plan = PlanBatch(c.chosen, pc, c.driversExist, true);
+        const SequencePlan plan = PlanSequence(c.chosen, pc, c.driversExist, true);
         EXPECT_EQ(plan.tasks, c.tasks) << c.name;
         EXPECT_EQ(plan.driversSkipped, c.skipped) << c.name;
         EXPECT_EQ(plan.wifiChosen, c.wifi) << c.name;
@@ -65,18 +72,23 @@ TEST(BilanSequence, PlanMakesAtMostFourJobsInTheirFixedOrder) {
 TEST(BilanSequence, ClosingAndInterruptionTexts) {
     const std::vector<std::wstring> details{L"FilesBackup : OK - 3 fichier(s)",
                                             L"BrowserBackup : ÉCHEC - non"};
-    EXPECT_EQ(BatchClosingText(1, details, L"E:\\r.pdf"),
+    EXPECT_EQ(SequenceClosingText(1, details, L"E:\\r.pdf"),
               L"Terminé avec 1 échec(s).\r\n\r\nFilesBackup : OK - 3 fichier(s)\r\nBrowserBackup : ÉCHEC - "
               L"non\r\n\r\nRapport PDF automatique : \r\nE:\\r.pdf");
     EXPECT_EQ(
-        BatchClosingText(0, {L"a"}, L""),
+        SequenceClosingText(0, {L"a"}, L""),
         L"Toutes les opérations demandées ont abouti.\r\n\r\na\r\n\r\nATTENTION : rapport PDF automatique "
         L"non créé (voir journal).");
     EXPECT_EQ(StartInterruptedText(L""), kStartInterrupted);
     EXPECT_EQ(StartInterruptedText(L"E:\\r.pdf"),
               std::wstring(kStartInterrupted) + L"\r\nRapport : E:\\r.pdf");
+    EXPECT_EQ(SequenceInterruptedText(L""),
+              L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.");
+    EXPECT_EQ(SequenceInterruptedText(L"E:\\PC\\Rapports\\Bilan.pdf"),
+              L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.\r\nRapport : "
+              L"E:\\PC\\Rapports\\Bilan.pdf");
     EXPECT_EQ(RefusedStartDetail(Mode::Backup), L"Backup : refusé ou impossible à démarrer");
-    EXPECT_EQ(ConfirmBatchText(2, L"E:\\PC"),
+    EXPECT_EQ(ConfirmSequenceText(2, L"E:\\PC"),
               L"Lancer 2 opération(s) de sauvegarde dans :\r\nE:\\PC ?\r\n\r\nLes copies peuvent demander du "
               L"temps. Ne débranche pas le disque pendant les opérations.");
 }

@@ -44,7 +44,7 @@ public:
         jobs.push_back({kind, folder});
     }
     bool JobActive() const noexcept override { return false; }
-    ui::JobSequence& Sequence() noexcept override { return sequence; }
+    void BeginSequence(std::unique_ptr<ui::JobSequence>) override {}
     void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
     void SetHeaderColour(HeaderLabel label, Rgb colour) override { colours[label] = colour; }
@@ -58,7 +58,6 @@ public:
     std::vector<std::pair<core::Mode, std::wstring>> jobs;
     destination::DestinationState state;
     destination::Drives drives;
-    ui::JobSequence sequence;
 };
 
 // A stand-in for a probe process: an event, set once "the process has ended".

@@ -151,6 +151,10 @@ class BilanDialog(BilanCase):
         self.start()
         dialog = self.open_dialog()
         self.assertEqual(dialog["client"], [648, 676])
+        # The small logo at its fixed place, as every dialog shows it.
+        logos = [c for c in files.controls(DIALOG) if c["class"] == "OrvaneWindow"]
+        self.assertEqual([c["rect"] for c in logos], [[397, 12, 507, 55]])
+        bench.screenshot("bilan-dialog")
         lines = bench.ui("grid", DIALOG, "class=SysListView32")
         self.assertEqual(lines[0]["headers"], ["Élément", "Statut de la sauvegarde"])
         states = {"Mes documents": "Vérifié (à la date du contrôle)", "Favoris Chrome": "Présent / non vérifié",
@@ -242,6 +246,54 @@ class BilanDialog(BilanCase):
         self.assertEqual(box("Bilan")["text"], "Aucune case cochée.")
         self.assertEqual(self.reports(), [])
         bench.ui("close", DIALOG)
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+
+class BilanPasswordDialog(BilanCase):
+    """The Wi-Fi password dialog is owned by the check-and-backups dialog, which is disabled
+    while it shows: a second click cannot start a second preparation, and closing the dialog
+    cancels the preparation without leaving a password file."""
+
+    def test_the_dialog_is_disabled_behind_the_password_dialog(self):
+        self.start()
+        self.open_dialog()
+        self.tick_only("Réseaux Wi-Fi")
+        for button in ("SAUVEGARDER LES CASES COCHÉES", "COMPLÉTER"):
+            bench.ui("click", DIALOG, button)
+            bench.ui("wait", PASSWORD_DIALOG, "10000")
+            self.assertFalse(bench.ui("window", DIALOG)[0]["enabled"], button)
+            # A click on the dialog behind is refused: it is not usable.
+            self.assertEqual(bench.ui("click", DIALOG, button, check=False), [])
+            bench.ui("click", PASSWORD_DIALOG, "ANNULER")
+            bench.ui("gone", PASSWORD_DIALOG, "10000")
+            wait_until(lambda: bench.ui("window", DIALOG)[0]["enabled"], 10, "the dialog enabled again")
+        self.assertEqual(key_files(), [])
+        bench.ui("close", DIALOG)
+        bench.ui("close", TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+
+    def test_closing_the_dialog_during_the_password_dialog_cancels(self):
+        self.start()
+        self.open_dialog()
+        self.tick_only("Réseaux Wi-Fi")
+        with files.WorkerWatch() as watch:
+            bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
+            bench.ui("wait", PASSWORD_DIALOG, "10000")
+            bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
+            bench.ui("close", DIALOG)
+            bench.ui("gone", PASSWORD_DIALOG, "10000")
+            bench.ui("gone", DIALOG, "10000")
+            self.assertFalse(bench.ui("window", CONFIRM, check=False))
+            self.assertEqual(key_files(), [])
+            time.sleep(2)
+        self.assertEqual(watch.workers(), [], watch.seen)
+        self.assertEqual(key_files(), [])
+        self.assertEqual(self.reports(), [])
+        # The window answers again: the card opens the dialog anew.
+        self.open_dialog()
+        bench.ui("close", DIALOG)
+        bench.ui("gone", DIALOG, "10000")
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 

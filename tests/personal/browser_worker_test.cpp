@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "../core/scratch.h"
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/records.h"
 #include "core/text.h"
+#include "destination/catalogue.h"
 #include "personal/browser_rules.h"
 #include "personal/browser_worker.h"
 #include "helpers.h"
@@ -23,6 +26,24 @@ namespace {
 using namespace orvane;
 using namespace orvane::personal;
 using test::ScratchFolder;
+
+// The browser list is the catalogue's browser items, in its order, with their receipts and
+// backup folders.
+TEST(BrowserRules, TheCatalogueBrowsersInItsOrder) {
+    std::vector<std::wstring_view> catalogue;
+    for (const destination::CatalogueItem& item : destination::kCatalogue)
+        if (item.kind == destination::ItemKind::Browser) catalogue.push_back(item.key);
+    std::vector<std::wstring_view> listed;
+    for (const BrowserInfo& browser : KnownBrowsers()) {
+        listed.push_back(browser.name);
+        const destination::CatalogueItem* item = destination::FindCatalogueItem(browser.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(BrowserReceiptCategory(browser.name), item->receipt);
+        EXPECT_EQ(core::JoinPath(std::wstring(kBrowsersFolder), browser.name), item->folder);
+    }
+    EXPECT_EQ(listed, catalogue);
+    EXPECT_THROW(BrowserReceiptCategory(L"Bureau"), core::Error);
+}
 
 TEST(BrowserRules, SavedProfileNames) {
     const std::pair<const wchar_t*, bool> cases[] = {

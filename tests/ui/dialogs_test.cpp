@@ -74,7 +74,7 @@ public:
         jobs.push_back({kind, folder, start});
     }
     bool JobActive() const noexcept override { return false; }
-    ui::JobSequence& Sequence() noexcept override { return sequence; }
+    void BeginSequence(std::unique_ptr<ui::JobSequence>) override {}
     void SetCardIndicator(int, std::wstring_view) override {}
     void SetHeaderText(HeaderLabel, std::wstring_view) override {}
     void SetHeaderColour(HeaderLabel, Rgb) override {}
@@ -82,7 +82,6 @@ public:
 
     destination::DestinationState state;
     destination::Drives drives;
-    ui::JobSequence sequence;
     std::wstring status;
     std::vector<std::wstring> destinationsSet;
     std::vector<StartedJob> jobs;
@@ -427,7 +426,7 @@ TEST_F(Dialogs, WifiPasswordDialogWantsEightCharactersAndGivesNothingOnCancel) {
                  Click(WithText(dialog, L"VALIDER"));
              }},
         });
-        typed = personal::NewOrvaneWifiPasswordDialog(host);
+        typed = personal::NewOrvaneWifiPasswordDialog(host.DialogOwner());
     }
     EXPECT_EQ(refusal, L"8 caractères minimum.");
     EXPECT_EQ(typed.view(), L"Clé d'été 8");
@@ -440,7 +439,7 @@ TEST_F(Dialogs, WifiPasswordDialogWantsEightCharactersAndGivesNothingOnCancel) {
                  Click(WithText(dialog, L"ANNULER"));
              }},
         });
-        EXPECT_TRUE(personal::NewOrvaneWifiPasswordDialog(host).empty());
+        EXPECT_TRUE(personal::NewOrvaneWifiPasswordDialog(host.DialogOwner()).empty());
     }
 }
 

@@ -38,15 +38,26 @@ TEST(FolderBoxes, SixBoxesInTwoColumnsWithTheirKeysAndRestoreItems) {
     ASSERT_EQ(kFolderBoxes.size(), std::size(expected));
     for (size_t i = 0; i < kFolderBoxCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(kFolderBoxes[i].key, expected[i].key);
-        EXPECT_EQ(kFolderBoxes[i].text, expected[i].text);
+        EXPECT_EQ(kFolderBoxes[i].key(), expected[i].key);
+        EXPECT_EQ(kFolderBoxes[i].text(), expected[i].text);
         EXPECT_EQ(kFolderBoxes[i].x, expected[i].x);
         EXPECT_EQ(kFolderBoxes[i].y, expected[i].y);
-        EXPECT_EQ(kFolderBoxes[i].restoreItem, expected[i].item);
-        EXPECT_EQ(kFolderBoxes[i].restoreItemIsFile, expected[i].file);
+        EXPECT_EQ(RestoreItemOf(kFolderBoxes[i]), expected[i].item);
+        EXPECT_EQ(RestoreItemIsFile(kFolderBoxes[i]), expected[i].file);
     }
     EXPECT_EQ(kFolderBoxWidth, 220);
     EXPECT_EQ(kFolderBoxHeight, 29);
+}
+
+// The boxes are the catalogue's items that the files job saves, in its order.
+TEST(FolderBoxes, TheFilesJobsItemsOfTheCatalogue) {
+    std::vector<const orvane::destination::CatalogueItem*> saved;
+    for (const auto& item : orvane::destination::kCatalogue)
+        if (orvane::destination::SavingJob(item.kind) == orvane::core::Mode::FilesBackup)
+            saved.push_back(&item);
+    ASSERT_EQ(saved.size(), kFolderBoxCount);
+    for (size_t i = 0; i < kFolderBoxCount; ++i)
+        EXPECT_EQ(kFolderBoxes[i].item, saved[i]) << i;
 }
 
 TEST(SelectionOf, TickedKeysJoinedWithCommas) {

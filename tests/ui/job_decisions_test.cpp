@@ -179,8 +179,8 @@ TEST(DecideJobOutcome, OutsideASequence) {
             EXPECT_EQ(outcome.icon, c.icon);
         }
         EXPECT_EQ(outcome.showBitLockerDialog, c.bitLocker);
-        EXPECT_EQ(outcome.batchDetail, L"");
-        EXPECT_FALSE(outcome.batchFailure);
+        EXPECT_EQ(outcome.sequenceDetail, L"");
+        EXPECT_FALSE(outcome.sequenceFailure);
     }
 }
 
@@ -211,8 +211,8 @@ TEST(DecideJobOutcome, DuringASequenceKeepsALineAndShowsNoBox) {
         EXPECT_EQ(outcome.statusText, c.status);
         EXPECT_FALSE(outcome.showBox);
         EXPECT_EQ(outcome.boxText, L"");
-        EXPECT_EQ(outcome.batchDetail, c.detail);
-        EXPECT_EQ(outcome.batchFailure, c.failure);
+        EXPECT_EQ(outcome.sequenceDetail, c.detail);
+        EXPECT_EQ(outcome.sequenceFailure, c.failure);
         EXPECT_EQ(outcome.showBitLockerDialog, c.bitLocker);
         EXPECT_EQ(outcome.lastStatusLog, kLog);
     }
@@ -242,8 +242,8 @@ TEST(DecideJobOutcome, RecordWithoutSuccessOrMessageOrOfTheWrongShapeCountsAsNoR
             EXPECT_EQ(shaped.statusText, missing.statusText);
             EXPECT_EQ(shaped.boxText, missing.boxText);
             EXPECT_EQ(shaped.showBox, missing.showBox);
-            EXPECT_EQ(shaped.batchDetail, missing.batchDetail);
-            EXPECT_EQ(shaped.batchFailure, sequence);
+            EXPECT_EQ(shaped.sequenceDetail, missing.sequenceDetail);
+            EXPECT_EQ(shaped.sequenceFailure, sequence);
             EXPECT_TRUE(shaped.lastStatusMessage.empty());
         }
     }
@@ -254,30 +254,22 @@ TEST(JobRunnerTexts, FailureAndInterruptionTexts) {
               L"Impossible de lire le résultat : Clé absente de l'enregistrement : Success");
     EXPECT_EQ(StartFailureText(L"L'opération a été annulée par l'utilisateur."),
               L"Opération annulée ou impossible : L'opération a été annulée par l'utilisateur.");
-    EXPECT_EQ(SequenceInterruptedText(L""),
-              L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.");
-    EXPECT_EQ(SequenceInterruptedText(L"E:\\PC\\Rapports\\Bilan.pdf"),
-              L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.\r\nRapport : "
-              L"E:\\PC\\Rapports\\Bilan.pdf");
     EXPECT_EQ(ForcedStopQuestion(), L"Forcer l'arrêt du sous-processus et de ses éventuels enfants ? Les "
                                     L"travaux Windows, notamment DISM/SFC, peuvent être interrompus sans "
                                     L"terminer la réparation.");
 }
 
-TEST(DeletePasswordFileAfterJob, WiFiKindsAlwaysOthersOnlyOutsideASequence) {
+TEST(ReadsPasswordFile, OnlyTheWiFiKinds) {
     const struct {
         Mode kind;
-        bool sequence, deleted;
+        bool reads;
     } cases[] = {
-        {Mode::WiFiBackup, false, true},    {Mode::WiFiBackup, true, true},
-        {Mode::WiFiRestore, false, true},   {Mode::WiFiRestore, true, true},
-        {Mode::FilesBackup, false, true},   {Mode::FilesBackup, true, false},
-        {Mode::BrowserBackup, true, false}, {Mode::Backup, true, false},
-        {Mode::NetworkTest, false, true},
+        {Mode::WiFiBackup, true},     {Mode::WiFiRestore, true}, {Mode::FilesBackup, false},
+        {Mode::BrowserBackup, false}, {Mode::Backup, false},     {Mode::NetworkTest, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::wstring(orvane::core::ModeName(c.kind)) + (c.sequence ? L" sequence" : L""));
-        EXPECT_EQ(DeletePasswordFileAfterJob(c.kind, c.sequence), c.deleted);
+        SCOPED_TRACE(std::wstring(orvane::core::ModeName(c.kind)));
+        EXPECT_EQ(ReadsPasswordFile(c.kind), c.reads);
     }
 }
 

@@ -1,4 +1,4 @@
-// Show-OrvaneBilan (card 03), the preparation of the sequence and Start-NextOrvaneBatch.
+// Show-OrvaneBilan (card 03): the dialog, its security notes and the preparation of the sequence.
 #include "diagnostics/bilan_dialog.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/secret.h"
+#include "ui/password_file.h"
 #include "core/worker.h"
 #include "diagnostics/bilan_pdf.h"
 #include "personal/wifi_dialogs.h"
@@ -49,68 +50,26 @@ std::wstring ListText(HWND list, int row, int column) {
     return text;
 }
 
-void DeleteBatchPassword(BatchState& state) noexcept {
-    core::DeleteIfPresent(state.wifiPasswordFile);
-    state.wifiPasswordFile.clear();
-}
+// Posted by the security notes' reading when it has ended.
+constexpr UINT kNotesReadMessage = WM_APP + 3;
 
-SequenceSummary SummaryOf(const BatchState& state, const JobSequence& sequence) {
-    return SequenceSummary{state.targetFolder, state.requested, sequence.batchFailures,
-                           sequence.batchDetails};
-}
-
-void StartNext(Host& host, BatchState& state) {
-    JobSequence& sequence = host.Sequence();
-    if (!sequence.batchActive) return;
-    if (state.queue.empty()) {
-        sequence.batchActive = false;
-        DeleteBatchPassword(state);
-        const int failures = sequence.batchFailures;
-        const std::wstring report = SaveOrvaneAutoBilan(
-            SummaryOf(state, sequence), failures > 0 ? kEndDoneWithErrors : kEndDone, ReportFailureLog());
-        ShowOrvaneMessage(BatchClosingText(failures, sequence.batchDetails, report), kClosingTitle,
-                          failures > 0 ? MessageIcon::Warning : MessageIcon::Information);
-        host.UpdateOrvaneDestinationLabel();
-        return;
-    }
-    const BatchTask task = state.queue.front();
-    state.queue.erase(state.queue.begin());
-    if (!sequence.batchQueue.empty()) sequence.batchQueue.erase(sequence.batchQueue.begin());
-
-    JobStart start;
-    start.selections.backupSelections = task.selections;
-    start.selections.browserSelections = task.selections;
-    start.selections.verifyBackup = task.verify;
-    // Every job of the sequence carries the password file, so that a start that fails
-    // removes it; the runner keeps it between jobs until the Wi-Fi job has ended.
-    start.wifiPasswordFile = state.wifiPasswordFile;
-    host.BeginOrvaneJob(task.kind, task.folder, start);
-    if (host.JobActive()) return;
-
-    sequence.batchDetails.push_back(RefusedStartDetail(task.kind));
-    ++sequence.batchFailures;
-    sequence.batchActive = false;
-    state.queue.clear();
-    sequence.batchQueue.clear();
-    DeleteBatchPassword(state);
-    const std::wstring report =
-        SaveOrvaneAutoBilan(SummaryOf(state, sequence), kEndNotStarted, ReportFailureLog());
-    ShowOrvaneMessage(StartInterruptedText(report), kBilanTitle, MessageIcon::Warning);
-}
-
-// Sets up the host's sequence state and its hooks for a confirmed sequence.
-void ArmSequence(Host& host, std::shared_ptr<BatchState> state) {
-    JobSequence& sequence = host.Sequence();
-    sequence.batchQueue.clear();
-    for (const BatchTask& task : state->queue)
-        sequence.batchQueue.emplace_back(core::ModeName(task.kind));
-    sequence.batchDetails.clear();
-    sequence.batchFailures = 0;
-    sequence.startNextBatch = [&host, state] { StartNext(host, *state); };
-    sequence.saveAutoBilan = [&host, state](const std::wstring& endState) {
-        return SaveOrvaneAutoBilan(SummaryOf(*state, host.Sequence()), endState, ReportFailureLog());
-    };
-    sequence.batchActive = true;
+// The top-level windows of this thread that the window owns and that show (a dialog or a
+// question it opened).
+std::vector<HWND> OwnedWindows(HWND owner) {
+    struct Search {
+        HWND owner;
+        std::vector<HWND> found;
+    } search{owner, {}};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (::GetWindow(window, GW_OWNER) == s->owner && ::IsWindowVisible(window))
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 } // namespace
@@ -118,7 +77,10 @@ void ArmSequence(Host& host, std::shared_ptr<BatchState> state) {
 void BilanDialog::Show(Host& host) {
     host_ = &host;
     CreateModal(host.DialogOwner(), kBilanDialogTitle, kClientWidth, kClientHeight, true);
-    NewText(hwnd(), L"BILAN & SAUVEGARDES", 18, 12, 430, 34, 16, true, COL_WHITE);
+    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
+    // The heading's box reaches under the logo: it paints around it, never over it.
+    const HWND heading = NewText(hwnd(), L"BILAN & SAUVEGARDES", 18, 12, 430, 34, 16, true, COL_WHITE);
+    ::SetWindowLongPtrW(heading, GWL_STYLE, ::GetWindowLongPtrW(heading, GWL_STYLE) | WS_CLIPSIBLINGS);
     NewText(hwnd(), L"Destination : " + pcFolder, 20, 52, 610, 29, 9, false, C(85, 215, 172), kTextEllipsis);
     NewText(hwnd(), L"Coche ce que tu souhaites sauvegarder :", 20, 83, 450, 30, 9, false, COL_MUTED);
     toggle_ = NewActionButton(hwnd(), kUncheckAllText, 474, 82, 151, 30, C(69, 80, 101), C(91, 108, 134),
@@ -170,17 +132,14 @@ void BilanDialog::Toggle() {
 }
 
 void BilanDialog::ReadControls() {
+    if (notes_.Running()) return; // the notes being read are shown when they arrive
     ::SetWindowTextW(security_, kSecurityReading);
     ::UpdateWindow(security_);
-    const std::vector<std::wstring> notes = GetOrvaneSecurityNotes(*readings);
-    std::wstring text;
-    for (size_t i = 0; i < notes.size(); ++i)
-        text += (i ? L"\r\n" : L"") + notes[i];
-    ShowOrvaneMessage(text, kSecurityTitle, MessageIcon::Information);
-    ::SetWindowTextW(security_, (L"Contrôles terminés : " + notes.front()).c_str());
+    ReadNotes(NotesFor::Controls);
 }
 
 void BilanDialog::ExportPdf() {
+    if (notes_.Running()) return;
     try {
         std::wstring file = L"Bilan_Orvane_" + pcName + L".pdf";
         file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
@@ -195,19 +154,87 @@ void BilanDialog::ExportPdf() {
         pick.Flags =
             OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
         if (!::GetSaveFileNameW(&pick)) return;
-        const std::wstring path = file.c_str();
-        // The rows as the list shows them now.
-        std::vector<BilanItem> shown;
+        pdfPath_ = file.c_str();
+        // The rows as the list shows them now; the notes are read anew.
+        pdfRows_.clear();
         for (int row = 0; row < ListView_GetItemCount(list_); ++row)
-            shown.push_back(BilanItem{L"", ListText(list_, row, 0), ListText(list_, row, 1), false, false});
-        SaveOrvaneBilanPDF(path, DialogBilanRows(pcFolder, shown, GetOrvaneSecurityNotes(*readings)));
-        ShowOrvaneMessage(L"Rapport enregistré : " + path, L"Bilan PDF", MessageIcon::Information);
+            pdfRows_.push_back(
+                BilanItem{L"", ListText(list_, row, 0), ListText(list_, row, 1), false, false});
+        ReadNotes(NotesFor::Pdf);
     } catch (...) {
         ShowOrvaneMessage(L"PDF : " + core::CurrentExceptionMessage(), L"Erreur", MessageIcon::Error);
     }
 }
 
+// The notes are read off the window's thread (management queries and reagentc.exe can take
+// seconds); NotesRead takes them when they arrive.
+void BilanDialog::ReadNotes(NotesFor purpose) {
+    notesFor_ = purpose;
+    notes_.Start(hwnd(), kNotesReadMessage,
+                 [readings = readings] { return GetOrvaneSecurityNotes(*readings); });
+}
+
+void BilanDialog::NotesRead() {
+    const NotesFor purpose = notesFor_;
+    std::optional<std::vector<std::wstring>> notes;
+    try {
+        notes = notes_.Take();
+    } catch (...) {
+        const std::wstring error = core::CurrentExceptionMessage();
+        if (purpose == NotesFor::Pdf)
+            ShowOrvaneMessage(L"PDF : " + error, L"Erreur", MessageIcon::Error);
+        else
+            ShowOrvaneMessage(error, kSecurityTitle, MessageIcon::Error);
+        ::SetWindowTextW(security_, kSecurityHint);
+        return;
+    }
+    if (!notes) return;
+    if (purpose == NotesFor::Pdf)
+        SavePdf(*notes);
+    else
+        ShowNotes(*notes);
+}
+
+void BilanDialog::ShowNotes(const std::vector<std::wstring>& notes) {
+    std::wstring text;
+    for (size_t i = 0; i < notes.size(); ++i)
+        text += (i ? L"\r\n" : L"") + notes[i];
+    ShowOrvaneMessage(text, kSecurityTitle, MessageIcon::Information);
+    ::SetWindowTextW(security_, (L"Contrôles terminés : " + notes.front()).c_str());
+}
+
+void BilanDialog::SavePdf(const std::vector<std::wstring>& notes) {
+    try {
+        SaveOrvaneBilanPDF(pdfPath_, DialogBilanRows(pcFolder, pdfRows_, notes));
+        ShowOrvaneMessage(L"Rapport enregistré : " + pdfPath_, L"Bilan PDF", MessageIcon::Information);
+    } catch (...) {
+        ShowOrvaneMessage(L"PDF : " + core::CurrentExceptionMessage(), L"Erreur", MessageIcon::Error);
+    }
+}
+
+// One preparation at a time: a click that reaches the dialog while its own preparation waits
+// on a question is dropped.
 void BilanDialog::Prepare(bool complete) {
+    if (preparing_) return;
+    preparing_ = true;
+    try {
+        PrepareSequence(complete);
+    } catch (...) {
+        preparing_ = false;
+        throw;
+    }
+    preparing_ = false;
+}
+
+// Closing the dialog during a preparation cancels it: the password dialog it waits on is
+// closed too (a question box cannot be: the preparation stops once it is answered).
+void BilanDialog::CloseDuringPreparation() {
+    closing_ = true;
+    for (const HWND owned : OwnedWindows(hwnd()))
+        ::PostMessageW(owned, WM_CLOSE, 0, 0);
+}
+
+void BilanDialog::PrepareSequence(bool complete) {
     if (complete)
         for (int row = 0; row < ListView_GetItemCount(list_); ++row)
             ListView_SetCheckState(list_, row, CompleteTicks(items_[row].state));
@@ -225,41 +252,27 @@ void BilanDialog::Prepare(bool complete) {
     }
 
     const bool verify = ::SendMessageW(verify_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const BatchPlan plan =
-        PlanBatch(chosen, pcFolder, core::IsDirectory(core::JoinPath(pcFolder, L"Drivers")), verify);
+    const SequencePlan plan =
+        PlanSequence(chosen, pcFolder, core::IsDirectory(DriversFolder(pcFolder)), verify);
     if (plan.driversSkipped) ShowOrvaneMessage(kDriversExist, kDriversExistTitle, MessageIcon::Information);
 
-    auto state = std::make_shared<BatchState>();
+    // The password file goes with its owner on every way out of here but a confirmed start.
+    std::shared_ptr<const PasswordFile> passwordFile;
     if (plan.wifiChosen) {
-        core::SecretText password = personal::NewOrvaneWifiPasswordDialog(*host_);
-        if (password.empty()) return;
-        state->wifiPasswordFile = core::TempExchangePath(L"Orvane_Key", L".dat");
-        try {
-            core::WriteOrvaneSecret(state->wifiPasswordFile, password.view());
-        } catch (...) {
-            DeleteBatchPassword(*state);
-            throw;
-        }
+        // Owned by this dialog, which it disables while it shows.
+        core::SecretText password = personal::NewOrvaneWifiPasswordDialog(hwnd());
+        if (password.empty() || closing_) return;
+        passwordFile =
+            std::make_shared<const PasswordFile>(PasswordFile::Write(L"Orvane_Key", password.view()));
     }
     if (plan.tasks.empty()) {
         ShowOrvaneMessage(kNothingToSave, kBilanTitle, MessageIcon::Information);
         return;
     }
-    if (!AskYesNo(ConfirmBatchText(plan.tasks.size(), pcFolder), kConfirmTitle)) {
-        DeleteBatchPassword(*state);
-        return;
-    }
-    try {
-        core::CreateDirectories(pcFolder);
-    } catch (...) {
-        DeleteBatchPassword(*state);
-        throw;
-    }
-    state->queue = plan.tasks;
-    state->targetFolder = pcFolder;
-    state->requested = chosen;
-    ArmSequence(*host_, std::move(state));
-    sequenceReady = true;
+    if (!AskYesNo(ConfirmSequenceText(plan.tasks.size(), pcFolder), kConfirmTitle) || closing_) return;
+    core::CreateDirectories(pcFolder);
+    sequence =
+        std::make_unique<BackupSequence>(*host_, plan.tasks, pcFolder, chosen, std::move(passwordFile));
     EndModal(IDOK);
 }
 
@@ -327,6 +340,12 @@ void BilanDialog::Scroll(int bar, WPARAM request) {
 
 LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case kNotesReadMessage:
+        NotesRead();
+        return 0;
+    case WM_CLOSE:
+        if (preparing_) CloseDuringPreparation();
+        break; // the dialog ends
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
         limits->ptMinTrackSize = POINT{kMinimumWidth, kMinimumHeight};
@@ -382,21 +401,16 @@ LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void ShowOrvaneBilan(Host& host) {
     if (!host.EnsureOrvaneDestination()) return;
-    const std::unique_ptr<SecurityReadings> readings = NativeSecurityReadings();
-    bool start = false;
+    std::unique_ptr<BackupSequence> sequence;
     {
         BilanDialog dialog;
         dialog.pcFolder = host.Destination().PcFolder();
         dialog.pcName = host.Destination().pcName;
-        dialog.readings = readings.get();
+        dialog.readings = NativeSecurityReadings();
         dialog.Show(host);
-        start = dialog.sequenceReady;
+        sequence = std::move(dialog.sequence);
     } // the dialog is gone before the first job starts
-    if (start) StartNextOrvaneBatch(host);
-}
-
-void StartNextOrvaneBatch(Host& host) {
-    if (host.Sequence().startNextBatch) host.Sequence().startNextBatch();
+    if (sequence) host.BeginSequence(std::move(sequence));
 }
 
 } // namespace orvane::diagnostics

@@ -1,5 +1,5 @@
-// Card 03: the check-and-backups dialog over the destination's PC folder, and the sequence
-// it starts, which feeds the job runner one backup job after another.
+// Card 03: the check-and-backups dialog over the destination's PC folder; the sequence it
+// prepares (BackupSequence) feeds the job runner one backup job after another.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/backup_sequence.h"
+#include "diagnostics/bilan_background.h"
 #include "diagnostics/bilan_items.h"
 #include "diagnostics/bilan_sequence.h"
 #include "diagnostics/security_notes.h"
@@ -24,24 +26,16 @@ inline constexpr wchar_t kSecurityHint[] = L"TPM / Secure Boot / WinRE / BitLock
 inline constexpr wchar_t kSecurityReading[] = L"Vérification des paramètres Windows...";
 inline constexpr wchar_t kSecurityTitle[] = L"Contrôles système (lecture seule)";
 
-// A sequence being prepared or running: what the window keeps beside the runner's view
-// (Host::Sequence()) until it ends.
-struct BatchState {
-    std::vector<BatchTask> queue;
-    std::wstring targetFolder;
-    std::vector<std::wstring> requested;
-    std::wstring wifiPasswordFile;
-};
-
 class BilanDialog : public ui::Dialog {
 public:
-    // Input: the PC folder judged and saved into, and the security readings.
+    // Input: the PC folder judged and saved into, and the security readings (shared with
+    // the thread that reads them).
     std::wstring pcFolder;
     std::wstring pcName;
-    SecurityReadings* readings = nullptr;
-    // Output: the sequence prepared, set up in the host; the caller starts it once the
-    // dialog is gone.
-    bool sequenceReady = false;
+    std::shared_ptr<SecurityReadings> readings;
+    // Output: the sequence the user confirmed, if any; the caller hands it to the host once
+    // the dialog is gone.
+    std::unique_ptr<BackupSequence> sequence;
 
     void Show(ui::Host& host);
 
@@ -49,11 +43,20 @@ protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // What the security notes being read are for.
+    enum class NotesFor { Controls, Pdf };
+
     void Fill();
     void Toggle();
     void ReadControls();
     void ExportPdf();
+    void ReadNotes(NotesFor purpose);
+    void NotesRead();
+    void ShowNotes(const std::vector<std::wstring>& notes);
+    void SavePdf(const std::vector<std::wstring>& notes);
     void Prepare(bool complete);
+    void PrepareSequence(bool complete);
+    void CloseDuringPreparation();
     LRESULT PaintRow(NMLVCUSTOMDRAW& draw);
     void Scroll(int bar, WPARAM request);
     void UpdateScrollBars();
@@ -62,12 +65,18 @@ private:
     std::vector<BilanItem> items_;
     HWND list_ = nullptr, toggle_ = nullptr, verify_ = nullptr, security_ = nullptr;
     int scrollX_ = 0, scrollY_ = 0;
+    // The security notes read off the window's thread, and what they are for.
+    BackgroundReading<std::vector<std::wstring>> notes_;
+    NotesFor notesFor_ = NotesFor::Controls;
+    std::wstring pdfPath_;
+    std::vector<BilanItem> pdfRows_;
+    // A preparation is under way (its password dialog or question is open); the dialog was
+    // closed meanwhile.
+    bool preparing_ = false;
+    bool closing_ = false;
 };
 
 // Show-OrvaneBilan (card 03).
 void ShowOrvaneBilan(ui::Host& host);
-
-// Start-NextOrvaneBatch: starts the next job of the active sequence, or ends it.
-void StartNextOrvaneBatch(ui::Host& host);
 
 } // namespace orvane::diagnostics

@@ -45,9 +45,9 @@ bool FileBelow(const std::wstring& folder, std::wstring_view pattern) {
     });
 }
 
-std::optional<std::string> ReadReceipt(const std::wstring& pcFolder, std::wstring_view key) {
+std::optional<std::string> ReadReceipt(const std::wstring& pcFolder, std::wstring_view category) {
     const std::wstring path =
-        core::JoinPath(core::JoinPath(pcFolder, core::kReceiptFolder), ReceiptKeyOf(key) + L".json");
+        core::JoinPath(core::JoinPath(pcFolder, core::kReceiptFolder), std::wstring(category) + L".json");
     if (!core::IsRegularFile(path)) return std::nullopt;
     try {
         return core::ReadWholeFile(path);
@@ -58,11 +58,6 @@ std::optional<std::string> ReadReceipt(const std::wstring& pcFolder, std::wstrin
 
 } // namespace
 
-std::wstring ReceiptKeyOf(std::wstring_view key) {
-    if (key == L"Chrome" || key == L"Edge" || key == L"Brave") return L"Navigateur-" + std::wstring(key);
-    return std::wstring(key);
-}
-
 bool MatchesPresencePattern(std::wstring_view fileName, std::wstring_view pattern) {
     if (!pattern.empty() && pattern.front() == L'=')
         return core::EqualsIgnoringCase(fileName, pattern.substr(1));
@@ -70,8 +65,9 @@ bool MatchesPresencePattern(std::wstring_view fileName, std::wstring_view patter
            core::EqualsIgnoringCase(fileName.substr(fileName.size() - pattern.size()), pattern);
 }
 
-BilanItem JudgeBilanItem(const BilanItemSpec& spec, bool present, const std::optional<std::string>& receipt) {
-    BilanItem item{spec.key, spec.label, kStateMissing, present, false};
+BilanItem JudgeBilanItem(const destination::CatalogueItem& spec, bool present,
+                         const std::optional<std::string>& receipt) {
+    BilanItem item{std::wstring(spec.key), std::wstring(spec.label), kStateMissing, present, false};
     if (!present) return item;
     item.state = kStateUnverified;
     if (!receipt) return item;
@@ -93,20 +89,20 @@ BilanItem JudgeBilanItem(const BilanItemSpec& spec, bool present, const std::opt
     return item;
 }
 
-bool BilanItemPresent(const std::wstring& pcFolder, const BilanItemSpec& spec) {
-    const std::wstring folder = core::JoinPath(pcFolder, spec.subPath);
+bool BilanItemPresent(const std::wstring& pcFolder, const destination::CatalogueItem& spec) {
+    const std::wstring folder = core::JoinPath(pcFolder, spec.folder);
     if (!core::IsDirectory(folder)) return false;
-    if (spec.test == PresenceTest::EntryDirectly)
+    if (spec.presence == destination::PresenceTest::EntryDirectly)
         return AnyEntry(folder, [](const WIN32_FIND_DATAW&) { return true; });
     return FileBelow(folder, spec.pattern);
 }
 
 std::vector<BilanItem> GetOrvaneBilanItems(const std::wstring& pcFolder) {
     std::vector<BilanItem> items;
-    for (const BilanItemSpec& spec : kBilanItems) {
+    for (const destination::CatalogueItem& spec : destination::kCatalogue) {
         const bool present = BilanItemPresent(pcFolder, spec);
         items.push_back(
-            JudgeBilanItem(spec, present, present ? ReadReceipt(pcFolder, spec.key) : std::nullopt));
+            JudgeBilanItem(spec, present, present ? ReadReceipt(pcFolder, spec.receipt) : std::nullopt));
     }
     return items;
 }

@@ -13,12 +13,6 @@ namespace orvane::diagnostics {
 
 namespace {
 
-bool IsOneOf(std::wstring_view key, std::initializer_list<std::wstring_view> keys) {
-    for (std::wstring_view k : keys)
-        if (k == key) return true;
-    return false;
-}
-
 std::wstring Join(const std::vector<std::wstring>& parts, std::wstring_view separator) {
     std::wstring joined;
     for (size_t i = 0; i < parts.size(); ++i)
@@ -32,43 +26,47 @@ bool CompleteTicks(std::wstring_view state) {
     return state == kStateMissing || state.starts_with(L"Incomplet");
 }
 
-BatchPlan PlanBatch(const std::vector<std::wstring>& chosen, const std::wstring& pcFolder,
-                    bool driversFolderExists, bool verify) {
-    BatchPlan plan;
-    std::vector<std::wstring> files, browsers;
-    bool drivers = false;
-    for (const std::wstring& key : chosen) {
-        if (key == L"Drivers")
-            drivers = true;
-        else if (IsOneOf(key, {L"Bureau", L"Documents", L"Images", L"Musique", L"Telechargements",
-                               L"Imprimantes"}))
-            files.push_back(key);
-        else if (IsOneOf(key, {L"Chrome", L"Edge", L"Brave"}))
-            browsers.push_back(key);
-        else if (key == L"WiFi")
+SequencePlan PlanSequence(const std::vector<std::wstring>& chosen, const std::wstring& pcFolder,
+                          bool driversFolderExists, bool verify) {
+    SequencePlan plan;
+    for (const core::Mode job : destination::kSavingJobOrder) {
+        std::vector<std::wstring> keys;
+        for (const std::wstring& key : chosen) {
+            const destination::CatalogueItem* item = destination::FindCatalogueItem(key);
+            if (item && destination::SavingJob(item->kind) == job) keys.push_back(key);
+        }
+        if (keys.empty()) continue;
+        switch (job) {
+        case core::Mode::Backup:
+            if (driversFolderExists)
+                plan.driversSkipped = true;
+            else
+                plan.tasks.push_back({job, DriversFolder(pcFolder), L"", false});
+            break;
+        case core::Mode::WiFiBackup:
             plan.wifiChosen = true;
+            plan.tasks.push_back({job, pcFolder, L"", false});
+            break;
+        default: // the files and browsers jobs take the keys
+            plan.tasks.push_back({job, pcFolder, Join(keys, L","), job == core::Mode::FilesBackup && verify});
+            break;
+        }
     }
-    if (drivers) {
-        if (driversFolderExists)
-            plan.driversSkipped = true;
-        else
-            plan.tasks.push_back({core::Mode::Backup, core::JoinPath(pcFolder, L"Drivers"), L"", false});
-    }
-    if (!files.empty()) plan.tasks.push_back({core::Mode::FilesBackup, pcFolder, Join(files, L","), verify});
-    if (!browsers.empty())
-        plan.tasks.push_back({core::Mode::BrowserBackup, pcFolder, Join(browsers, L","), false});
-    if (plan.wifiChosen) plan.tasks.push_back({core::Mode::WiFiBackup, pcFolder, L"", false});
     return plan;
 }
 
-std::wstring ConfirmBatchText(size_t count, const std::wstring& pcFolder) {
+std::wstring DriversFolder(const std::wstring& pcFolder) {
+    return core::JoinPath(pcFolder, destination::CatalogueEntry(L"Drivers").folder);
+}
+
+std::wstring ConfirmSequenceText(size_t count, const std::wstring& pcFolder) {
     return L"Lancer " + std::to_wstring(count) + L" opération(s) de sauvegarde dans :\r\n" + pcFolder +
            L" ?\r\n\r\nLes copies peuvent demander du temps. Ne débranche pas le disque pendant les "
            L"opérations.";
 }
 
-std::wstring BatchClosingText(int failures, const std::vector<std::wstring>& details,
-                              const std::wstring& report) {
+std::wstring SequenceClosingText(int failures, const std::vector<std::wstring>& details,
+                                 const std::wstring& report) {
     std::wstring text = failures > 0 ? L"Terminé avec " + std::to_wstring(failures) + L" échec(s)."
                                      : L"Toutes les opérations demandées ont abouti.";
     text += L"\r\n\r\n" + Join(details, L"\r\n");
@@ -81,6 +79,12 @@ std::wstring BatchClosingText(int failures, const std::vector<std::wstring>& det
 
 std::wstring RefusedStartDetail(core::Mode kind) {
     return std::wstring(core::ModeName(kind)) + L" : refusé ou impossible à démarrer";
+}
+
+std::wstring SequenceInterruptedText(const std::wstring& report) {
+    std::wstring text = kSequenceInterrupted;
+    if (!report.empty()) text += L"\r\nRapport : " + report;
+    return text;
 }
 
 std::wstring StartInterruptedText(const std::wstring& report) {

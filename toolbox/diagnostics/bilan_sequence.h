@@ -9,34 +9,38 @@
 
 #include "core/modes.h"
 #include "core/timestamps.h"
+#include "destination/catalogue.h"
 #include "diagnostics/bilan_items.h"
 
 namespace orvane::diagnostics {
 
 // One job of the queue.
-struct BatchTask {
+struct SequenceTask {
     core::Mode kind = core::Mode::Backup;
     std::wstring folder;
     std::wstring selections; // comma-separated keys for FilesBackup and BrowserBackup
     bool verify = false;     // FilesBackup only
 
-    bool operator==(const BatchTask&) const = default;
+    bool operator==(const SequenceTask&) const = default;
 };
 
 // COMPLÉTER ticks exactly the items whose state is "Manquant" or begins with "Incomplet".
 bool CompleteTicks(std::wstring_view state);
 
-// The jobs for the chosen keys (in list order), in the fixed order drivers, files, browsers,
-// Wi-Fi. `driversFolderExists`: the PC folder already has a Drivers folder, so no driver job
-// is made (`driversSkipped` then says so). The Wi-Fi job is included when WiFi is chosen;
-// the caller asks for its password first.
-struct BatchPlan {
-    std::vector<BatchTask> tasks;
+// The jobs for the chosen keys (in list order): one per job of the catalogue's items chosen,
+// in the fixed order drivers, files, browsers, Wi-Fi. `driversFolderExists`: the PC folder
+// already has a Drivers folder, so no driver job is made (`driversSkipped` then says so). The
+// Wi-Fi job is included when WiFi is chosen; the caller asks for its password first.
+struct SequencePlan {
+    std::vector<SequenceTask> tasks;
     bool driversSkipped = false;
     bool wifiChosen = false;
 };
-BatchPlan PlanBatch(const std::vector<std::wstring>& chosen, const std::wstring& pcFolder,
-                    bool driversFolderExists, bool verify);
+SequencePlan PlanSequence(const std::vector<std::wstring>& chosen, const std::wstring& pcFolder,
+                          bool driversFolderExists, bool verify);
+
+// The drivers' folder of a PC folder, which the drivers job saves into.
+std::wstring DriversFolder(const std::wstring& pcFolder);
 
 // ---- texts -----------------------------------------------------------------------------
 
@@ -50,6 +54,8 @@ inline constexpr wchar_t kNothingToSave[] =
     L"Rien à sauvegarder : les éléments sélectionnés sont déjà présents.";
 inline constexpr wchar_t kConfirmTitle[] = L"Confirmer les sauvegardes";
 inline constexpr wchar_t kClosingTitle[] = L"BILAN & SAUVEGARDES";
+inline constexpr wchar_t kSequenceInterrupted[] =
+    L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.";
 inline constexpr wchar_t kStartInterrupted[] =
     L"Lancement de la séquence interrompu (autorisation ou erreur).";
 
@@ -59,14 +65,18 @@ inline constexpr wchar_t kEndDoneWithErrors[] = L"Terminé avec erreurs";
 inline constexpr wchar_t kEndCancelled[] = L"Annulé par utilisateur";
 inline constexpr wchar_t kEndNotStarted[] = L"Interrompu avant lancement d'une opération";
 
-std::wstring ConfirmBatchText(size_t count, const std::wstring& pcFolder);
+std::wstring ConfirmSequenceText(size_t count, const std::wstring& pcFolder);
 
 // The closing message of a sequence whose queue ran out; an empty report path: none written.
-std::wstring BatchClosingText(int failures, const std::vector<std::wstring>& details,
-                              const std::wstring& report);
+std::wstring SequenceClosingText(int failures, const std::vector<std::wstring>& details,
+                                 const std::wstring& report);
 
 // "{kind} : refusé ou impossible à démarrer".
 std::wstring RefusedStartDetail(core::Mode kind);
+
+// The message of a sequence ended by a stop request, with "\r\nRapport : {path}" when a
+// report was written.
+std::wstring SequenceInterruptedText(const std::wstring& report);
 
 // The refused-start message, with "\r\nRapport : {path}" when a report was written.
 std::wstring StartInterruptedText(const std::wstring& report);

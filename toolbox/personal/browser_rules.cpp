@@ -7,10 +7,11 @@
 namespace orvane::personal {
 
 const std::vector<BrowserInfo>& KnownBrowsers() {
+    using destination::CatalogueEntry;
     static const std::vector<BrowserInfo> browsers = {
-        {L"Chrome", L"Google\\Chrome\\User Data", L"chrome"},
-        {L"Edge", L"Microsoft\\Edge\\User Data", L"msedge"},
-        {L"Brave", L"BraveSoftware\\Brave-Browser\\User Data", L"brave"},
+        {CatalogueEntry(L"Chrome").key, L"Google\\Chrome\\User Data", L"chrome"},
+        {CatalogueEntry(L"Edge").key, L"Microsoft\\Edge\\User Data", L"msedge"},
+        {CatalogueEntry(L"Brave").key, L"BraveSoftware\\Brave-Browser\\User Data", L"brave"},
     };
     return browsers;
 }
@@ -70,7 +71,9 @@ std::wstring BrowserSummary(int count, const std::vector<std::wstring>& warnings
 }
 
 std::wstring BrowserReceiptCategory(std::wstring_view browser) {
-    return L"Navigateur-" + std::wstring(browser);
+    const destination::CatalogueItem* item = destination::FindCatalogueItem(browser);
+    if (!item || item->kind != destination::ItemKind::Browser) throw core::Error(kNoBrowserMessage);
+    return std::wstring(item->receipt);
 }
 
 std::wstring BrowserReceiptNotice(int profiles) {

@@ -7,17 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "destination/catalogue.h"
+
 namespace orvane::personal {
 
-// One browser: its selection key (also the name of its backup folder), its user data folder
-// below %LOCALAPPDATA%, and the name of its process (without ".exe").
+// One browser: its catalogue key (the selection key, also the name of its backup folder), its
+// user data folder below %LOCALAPPDATA%, and the name of its process (without ".exe").
 struct BrowserInfo {
     std::wstring_view name;
     std::wstring_view userDataFolder;
     std::wstring_view processName;
 };
 
-// Chrome, Edge and Brave, in this order.
+// The browser items of the catalogue (Chrome, Edge and Brave), in its order.
 const std::vector<BrowserInfo>& KnownBrowsers();
 
 // A browser with the full path of its user data folder.
@@ -48,12 +50,13 @@ bool ProcessNameMatches(std::wstring_view exeFile, std::wstring_view processName
 std::wstring BrowserSummary(int count, const std::vector<std::wstring>& warnings);
 
 // The names the run writes.
-inline constexpr wchar_t kBrowsersFolder[] = L"Navigateurs";
+using destination::kBrowsersFolder;
 inline constexpr wchar_t kBookmarksFile[] = L"Bookmarks";
 inline constexpr wchar_t kPartialSuffix[] = L".partial";
 inline constexpr wchar_t kSafetyCopyInfix[] = L".avant-orvane-";
 
-// "Navigateur-{browser}", the category of a browser's receipt, and its notice.
+// The category of a browser's receipt as the catalogue gives it ("Navigateur-{browser}"), and
+// its notice.
 std::wstring BrowserReceiptCategory(std::wstring_view browser);
 std::wstring BrowserReceiptNotice(int profiles);
 

@@ -10,7 +10,7 @@ std::array<HWND, kFolderBoxCount> AddFolderBoxes(HWND parent, int firstId) {
     std::array<HWND, kFolderBoxCount> boxes{};
     for (size_t i = 0; i < kFolderBoxCount; ++i) {
         const FolderBox& spec = kFolderBoxes[i];
-        boxes[i] = ui::NewCheckBox(parent, spec.text, spec.x, spec.y, kFolderBoxWidth, kFolderBoxHeight, 10,
+        boxes[i] = ui::NewCheckBox(parent, spec.text(), spec.x, spec.y, kFolderBoxWidth, kFolderBoxHeight, 10,
                                    ui::COL_WHITE, firstId + static_cast<int>(i), false);
     }
     return boxes;

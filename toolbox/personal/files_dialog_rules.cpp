@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "destination/folder_name.h"
+#include "maintenance/print_brm.h"
 
 namespace orvane::personal {
 
@@ -11,9 +12,18 @@ std::wstring SelectionOf(const FolderTicks& ticked) {
     for (size_t i = 0; i < kFolderBoxCount; ++i) {
         if (!ticked[i]) continue;
         if (!selection.empty()) selection += L',';
-        selection += kFolderBoxes[i].key;
+        selection += kFolderBoxes[i].key();
     }
     return selection;
+}
+
+std::wstring RestoreItemOf(const FolderBox& box) {
+    const std::wstring folder(box.item->folder);
+    return RestoreItemIsFile(box) ? core::JoinPath(folder, maintenance::kArchiveName) : folder;
+}
+
+bool RestoreItemIsFile(const FolderBox& box) noexcept {
+    return box.item->kind == destination::ItemKind::Printers;
 }
 
 bool AnyTicked(const FolderTicks& ticked) noexcept {
@@ -62,8 +72,8 @@ FolderTicks RestoreAvailability(std::wstring_view pcFolder,
     FolderTicks available{};
     for (size_t i = 0; i < kFolderBoxCount; ++i) {
         const FolderBox& box = kFolderBoxes[i];
-        const std::wstring path = core::JoinPath(pcFolder, box.restoreItem);
-        available[i] = box.restoreItemIsFile ? isFile(path) : isFolder(path);
+        const std::wstring path = core::JoinPath(pcFolder, RestoreItemOf(box));
+        available[i] = RestoreItemIsFile(box) ? isFile(path) : isFolder(path);
     }
     return available;
 }

@@ -11,16 +11,20 @@
 #include <string>
 #include <string_view>
 
+#include "destination/catalogue.h"
+
 namespace orvane::personal {
 
 // ---- The six folder boxes, shared by both dialogs ----
 
+// A box over one item of the catalogue: its key is the selection key the copy worker reads,
+// its text the item's label.
 struct FolderBox {
-    std::wstring_view key;  // the selection key the copy worker reads
-    std::wstring_view text; // the box's text
+    const destination::CatalogueItem* item;
     int x, y;
-    std::wstring_view restoreItem; // what the chosen PC folder must hold for the box on restore
-    bool restoreItemIsFile;        // a file (the printers export) rather than a folder
+
+    constexpr std::wstring_view key() const noexcept { return item->key; }
+    constexpr std::wstring_view text() const noexcept { return item->label; }
 };
 
 inline constexpr int kFolderBoxWidth = 220;
@@ -28,14 +32,18 @@ inline constexpr int kFolderBoxHeight = 29;
 inline constexpr size_t kFolderBoxCount = 6;
 
 inline constexpr std::array<FolderBox, kFolderBoxCount> kFolderBoxes{{
-    {L"Bureau", L"Mon Bureau", 24, 149, L"Bureau", false},
-    {L"Documents", L"Mes documents", 257, 149, L"Mes documents", false},
-    {L"Images", L"Mes images", 24, 185, L"Mes images", false},
-    {L"Musique", L"Ma musique", 257, 185, L"Ma musique", false},
-    {L"Telechargements", L"Téléchargements", 24, 221, L"Téléchargements", false},
-    {L"Imprimantes", L"Mes imprimantes", 257, 221, L"Imprimantes\\Configuration-Imprimantes.printerExport",
-     true},
+    {&destination::CatalogueEntry(L"Bureau"), 24, 149},
+    {&destination::CatalogueEntry(L"Documents"), 257, 149},
+    {&destination::CatalogueEntry(L"Images"), 24, 185},
+    {&destination::CatalogueEntry(L"Musique"), 257, 185},
+    {&destination::CatalogueEntry(L"Telechargements"), 24, 221},
+    {&destination::CatalogueEntry(L"Imprimantes"), 257, 221},
 }};
+
+// What the chosen PC folder must hold for the box on restore, below the PC folder: the item's
+// folder, or for the printers the export file inside theirs.
+std::wstring RestoreItemOf(const FolderBox& box);
+bool RestoreItemIsFile(const FolderBox& box) noexcept;
 
 // One flag per box, in the table's order.
 using FolderTicks = std::array<bool, kFolderBoxCount>;

@@ -17,14 +17,12 @@ std::vector<SelectedFolder> SelectedFolders(std::wstring_view selections) {
         if (comma == std::wstring_view::npos) comma = selections.size();
         const std::wstring_view key = selections.substr(start, comma - start);
         start = comma + 1;
-        for (const FolderKey& folder : kFolderKeys) {
-            if (!core::EqualsIgnoringCase(key, folder.key)) continue;
-            bool repeated = false;
-            for (const SelectedFolder& earlier : selected)
-                repeated = repeated || earlier.folder == &folder;
-            if (!repeated) selected.push_back({&folder, std::wstring(key)});
-            break;
-        }
+        const destination::CatalogueItem* folder = destination::FindCatalogueItem(key);
+        if (!folder || folder->kind != destination::ItemKind::UserFolder) continue;
+        bool repeated = false;
+        for (const SelectedFolder& earlier : selected)
+            repeated = repeated || earlier.folder == folder;
+        if (!repeated) selected.push_back({folder, std::wstring(key)});
     }
     return selected;
 }
@@ -40,7 +38,7 @@ std::vector<FolderChoice> GetOrvaneFolderChoices(const std::wstring& root, std::
     for (const SelectedFolder& selected : SelectedFolders(choices)) {
         const auto user = userFolders.find(selected.folder->key);
         const std::wstring userPath = user == userFolders.end() ? std::wstring() : user->second;
-        const std::wstring archivePath = core::JoinPath(root, selected.folder->category);
+        const std::wstring archivePath = core::JoinPath(root, selected.folder->folder);
         const std::wstring& source = isRestore ? archivePath : userPath;
         const std::wstring& destination = isRestore ? userPath : archivePath;
 

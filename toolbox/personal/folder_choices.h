@@ -1,6 +1,5 @@
-// The personal folders a files job copies: the selection keys, the user's folders and the
-// category folders of the PC folder, and the folder choices built from them
-// (Get-OrvaneFolderChoices).
+// The personal folders a files job copies: the user folders of the catalogue a selection
+// names, and the folder choices built from them (Get-OrvaneFolderChoices).
 #pragma once
 
 #include <functional>
@@ -9,36 +8,28 @@
 #include <string_view>
 #include <vector>
 
+#include "destination/catalogue.h"
+
 namespace orvane::personal {
-
-struct FolderKey {
-    std::wstring_view key;      // selection key, also the receipt's category
-    std::wstring_view category; // folder in the PC folder
-};
-
-inline constexpr FolderKey kFolderKeys[] = {
-    {L"Bureau", L"Bureau"},      {L"Documents", L"Mes documents"},         {L"Images", L"Mes images"},
-    {L"Musique", L"Ma musique"}, {L"Telechargements", L"Téléchargements"},
-};
 
 // Get-OrvaneUserFolders' result: the user's path for each folder key, empty when the folder
 // does not resolve.
 using UserFolders = std::map<std::wstring, std::wstring, std::less<>>;
 
 struct FolderChoice {
-    std::wstring key;         // the folder key as the table spells it
+    std::wstring key;         // the folder key as the catalogue spells it
     std::wstring source;      // full path read, without trailing backslash
     std::wstring destination; // full path written, without trailing backslash
 };
 
-// One folder key of a selection: the table's entry and the key as the selection wrote it.
+// One user folder of a selection: the catalogue's item and the key as the selection wrote it.
 struct SelectedFolder {
-    const FolderKey* folder;
+    const destination::CatalogueItem* folder;
     std::wstring asWritten;
 };
 
-// The folder keys of a comma-separated selection, in order, letter case ignored; a repeated
-// key keeps its first occurrence; keys that are not folder keys (Imprimantes, unknown) are dropped.
+// The user folders of a comma-separated selection, in order, letter case ignored; a repeated
+// key keeps its first occurrence; keys of other items (Imprimantes) and unknown keys are dropped.
 std::vector<SelectedFolder> SelectedFolders(std::wstring_view selections);
 
 // True when the selection holds the printers key Imprimantes (letter case ignored).

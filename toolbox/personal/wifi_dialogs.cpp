@@ -294,13 +294,8 @@ void ShowOrvaneWiFiDialog(Host& host) {
         return;
     }
     JobStart start;
-    start.wifiPasswordFile = core::TempExchangePath(L"Orvane_WiFiKey", L".dat");
-    try {
-        core::WriteOrvaneSecret(start.wifiPasswordFile, password.view());
-    } catch (...) {
-        core::DeleteIfPresent(start.wifiPasswordFile);
-        throw;
-    }
+    start.passwordFile =
+        std::make_shared<const PasswordFile>(PasswordFile::Write(L"Orvane_WiFiKey", password.view()));
     password = core::SecretText(); // wiped: from here on only the protected file holds it
     host.BeginOrvaneJob(*kind, folder, start);
 }
@@ -494,8 +489,8 @@ class WifiPasswordDialog : public Dialog {
 public:
     core::SecretText password;
 
-    void Show(Host& host) {
-        CreateModal(host.DialogOwner(), kPasswordDialogTitle, 470, 195, false);
+    void Show(HWND owner) {
+        CreateModal(owner, kPasswordDialogTitle, 470, 195, false);
         NewText(hwnd(), kPasswordDialogLabel, 17, 20, 437, 50, 10, false, COL_WHITE, kTextWrap);
         edit_ =
             NewEdit(hwnd(), L"", 20, 83, 430, 26, 9, WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, kPasswordId);
@@ -536,9 +531,9 @@ private:
 
 } // namespace
 
-core::SecretText NewOrvaneWifiPasswordDialog(Host& host) {
+core::SecretText NewOrvaneWifiPasswordDialog(HWND owner) {
     WifiPasswordDialog dialog;
-    dialog.Show(host);
+    dialog.Show(owner);
     return std::move(dialog.password);
 }
 

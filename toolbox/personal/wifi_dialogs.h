@@ -80,7 +80,8 @@ void ShowOrvaneWiFiDialog(ui::Host& host);
 void ShowOrvaneWifiArchiveReader(ui::Host& host, const std::wstring& archive, core::SecretText secret);
 
 // New-OrvaneWifiPasswordDialog: the typed password after VALIDER, empty after ANNULER or close.
-core::SecretText NewOrvaneWifiPasswordDialog(ui::Host& host);
+// Modal over `owner` (the dialog that asks), which it disables while it shows.
+core::SecretText NewOrvaneWifiPasswordDialog(HWND owner);
 
 // The text of an edit box, read straight into a password block.
 core::SecretText SecretFromEdit(HWND edit);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/modes.h"
 #include "destination/destination.h"
 #include "ui/job_decisions.h"
+#include "ui/password_file.h"
 #include "ui/theme.h"
 
 namespace Gdiplus {
@@ -39,20 +41,23 @@ enum class HeaderLabel {
 // What a job needs beyond its kind and target folder.
 struct JobStart {
     JobSelections selections;
-    // The protected password a Wi-Fi job reads. The runner removes it when the job has ended
-    // or failed to start, but keeps it between the jobs of a sequence until its Wi-Fi job.
-    std::wstring wifiPasswordFile;
+    // The protected password a Wi-Fi job reads. The runner holds a share of it while the job
+    // runs; a sequence holds one until its Wi-Fi job has ended. The file goes with the last
+    // share, whatever path the start, the job or the sequence took.
+    std::shared_ptr<const PasswordFile> passwordFile;
 };
 
-// The check-and-backups sequence: its state and the hooks the job runner calls when one of
-// its jobs ends.
-struct JobSequence {
-    bool batchActive = false;
-    std::vector<std::wstring> batchQueue;
-    std::vector<std::wstring> batchDetails;
-    int batchFailures = 0;
-    std::function<void()> startNextBatch;
-    std::function<std::wstring(const std::wstring& endState)> saveAutoBilan;
+// A run of jobs handed to the runner one after another (the check-and-backups sequence).
+// The runner holds it while it runs and tells it when each of its jobs has ended; what it
+// queues, collects and reports is its own.
+class JobSequence {
+public:
+    virtual ~JobSequence() = default;
+    // Starts the first job through the host; false when the sequence ended without a job running.
+    virtual bool Start() noexcept = 0;
+    // One of its jobs has ended with that outcome; `stopRequested`: the user asked to stop it.
+    // Starts the next job or ends the sequence; false once it has ended.
+    virtual bool JobEnded(core::Mode kind, const JobOutcome& outcome, bool stopRequested) noexcept = 0;
 };
 
 class Host {
@@ -96,7 +101,9 @@ public:
     // Begin-OrvaneJob: starts a job unless one is active.
     virtual void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) = 0;
     virtual bool JobActive() const noexcept = 0;
-    virtual JobSequence& Sequence() noexcept = 0;
+    // Hands a sequence to the runner, which starts its first job; a sequence given while a
+    // job or another sequence runs is dropped.
+    virtual void BeginSequence(std::unique_ptr<JobSequence> sequence) = 0;
 
     // A card's indicator ("green", "amber", "red", "unknown" ...) and the header's labels.
     virtual void SetCardIndicator(int card, std::wstring_view state) = 0;

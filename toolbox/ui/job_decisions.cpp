@@ -134,8 +134,8 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
             outcome.icon = JobOutcome::Icon::Warning;
         }
         if (sequenceActive) {
-            outcome.batchDetail = kindName + L" : ÉCHEC - " + std::wstring(kNoResult);
-            outcome.batchFailure = true;
+            outcome.sequenceDetail = kindName + L" : ÉCHEC - " + std::wstring(kNoResult);
+            outcome.sequenceFailure = true;
         }
         return outcome;
     }
@@ -144,8 +144,8 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
     outcome.message = RequireText(*record, "Message");
     outcome.lastStatusMessage = outcome.message;
     if (sequenceActive) {
-        outcome.batchDetail = kindName + (success ? L" : OK - " : L" : ÉCHEC - ") + outcome.message;
-        outcome.batchFailure = !success;
+        outcome.sequenceDetail = kindName + (success ? L" : OK - " : L" : ÉCHEC - ") + outcome.message;
+        outcome.sequenceFailure = !success;
     }
 
     if (success) {
@@ -183,14 +183,8 @@ std::wstring BitLockerDialogFailureText(const std::wstring& error) {
     return L"Affichage BitLocker : " + error;
 }
 
-bool DeletePasswordFileAfterJob(Mode kind, bool sequenceActive) {
-    return !sequenceActive || kind == Mode::WiFiBackup || kind == Mode::WiFiRestore;
-}
-
-std::wstring SequenceInterruptedText(const std::wstring& reportPath) {
-    std::wstring text = L"Séquence de sauvegarde interrompue. Consulte le journal et relance le bilan.";
-    if (!reportPath.empty()) text += L"\r\nRapport : " + reportPath;
-    return text;
+bool ReadsPasswordFile(Mode kind) noexcept {
+    return kind == Mode::WiFiBackup || kind == Mode::WiFiRestore;
 }
 
 std::wstring ProgressHeading(Mode kind) {

@@ -1,6 +1,6 @@
 // The job runner's decisions, as plain functions of plain data: what a job kind shows while
-// it runs, what its worker receives, how a finished job is reported, when the password file
-// goes, what the progress dialog reads; and the runner's French texts, kept together here.
+// it runs, what its worker receives, how a finished job is reported, which jobs read the
+// password file, what the progress dialog reads; and the runner's French texts, kept together here.
 // No window and no file access: job_runner.cpp does the system calls around them.
 #pragma once
 
@@ -59,9 +59,9 @@ struct JobOutcome {
     std::wstring boxText;
     std::wstring boxTitle;
     enum class Icon { Information, Warning, Error } icon;
-    bool showBitLockerDialog; // a succeeded BitLockerStatus, also during a sequence
-    std::wstring batchDetail; // the sequence's line for this job; empty without a sequence
-    bool batchFailure;        // the job counts as a failure of the sequence
+    bool showBitLockerDialog;    // a succeeded BitLockerStatus, also during a sequence
+    std::wstring sequenceDetail; // the sequence's line for this job; empty without a sequence
+    bool sequenceFailure;        // the job counts as a failure of the sequence
 };
 
 // The outcome of a job whose process has exited. `record` is its result record, or none when
@@ -78,15 +78,9 @@ inline constexpr std::wstring_view kBitLockerDialogFailureTitle = L"Erreur";
 // "Affichage BitLocker : {error}", error icon.
 std::wstring BitLockerDialogFailureText(const std::wstring& error);
 
-// True when the pending password file goes once this job has ended: always outside a
-// sequence; during one, only after the Wi-Fi job, which is the one that reads it.
-bool DeletePasswordFileAfterJob(core::Mode kind, bool sequenceActive);
-
-// A sequence ended by a stop request.
-inline constexpr std::wstring_view kSequenceCancelledEndState = L"Annulé par utilisateur";
-inline constexpr std::wstring_view kSequenceTitle = L"Bilan";
-// The interruption text, with "\r\nRapport : {path}" when a report was written (warning icon).
-std::wstring SequenceInterruptedText(const std::wstring& reportPath);
+// True for the kinds whose worker reads the password file (the Wi-Fi kinds): a sequence keeps
+// its password file until such a job has ended.
+bool ReadsPasswordFile(core::Mode kind) noexcept;
 
 // ---- Progress dialog (files jobs) ----
 

@@ -102,7 +102,6 @@ JobRunner::~JobRunner() = default;
 
 void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) {
     if (Active()) return;
-    wifiPasswordFile = start.wifiPasswordFile;
     try {
         const std::wstring id = core::NewJobId(core::Now());
         jobKind = kind;
@@ -127,10 +126,11 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
         request.progressPath = jobProgressFile;
         request.overwriteExisting = arguments.overwriteExisting;
         request.stopPath = jobStopFile;
-        request.passwordFile = wifiPasswordFile;
+        request.passwordFile = start.passwordFile ? start.passwordFile->path() : std::wstring();
         request.verifyCopy = arguments.verifyCopy;
         activeJob_ = core::StartOrvaneWorker(request);
         activeJobId_ = ::GetProcessId(activeJob_.get());
+        passwordFile_ = start.passwordFile;
 
         host_.EnableCards(false);
         host_.SetStopButtonText(kStopButtonText);
@@ -143,8 +143,8 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
     } catch (...) {
         const std::wstring error = core::CurrentExceptionMessage();
         activeJob_.reset();
+        passwordFile_.reset();
         progress_.reset();
-        DeletePasswordFile();
         host_.SetBusy(false);
         host_.EnableCards(true);
         ShowOrvaneMessage(StartFailureText(error), kStartFailureTitle, MessageIcon::Warning);
@@ -189,7 +189,7 @@ void JobRunner::Conclude() {
     } catch (...) {
         record.reset(); // unreadable counts as no record
     }
-    const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence.batchActive);
+    const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence_ != nullptr);
     EndJob(outcome, record);
 }
 
@@ -198,23 +198,19 @@ void JobRunner::Conclude() {
 void JobRunner::FailTick(const std::wstring& error) {
     RestoreWindow();
     // The no-record outcome, with this failure's box in place of its own.
-    JobOutcome outcome = DecideJobOutcome(jobKind, std::nullopt, jobLogFile, sequence.batchActive);
+    JobOutcome outcome = DecideJobOutcome(jobKind, std::nullopt, jobLogFile, sequence_ != nullptr);
     outcome.showBox = false;
     ShowOrvaneMessage(ResultReadFailureText(error), kResultReadFailureTitle, MessageIcon::Error);
     EndJob(outcome, std::nullopt);
 }
 
 void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record) {
-    if (sequence.batchActive) {
-        sequence.batchDetails.push_back(outcome.batchDetail);
-        if (outcome.batchFailure) ++sequence.batchFailures;
-    }
     host_.SetLastResult(outcome.lastStatusMessage, outcome.lastStatusLog);
     host_.SetStatus(outcome.statusText);
 
     activeJob_.reset();
     activeJobId_ = 0;
-    if (DeletePasswordFileAfterJob(jobKind, sequence.batchActive)) DeletePasswordFile();
+    passwordFile_.reset(); // the file goes unless a sequence still holds it for its Wi-Fi job
     DeleteExchangeFiles();
     if (outcome.showBitLockerDialog && showBitLockerDialog && record) {
         try {
@@ -226,18 +222,13 @@ void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Reco
     }
     if (outcome.showBox) ShowOrvaneMessage(outcome.boxText, outcome.boxTitle, IconOf(outcome.icon));
 
-    if (!sequence.batchActive) return;
-    if (cancelRequested_) {
-        sequence.batchActive = false;
-        sequence.batchQueue.clear();
-        DeletePasswordFile();
-        const std::wstring report = sequence.saveAutoBilan
-                                        ? sequence.saveAutoBilan(std::wstring(kSequenceCancelledEndState))
-                                        : std::wstring();
-        ShowOrvaneMessage(SequenceInterruptedText(report), kSequenceTitle, MessageIcon::Warning);
-    } else if (sequence.startNextBatch) {
-        sequence.startNextBatch();
-    }
+    if (sequence_ && !sequence_->JobEnded(jobKind, outcome, cancelRequested_)) sequence_.reset();
+}
+
+void JobRunner::BeginSequence(std::unique_ptr<JobSequence> sequence) {
+    if (Active() || sequence_ || !sequence) return;
+    sequence_ = std::move(sequence);
+    if (!sequence_->Start()) sequence_.reset();
 }
 
 void JobRunner::OnStopClicked() {
@@ -284,11 +275,6 @@ void JobRunner::ForceStop() {
     // A tool that ran but could not end the worker is a failure too.
     if (::GetExitCodeProcess(killer.get(), &code) && code != 0)
         throw core::Error(L"taskkill.exe a retourné le code " + std::to_wstring(code) + L".");
-}
-
-void JobRunner::DeletePasswordFile() noexcept {
-    core::DeleteIfPresent(wifiPasswordFile);
-    wifiPasswordFile.clear();
 }
 
 void JobRunner::DeleteExchangeFiles() noexcept {

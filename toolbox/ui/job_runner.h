@@ -1,7 +1,8 @@
 // The job runner: one job at a time. It names the job's exchange files, starts the worker
 // (elevated for the kinds that need it), disables the cards, polls the worker on a window
 // timer, reports the outcome and removes the exchange files; the stop button asks the
-// worker to stop, then forces it. It reaches the window only through its host.
+// worker to stop, then forces it; a sequence handed to it gets each of its ended jobs. It
+// reaches the window only through its host.
 #pragma once
 
 #include <windows.h>
@@ -35,8 +36,8 @@ public:
 
     bool Active() const noexcept { return static_cast<bool>(activeJob_); }
 
-    // The check-and-backups sequence the runner reports each ended job to.
-    JobSequence sequence;
+    // Takes the sequence and starts its first job; dropped while a job or a sequence runs.
+    void BeginSequence(std::unique_ptr<JobSequence> sequence);
 
     // Shows the BitLocker result (the record of a BitLockerStatus job that succeeded).
     std::function<void(const core::Record& record)> showBitLockerDialog;
@@ -44,14 +45,12 @@ public:
     // What the last or current job was given.
     core::Mode jobKind = core::Mode::GUI;
     std::wstring jobResultFile, jobProgressFile, jobStopFile, jobLogFile;
-    std::wstring wifiPasswordFile;
 
 private:
     void Conclude();
     void FailTick(const std::wstring& error);
     void EndJob(const JobOutcome& outcome, const std::optional<core::Record>& record);
     void RestoreWindow();
-    void DeletePasswordFile() noexcept;
     void DeleteExchangeFiles() noexcept;
     void RefreshProgress();
     void ForceStop();
@@ -61,6 +60,9 @@ private:
     DWORD activeJobId_ = 0;
     bool cancelRequested_ = false;
     std::unique_ptr<ProgressDialog> progress_;
+    // The running job's share of its password file, and the sequence the job belongs to.
+    std::shared_ptr<const PasswordFile> passwordFile_;
+    std::unique_ptr<JobSequence> sequence_;
 };
 
 } // namespace orvane::ui

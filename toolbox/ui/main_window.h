@@ -72,7 +72,9 @@ public:
     void UpdateOrvaneDestinationLabel() override;
     void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) override;
     bool JobActive() const noexcept override { return jobs_ && jobs_->Active(); }
-    JobSequence& Sequence() noexcept override { return jobs_->sequence; }
+    void BeginSequence(std::unique_ptr<JobSequence> sequence) override {
+        jobs_->BeginSequence(std::move(sequence));
+    }
     void SetCardIndicator(int card, std::wstring_view state) override;
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override;
     void SetHeaderColour(HeaderLabel label, Rgb colour) override;
