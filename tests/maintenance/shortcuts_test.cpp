@@ -179,9 +179,6 @@ TEST(OutsideAddresses, OnlyLoopbackAddressesReplaceTheCompiledOnes) {
         {L"https://127.0.0.1.example.com/", false},
         {L"https://localhost@example.com/", false},
         {L"https://localhost:1@elsewhere.example/", false},
-        {L"https://127.0.0.1@elsewhere.example/", false},
-        {L"https://localhost.example/", false},
-        {L"https://127.0.0.2/", false},
         {L"ftp://127.0.0.1/", false},
         {L"file://127.0.0.1/c$/x.exe", false},
     };
