@@ -1,14 +1,15 @@
-# orvane_add_launcher(<target> OUTPUT_NAME <name> TOOLBOX <toolbox target> | TOOLBOX_FILE <path>)
+# orvane_add_launcher(<target> OUTPUT_NAME <name> TOOLBOX <toolbox target> | TOOLBOX_FILE <path>
+#                     [INSTALLER_FILE <path>])
 #
 # Builds a launcher executable that carries, in unpacking order: the toolbox program
 # (stored as OrvaneToolbox.exe), the guide, the outside installer when its file is present
-# in assets/, and the icon. The files are embedded byte for byte as read-only data with
+# in assets/ (or the INSTALLER_FILE given), and the icon. The files are embedded byte for byte as read-only data with
 # .incbin, not as resources: the launcher's only resources are its icons.
 set(ORVANE_TOOLBOX_STORED_NAME "OrvaneToolbox.exe")
 set(ORVANE_INSTALLER_NAME "Ninite Brave Chrome VLC Installer.exe")
 
 function(orvane_add_launcher target)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME;TOOLBOX;TOOLBOX_FILE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;TOOLBOX;TOOLBOX_FILE;INSTALLER_FILE" "" ${ARGN})
   if(ARG_TOOLBOX)
     # A copy under a fixed name, so the embedded object can depend on it as a plain file.
     set(toolbox_path "${CMAKE_CURRENT_BINARY_DIR}/${target}_toolbox.exe")
@@ -23,7 +24,10 @@ function(orvane_add_launcher target)
 
   set(names "${ORVANE_TOOLBOX_STORED_NAME}" "LISEZ-MOI-ORVANE-V16.txt")
   set(paths "${toolbox_path}" "${ORVANE_ASSETS}/LISEZ-MOI-ORVANE-V16.txt")
-  if(EXISTS "${ORVANE_ASSETS}/${ORVANE_INSTALLER_NAME}")
+  if(ARG_INSTALLER_FILE)
+    list(APPEND names "${ORVANE_INSTALLER_NAME}")
+    list(APPEND paths "${ARG_INSTALLER_FILE}")
+  elseif(EXISTS "${ORVANE_ASSETS}/${ORVANE_INSTALLER_NAME}")
     list(APPEND names "${ORVANE_INSTALLER_NAME}")
     list(APPEND paths "${ORVANE_ASSETS}/${ORVANE_INSTALLER_NAME}")
   endif()

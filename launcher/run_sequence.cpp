@@ -17,6 +17,7 @@
 #include "core/timestamps.h"
 #include "core/tool.h"
 #include "core/unique_handle.h"
+#include "launcher/run_folder_lock.h"
 #include "launcher/startup_messages.h"
 
 namespace orvane::launcher {
@@ -84,23 +85,40 @@ private:
     std::wstring path_;
 };
 
-void Unpack(const std::wstring& folder, const CarriedFile& file) {
+// Writes one carried file, then keeps it held, unchanged, for the rest of the run.
+void Unpack(const std::wstring& folder, const CarriedFile& file, RunFolderLock& lock) {
     const std::wstring path = core::JoinPath(folder, file.name);
-    const auto fail = [&](std::wstring_view operation, DWORD code) {
-        throw LaunchFailure{ExtractionFailure(Utf8(file.name), FileError(operation, path, code))};
+    const auto fail = [&](std::string text) {
+        throw LaunchFailure{ExtractionFailure(Utf8(file.name), std::move(text))};
+    };
+    const auto failWith = [&](std::wstring_view operation, DWORD code) {
+        fail(FileError(operation, path, code));
     };
     UniqueHandle out(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) fail(L"créer", ::GetLastError());
+    if (!out) failWith(L"créer", ::GetLastError());
     std::string_view bytes = file.bytes();
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
         if (!::WriteFile(out.get(), bytes.data(), chunk, &written, nullptr))
-            fail(L"écrire", ::GetLastError());
+            failWith(L"écrire", ::GetLastError());
         bytes.remove_prefix(written);
     }
-    if (!out.reset()) fail(L"fermer", ::GetLastError());
+    if (!out.reset()) failWith(L"fermer", ::GetLastError());
+    try {
+        lock.Hold(path, file.bytes());
+    } catch (const core::Error& error) {
+        fail(Utf8(error.message()));
+    }
+}
+
+RunFolderLock LockRunFolder(const std::wstring& folder) {
+    try {
+        return RunFolderLock(folder);
+    } catch (const core::Error& error) {
+        throw LaunchFailure{RunFolderFailure(Utf8(error.message()))};
+    }
 }
 
 std::wstring LogFolder() {
@@ -208,6 +226,15 @@ private:
     UniqueHandle timer_;
 };
 
+// The ready file is written: nothing else may be added to the run folder.
+void CloseToNewFiles(RunFolderLock& lock) {
+    try {
+        lock.CloseToNewFiles();
+    } catch (const core::Error& error) {
+        throw LaunchFailure{RunFolderFailure(Utf8(error.message()))};
+    }
+}
+
 UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& readyPath,
                           const std::wstring& folder, const StartupLog& log) {
     const std::vector<std::wstring> arguments{L"-ReadyPath", readyPath};
@@ -228,8 +255,10 @@ void RunSteps(std::span<const CarriedFile> files) {
     // Owners are declared in set-up order, so unwinding undoes them in the clean-up
     // order: deadline, tick, log, run folder.
     RunFolder runFolder;
+    // Released (files and folder closed) before the folder is removed, after the toolbox ended.
+    RunFolderLock lock = LockRunFolder(runFolder.path());
     for (const CarriedFile& file : files)
-        Unpack(runFolder.path(), file);
+        Unpack(runFolder.path(), file, lock);
 
     const std::wstring logFolder = LogFolder();
     try {
@@ -263,6 +292,7 @@ void RunSteps(std::span<const CarriedFile> files) {
         }
         case WAIT_OBJECT_0 + 1:
             seen = core::PathExists(readyPath);
+            if (seen) CloseToNewFiles(lock);
             break;
         case WAIT_OBJECT_0 + 2:
             ::TerminateProcess(toolbox.get(), 1);

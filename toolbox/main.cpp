@@ -7,6 +7,7 @@
 
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/mitigation.h"
 #include "core/parameters.h"
 #include "core/text.h"
 #include "ui/main_window.h"
@@ -52,6 +53,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return 1;
         }
     }
+
+    // An elevated worker follows no junction that a non-administrator made, where the system
+    // offers that.
+    if (core::TurnsOnRedirectionTrust(parameters.action, parameters.selections))
+        core::EnforceRedirectionTrust();
 
     const WorkerEntry worker = FindWorker(parameters.action);
     if (!worker) {

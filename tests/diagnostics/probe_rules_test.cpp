@@ -266,6 +266,24 @@ TEST(ProbeSettings, RealAddressesUnlessTheEnvironmentSaysOtherwise) {
         EXPECT_EQ(settings.webHost, L"localhost");
         EXPECT_EQ(settings.homePageUrl, defaults.homePageUrl);
     }
+
+    // The web addresses can be pointed at this machine only.
+    const struct {
+        const wchar_t* value;
+        bool taken;
+    } addresses[] = {
+        {L"https://localhost:8443/home", true},
+        {L"http://127.0.0.1:8080/ok", true},
+        {L"https://localhost:1@elsewhere.example/", false},
+        {L"https://elsewhere.example/", false},
+    };
+    for (const auto& c : addresses) {
+        const test::ScopedVariable connect(L"ORVANE_CONNECT_TEST_URL", c.value);
+        const test::ScopedVariable home(L"ORVANE_HOME_PAGE_URL", c.value);
+        const ProbeSettings settings = LoadProbeSettings();
+        EXPECT_EQ(settings.connectTestUrl, c.taken ? c.value : defaults.connectTestUrl);
+        EXPECT_EQ(settings.homePageUrl, c.taken ? c.value : defaults.homePageUrl);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@ launchers that carry a stand-in toolbox whose behaviour a scenario picks."""
 
 import hashlib
 import json
+import re
 import shutil
 import subprocess
 import tempfile
@@ -15,7 +16,16 @@ BOX_TITLE = "Orvane \u2013 Boîte à outils V16"
 TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
 STANDIN_TITLE = "Orvane stand-in"
 LOG_FIRST_LINE = "Orvane V16 \u2013 journal de démarrage\n".encode()
-CARRIED = ["OrvaneToolbox.exe", "LISEZ-MOI-ORVANE-V16.txt", "Orvane.ico"]
+INSTALLER = "Ninite Brave Chrome VLC Installer.exe"
+# What the test launcher carries; the shipped launcher carries the installer only when the build had it.
+CARRIED = ["OrvaneToolbox.exe", "LISEZ-MOI-ORVANE-V16.txt", INSTALLER, "Orvane.ico"]
+SHARING_VIOLATION = 32
+ACCESS_DENIED = 5
+# The access list's well-known names and rights, as the system may write them in SDDL.
+SDDL_SIDS = {"SY": "S-1-5-18", "BA": "S-1-5-32-544", "OW": "S-1-3-4"}
+SDDL_RIGHTS = {"FA": 0x1F01FF, "RC": 0x20000}
+USER_RIGHTS = 0x1300A9  # read, execute and delete
+ACE = re.compile(r"\(([^;()]*);([^;()]*);([^;()]*);[^;()]*;[^;()]*;([^;()]*)\)")
 
 bench = Bench()
 
@@ -98,8 +108,9 @@ class NormalRun(LauncherCase):
         self.assertEqual(sorted(p.name for p in run.iterdir()), sorted(CARRIED + ["gui-visible.txt"]))
         self.assertEqual(sha256(run / "OrvaneToolbox.exe"), sha256(bench.artifact("orvane_standin_toolbox")))
         assets = Path(__file__).resolve().parents[2] / "assets"
-        for name in CARRIED[1:]:
+        for name in ("LISEZ-MOI-ORVANE-V16.txt", "Orvane.ico"):
             self.assertEqual(sha256(run / name), sha256(assets / name), name)
+        self.assertEqual(sha256(run / INSTALLER), sha256(Path(__file__).resolve().parents[1] / "launcher" / "not-a-program.exe"))
 
         bench.ui("close", STANDIN_TITLE)
         self.assertEqual(self.process.wait(timeout=20), 0)
@@ -126,6 +137,83 @@ class NormalRun(LauncherCase):
         self.assertEqual(self.process.wait(timeout=20), 0)
         self.assertEqual(self.run_folders(), [])
         self.assertTrue(self.the_log().read_bytes().startswith(LOG_FIRST_LINE))
+
+
+def access_list(sddl: str) -> tuple[bool, set]:
+    """(protected, {(type, flags, rights, SID)}) of an SDDL access list."""
+    dacl = sddl[sddl.index("D:") + 2:]
+    entries = set()
+    for kind, flags, rights, sid in ACE.findall(dacl):
+        mask = SDDL_RIGHTS[rights] if rights in SDDL_RIGHTS else int(rights, 16)
+        entries.add((kind, flags, mask, SDDL_SIDS.get(sid, sid)))
+    return dacl.startswith("P"), entries
+
+
+class RunFolderHeld(LauncherCase):
+    """While the toolbox runs, another program of the same user can change nothing in the run
+    folder: every carried file and the folder are held without write or delete sharing, and the
+    folder has an access list of its own."""
+
+    def probe(self, run: Path) -> dict:
+        windows_run = f"{bench.paths()['TEMP']}\\{run.name}"
+        output = bench.run_capture(bench.artifact("orvane_run_folder_probe"), windows_run, *CARRIED)
+        return json.loads(output)
+
+    def start_and_wait_for_the_window(self) -> Path:
+        self.start()
+        bench.ui("wait", STANDIN_TITLE, "20000")
+        run = self.run_folders()[0]
+        wait_until((run / "gui-visible.txt").exists, 10, "the stand-in's ready file")
+        return run
+
+    def close_and_expect_the_folder_gone(self):
+        bench.ui("close", STANDIN_TITLE)
+        self.assertEqual(self.process.wait(timeout=20), 0)
+        self.assertEqual(self.run_folders(), [], "the run folder is removed")
+        bench.ui("gone", BOX_TITLE, "500")
+
+    def test_nothing_in_the_run_folder_changes_under_the_toolbox(self):
+        run = self.start_and_wait_for_the_window()
+        report = self.probe(run)
+        for name in CARRIED:
+            outcome = report["files"][name]
+            for operation, refused in (("rename", {SHARING_VIOLATION}), ("write", {SHARING_VIOLATION}),
+                                       ("delete", {SHARING_VIOLATION}),
+                                       # moving another file over it: Wine answers access denied
+                                       ("replace", {SHARING_VIOLATION, ACCESS_DENIED})):
+                with self.subTest(name=name, operation=operation):
+                    self.assertIn(outcome[operation], refused)
+            with self.subTest(name=name, operation="read"):
+                self.assertEqual(outcome["read"], 0, "reading stays possible")
+        self.assertEqual(report["folder"]["rename"], SHARING_VIOLATION)
+        self.assertEqual(sha256(run / "OrvaneToolbox.exe"), sha256(bench.artifact("orvane_standin_toolbox")))
+        self.close_and_expect_the_folder_gone()
+
+    def test_access_lists_read_back(self):
+        run = self.start_and_wait_for_the_window()
+        user = self.probe(run)["user"]
+
+        def expected(flags):
+            return {("A", flags, 0x1F01FF, "S-1-5-18"), ("A", flags, 0x1F01FF, "S-1-5-32-544"),
+                    ("A", flags, USER_RIGHTS, user), ("A", flags, 0x20000, "S-1-3-4")}
+
+        # Once the window has reported, the user may no longer add a file to the folder.
+        def final_report():
+            report = self.probe(run)
+            folder = access_list(report["folder"]["dacl"])
+            return report if not any(entry[3] == "S-1-3-4" for entry in folder[1]) or len(folder[1]) == 4 else None
+
+        report = wait_until(final_report, 10, "the run folder's final access list")
+        folder = report["folder"]["dacl"]
+        self.close_and_expect_the_folder_gone()
+        if not any(entry[3] == "S-1-3-4" for entry in access_list(folder)[1]):
+            # Wine keeps no access list: it reads back one made from the Unix permissions.
+            self.skipTest(f"this system reads back no stored access list ({folder})")
+        self.assertEqual(access_list(folder), (True, expected("OICI")), folder)
+        for name in CARRIED:
+            with self.subTest(name=name):
+                dacl = report["files"][name]["dacl"]
+                self.assertEqual(access_list(dacl), (True, expected("")), dacl)
 
 
 class Failures(LauncherCase):

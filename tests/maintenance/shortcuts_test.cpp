@@ -178,6 +178,7 @@ TEST(OutsideAddresses, OnlyLoopbackAddressesReplaceTheCompiledOnes) {
         {L"https://example.com/", false},
         {L"https://127.0.0.1.example.com/", false},
         {L"https://localhost@example.com/", false},
+        {L"https://localhost:1@elsewhere.example/", false},
         {L"ftp://127.0.0.1/", false},
         {L"file://127.0.0.1/c$/x.exe", false},
     };

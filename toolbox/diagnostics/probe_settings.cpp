@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "core/files.h"
+#include "core/machine_address.h"
 
 namespace orvane::diagnostics {
 
@@ -11,6 +12,12 @@ namespace {
 void Override(std::wstring& setting, const wchar_t* variable) {
     std::wstring value = core::EnvironmentVariable(variable);
     if (!value.empty()) setting = std::move(value);
+}
+
+// A web address is replaced only by an address of this machine.
+void OverrideAddress(std::wstring& setting, const wchar_t* variable) {
+    std::wstring value = core::EnvironmentVariable(variable);
+    if (core::IsThisMachineAddress(value)) setting = std::move(value);
 }
 
 } // namespace
@@ -23,9 +30,9 @@ ProbeSettings LoadProbeSettings() {
         .resolverAddress = L"1.1.1.1",
         .webHost = L"www.microsoft.com",
     };
-    Override(settings.connectTestUrl, L"ORVANE_CONNECT_TEST_URL");
+    OverrideAddress(settings.connectTestUrl, L"ORVANE_CONNECT_TEST_URL");
     Override(settings.connectTestBody, L"ORVANE_CONNECT_TEST_BODY");
-    Override(settings.homePageUrl, L"ORVANE_HOME_PAGE_URL");
+    OverrideAddress(settings.homePageUrl, L"ORVANE_HOME_PAGE_URL");
     Override(settings.resolverAddress, L"ORVANE_RESOLVER_ADDRESS");
     Override(settings.webHost, L"ORVANE_WEB_HOST");
     const std::wstring port = core::EnvironmentVariable(L"ORVANE_NETWORK_TEST_PORT");

@@ -1,6 +1,6 @@
 // The web endpoints of the network probes. Each has a compiled default, the real address, and
 // an environment variable that can point it elsewhere (the tests point them at servers they
-// start on 127.0.0.1).
+// start on 127.0.0.1). The two web addresses can be pointed only at this machine.
 #pragma once
 
 #include <string>
@@ -20,7 +20,8 @@ struct ProbeSettings {
 };
 
 // The compiled defaults with the environment's overrides applied (an empty variable keeps the
-// default; a port that is not a number from 1 to 65535 keeps 443).
+// default; a web address that does not name this machine, core::IsThisMachineAddress, keeps
+// it; a port that is not a number from 1 to 65535 keeps 443).
 ProbeSettings LoadProbeSettings();
 
 } // namespace orvane::diagnostics

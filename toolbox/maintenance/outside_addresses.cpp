@@ -1,7 +1,7 @@
 #include "maintenance/outside_addresses.h"
 
 #include "core/files.h"
-#include "core/text.h"
+#include "core/machine_address.h"
 
 namespace orvane::maintenance {
 
@@ -11,29 +11,10 @@ constexpr wchar_t kVendorHome[] = L"https://ninite.com/";
 constexpr wchar_t kInstaller[] = L"https://ninite.com/brave-chrome-vlc/ninite.exe";
 constexpr wchar_t kLaunchScript[] = L"https://christitus.com/win";
 
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
-    return text.size() >= start.size() && core::EqualsIgnoringCase(text.substr(0, start.size()), start);
-}
-
-// True for an address whose host is the loopback: scheme, host, then a port, a path or nothing.
-bool IsLoopbackAddress(std::wstring_view address) {
-    for (std::wstring_view scheme : {L"https://", L"http://"}) {
-        if (!StartsWithIgnoringCase(address, scheme)) continue;
-        const std::wstring_view rest = address.substr(scheme.size());
-        for (std::wstring_view host : {L"127.0.0.1", L"localhost"}) {
-            if (!StartsWithIgnoringCase(rest, host)) continue;
-            if (rest.size() == host.size()) return true;
-            const wchar_t next = rest[host.size()];
-            if (next == L':' || next == L'/') return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 std::wstring AddressSetting(std::wstring_view compiled, std::wstring_view replacement) {
-    return std::wstring(IsLoopbackAddress(replacement) ? replacement : compiled);
+    return std::wstring(core::IsThisMachineAddress(replacement) ? replacement : compiled);
 }
 
 OutsideAddresses OutsideWebAddresses() {

@@ -23,8 +23,8 @@ inline constexpr wchar_t kLaunchScriptVariable[] = L"ORVANE_LAUNCH_SCRIPT_URL";
 // The addresses in use.
 OutsideAddresses OutsideWebAddresses();
 
-// `replacement` when it is an https:// or http:// address of 127.0.0.1 or localhost (any port,
-// any path), else `compiled`.
+// `replacement` when it is an https:// or http:// address of this machine (core::IsThisMachineAddress:
+// host localhost or 127.0.0.1, no user name or password, any port, any path), else `compiled`.
 std::wstring AddressSetting(std::wstring_view compiled, std::wstring_view replacement);
 
 } // namespace orvane::maintenance

@@ -1,0 +1,134 @@
+#include "launcher/run_folder_lock.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+
+#include "core/error.h"
+
+namespace orvane::launcher {
+
+namespace {
+
+using core::UniqueHandle;
+using core::UniqueLocal;
+
+// Read, execute and delete: what the user keeps on the folder and on every file in it.
+constexpr DWORD kUserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | DELETE;
+
+std::wstring Hex(DWORD value) {
+    wchar_t text[16];
+    ::swprintf(text, std::size(text), L"0x%lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+// SYSTEM, Administrators, the user, OWNER RIGHTS; `flags` are the entries' inheritance flags.
+std::wstring Entries(std::wstring_view flags, std::wstring_view userSid) {
+    const std::wstring f(flags);
+    return L"(A;" + f + L";FA;;;SY)(A;" + f + L";FA;;;BA)(A;" + f + L";" + Hex(kUserRights) + L";;;" +
+           std::wstring(userSid) + L")(A;" + f + L";RC;;;OW)";
+}
+
+[[noreturn]] void Fail(std::wstring_view operation, std::wstring_view path, DWORD code) {
+    throw core::SystemError(code, core::FileErrorText(operation, path, code));
+}
+
+// Gives the object behind `handle` the protected access list `sddl`.
+void SetAccessList(HANDLE handle, const std::wstring& sddl, std::wstring_view path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                nullptr))
+        Fail(L"protéger", path, ::GetLastError());
+    const UniqueLocal owner(descriptor);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
+        Fail(L"protéger", path, ERROR_INVALID_SECURITY_DESCR);
+    const DWORD error = ::SetSecurityInfo(handle, SE_FILE_OBJECT,
+                                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, dacl, nullptr);
+    if (error != ERROR_SUCCESS) Fail(L"protéger", path, error);
+}
+
+// True when the file behind `file` holds exactly `bytes`, read from its start.
+bool HoldsExactly(HANDLE file, std::string_view bytes) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size()) return false;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+    std::string buffer(std::min<size_t>(bytes.size(), 1u << 20), '\0');
+    while (!bytes.empty()) {
+        DWORD read = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), buffer.size()));
+        if (!::ReadFile(file, buffer.data(), chunk, &read, nullptr) || read == 0) return false;
+        if (std::string_view(buffer.data(), read) != bytes.substr(0, read)) return false;
+        bytes.remove_prefix(read);
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring RunFolderAccessList(std::wstring_view userSid, bool mayAddFile) {
+    std::wstring sddl = L"D:P" + Entries(L"OICI", userSid);
+    if (mayAddFile) sddl += L"(A;;" + Hex(FILE_ADD_FILE) + L";;;" + std::wstring(userSid) + L")";
+    return sddl;
+}
+
+std::wstring RunFileAccessList(std::wstring_view userSid) {
+    return L"D:P" + Entries(L"", userSid);
+}
+
+std::wstring CurrentUserSid() {
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        throw core::SystemError(::GetLastError());
+    const UniqueHandle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
+        throw core::SystemError(::GetLastError());
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        throw core::SystemError(::GetLastError());
+    const UniqueLocal owner(text);
+    return text;
+}
+
+RunFolderLock::RunFolderLock(const std::wstring& folder) : path_(folder) {
+    try {
+        userSid_ = CurrentUserSid();
+    } catch (const core::SystemError& error) {
+        Fail(L"protéger", folder, error.code());
+    }
+    // Without delete sharing: the folder can be neither renamed nor removed while held.
+    folder_.reset(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL | WRITE_DAC | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder_) Fail(L"ouvrir", folder, ::GetLastError());
+    // The folder made a moment ago, not a link put in its place since.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(folder_.get(), &information)) Fail(L"ouvrir", folder, ::GetLastError());
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+        FILE_ATTRIBUTE_DIRECTORY)
+        Fail(L"ouvrir", folder, ERROR_DIRECTORY);
+    SetAccessList(folder_.get(), RunFolderAccessList(userSid_, true), folder);
+}
+
+void RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+    if (!file) Fail(L"ouvrir", path, ::GetLastError());
+    if (!HoldsExactly(file.get(), bytes)) Fail(L"relire", path, ERROR_FILE_INVALID);
+    SetAccessList(file.get(), RunFileAccessList(userSid_), path);
+    files_.push_back(std::move(file));
+}
+
+void RunFolderLock::CloseToNewFiles() {
+    SetAccessList(folder_.get(), RunFolderAccessList(userSid_, false), path_);
+}
+
+} // namespace orvane::launcher

@@ -1,0 +1,56 @@
+// The run folder held unchanged while the toolbox runs. Every elevated worker is the run
+// folder's toolbox file started again, so nothing in that folder may be renamed, rewritten or
+// added under the toolbox: the carried files stay open without write or delete sharing, the
+// folder itself stays open without delete sharing, and the folder gets an access list of its
+// own that the user cannot widen.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/unique_handle.h"
+
+namespace orvane::launcher {
+
+// The folder's access list, in the system's text form: SYSTEM and Administrators full control,
+// the user read, execute and delete, and OWNER RIGHTS read-control only, so that owning the
+// folder gives no right to change the list. Protected: nothing is inherited from the temporary
+// folder. Every entry is inherited by the files inside. While `mayAddFile`, the user may also
+// add a file (not a folder) to the folder itself: the toolbox writes its ready file there.
+std::wstring RunFolderAccessList(std::wstring_view userSid, bool mayAddFile);
+
+// The same entries for a file that was made before the folder got its list.
+std::wstring RunFileAccessList(std::wstring_view userSid);
+
+// The user of this process, as a SID string (S-1-5-21-...).
+std::wstring CurrentUserSid();
+
+// Holds the folder and the files given to Hold until it goes away. Failures throw
+// core::SystemError naming the failed step.
+class RunFolderLock {
+public:
+    // Opens the folder without delete sharing and sets its first access list (files may still
+    // be added).
+    explicit RunFolderLock(const std::wstring& folder);
+    RunFolderLock(const RunFolderLock&) = delete;
+    RunFolderLock& operator=(const RunFolderLock&) = delete;
+
+    // Opens `path` for reading without write or delete sharing, checks that it holds exactly
+    // `bytes` (what was written, not what another program put there in between) and gives
+    // it the folder's entries.
+    void Hold(const std::wstring& path, std::string_view bytes);
+
+    // From now on no file can be added to the folder.
+    void CloseToNewFiles();
+
+private:
+    std::wstring path_;
+    std::wstring userSid_;
+    core::UniqueHandle folder_;
+    std::vector<core::UniqueHandle> files_;
+};
+
+} // namespace orvane::launcher
