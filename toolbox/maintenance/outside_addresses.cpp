@@ -11,17 +11,13 @@ constexpr wchar_t kVendorHome[] = L"https://ninite.com/";
 constexpr wchar_t kInstaller[] = L"https://ninite.com/brave-chrome-vlc/ninite.exe";
 constexpr wchar_t kLaunchScript[] = L"https://christitus.com/win";
 
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
-    return text.size() >= start.size() && core::EqualsIgnoringCase(text.substr(0, start.size()), start);
-}
-
 // True for an address whose host is the loopback: scheme, host, then a port, a path or nothing.
 bool IsLoopbackAddress(std::wstring_view address) {
     for (std::wstring_view scheme : {L"https://", L"http://"}) {
-        if (!StartsWithIgnoringCase(address, scheme)) continue;
+        if (!core::StartsWithIgnoringCase(address, scheme)) continue;
         const std::wstring_view rest = address.substr(scheme.size());
         for (std::wstring_view host : {L"127.0.0.1", L"localhost"}) {
-            if (!StartsWithIgnoringCase(rest, host)) continue;
+            if (!core::StartsWithIgnoringCase(rest, host)) continue;
             if (rest.size() == host.size()) return true;
             const wchar_t next = rest[host.size()];
             if (next == L':' || next == L'/') return true;
