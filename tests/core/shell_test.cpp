@@ -13,8 +13,8 @@ namespace {
 
 using namespace orvane::core;
 
-ShellStart Hidden(const std::wstring& file, const wchar_t* verb, bool keepProcess) {
-    ShellStart start;
+ShellRequest Hidden(const std::wstring& file, const wchar_t* verb, bool keepProcess) {
+    ShellRequest start;
     start.file = file;
     start.parameters = L"-x";
     start.verb = verb;

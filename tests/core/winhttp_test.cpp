@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/error.h"
+#include "core/unique_handle.h"
 #include "core/winhttp.h"
 
 namespace {
@@ -52,15 +53,26 @@ TEST(UniqueInternet, ClosesTheSessionOnce) {
 }
 
 // WinHTTP's codes have their texts in winhttp.dll, not in the system's table: the one message
-// reader looks there once a part that talks HTTP has loaded it (the download's reader did, the
-// probe's did not).
+// reader gives what winhttp.dll holds for them (where it holds nothing, as under some platforms,
+// the common fallback), and the system's table for every other code.
 TEST(SystemMessage, ReadsWinHttpCodesFromWinHttp) {
-    ASSERT_TRUE(::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    const std::wstring text = SystemMessage(ERROR_WINHTTP_TIMEOUT);
-    EXPECT_NE(text, L"Erreur " + std::to_wstring(ERROR_WINHTTP_TIMEOUT));
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text.back(), L'\n');
-    // Other codes still come from the system's table.
+    const HMODULE winhttp = ::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ASSERT_TRUE(winhttp);
+    for (const DWORD code :
+         {static_cast<DWORD>(ERROR_WINHTTP_TIMEOUT), static_cast<DWORD>(ERROR_WINHTTP_CANNOT_CONNECT),
+          static_cast<DWORD>(ERROR_WINHTTP_SECURE_FAILURE)}) {
+        wchar_t* buffer = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+            winhttp, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        const UniqueLocal owner(buffer);
+        std::wstring expected = length ? std::wstring(buffer, length) : L"";
+        while (!expected.empty() &&
+               (expected.back() == L'\r' || expected.back() == L'\n' || expected.back() == L' '))
+            expected.pop_back();
+        if (expected.empty()) expected = L"Erreur " + std::to_wstring(code);
+        EXPECT_EQ(SystemMessage(code), expected) << code;
+    }
     EXPECT_EQ(SystemMessage(ERROR_FILE_NOT_FOUND).find(L"Erreur "), std::wstring::npos);
     EXPECT_EQ(SystemMessage(0xDEADu), L"Erreur " + std::to_wstring(0xDEADu));
 }

@@ -7,7 +7,7 @@
 
 namespace orvane::core {
 
-UniqueHandle StartThroughShell(const ShellStart& start) {
+UniqueHandle StartThroughShell(const ShellRequest& start) {
     // Handlers reached through the shell may need COM; the thread keeps the model it has.
     const ComInitialization com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW info{};

@@ -10,7 +10,7 @@
 namespace orvane::core {
 
 // What to start and how.
-struct ShellStart {
+struct ShellRequest {
     std::wstring file;       // a program, a document, a folder or an address
     std::wstring parameters; // none when empty
     // nullptr: the file's default action; L"open"; L"runas": elevated, through the consent prompt.
@@ -25,7 +25,7 @@ struct ShellStart {
 // throws SystemError with the shell's code (ERROR_CANCELLED when the user declined the consent
 // prompt) and the system's text for it. With `keepProcess`, returns the started process; the
 // handle is empty when the shell handed the file to a program already running.
-UniqueHandle StartThroughShell(const ShellStart& start);
+UniqueHandle StartThroughShell(const ShellRequest& start);
 
 // The shell's default action for a file, a program or an address ("ms-settings:windowsupdate",
 // a web page, a folder), with optional parameters, in a normal window.
