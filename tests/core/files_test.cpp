@@ -6,11 +6,13 @@
 
 #include <climits>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/unique_handle.h"
+#include "scratch.h"
 
 namespace {
 
@@ -188,6 +190,205 @@ TEST(Files, KnownFolderPathGivesTheFolderOrAFrenchError) {
     } catch (const Error& error) {
         EXPECT_EQ(error.message().rfind(L"Dossier système introuvable : ", 0), 0u) << error.what();
     }
+}
+
+TEST(Paths, SeparatorsAndComponents) {
+    for (const wchar_t c : {L'\\', L'/'})
+        EXPECT_TRUE(IsPathSeparator(c)) << static_cast<int>(c);
+    for (const wchar_t c : {L':', L'a', L'.', L' ', L'\0', L'\u2215'})
+        EXPECT_FALSE(IsPathSeparator(c)) << static_cast<int>(c);
+
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* last;
+        const wchar_t* parent;
+    };
+    const Case cases[] = {
+        {L"C:\\Sauvegarde\\PC de l'été", L"PC de l'été", L"C:\\Sauvegarde"},
+        {L"E:/Orvane/archive.zip", L"archive.zip", L"E:/Orvane"},
+        {L"E:\\Orvane/mixte\\fin", L"fin", L"E:\\Orvane/mixte"},
+        {L"dossier\\", L"", L"dossier"},
+        {L"sans-séparateur", L"sans-séparateur", L""},
+        {L"\\\\?\\C:\\long", L"long", L"\\\\?\\C:"},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(ParentPath(c.path), c.parent) << c.path;
+    }
+}
+
+// A fill that behaves like one kind of system call, counting its calls.
+struct FakeFill {
+    std::wstring text;
+    bool truncates = false; // fills what fits and returns the buffer's size (GetModuleFileNameW)
+    DWORD failure = 0;      // when set: fails with this error
+    int calls = 0;
+
+    DWORD operator()(wchar_t* buffer, DWORD size) {
+        ++calls;
+        if (failure) {
+            ::SetLastError(failure);
+            return 0;
+        }
+        if (text.size() < size) {
+            std::copy(text.begin(), text.end(), buffer);
+            buffer[text.size()] = L'\0';
+            return static_cast<DWORD>(text.size());
+        }
+        if (!truncates) return static_cast<DWORD>(text.size() + 1); // the size needed, null included
+        std::copy_n(text.begin(), size - 1, buffer);
+        buffer[size - 1] = L'\0';
+        return size;
+    }
+};
+
+TEST(GrowingBuffer, GrowsUntilTheTextFitsWhicheverWayTheCallSaysItDidNot) {
+    const std::wstring longText(1000, L'é');
+    for (const bool truncates : {false, true}) {
+        for (const std::wstring& text : {std::wstring(L"court"), std::wstring(MAX_PATH, L'x'), longText}) {
+            FakeFill fill{text, truncates};
+            EXPECT_EQ(GrowingBuffer(std::ref(fill)), text) << text.size() << (truncates ? " truncating" : "");
+            EXPECT_LE(fill.calls, 4);
+        }
+    }
+    FakeFill small{L"abc"};
+    EXPECT_EQ(GrowingBuffer(std::ref(small), 1), L"abc"); // a first size too small for anything
+
+    FakeFill failing{L"", false, ERROR_ENVVAR_NOT_FOUND};
+    ::SetLastError(0);
+    EXPECT_EQ(GrowingBuffer(std::ref(failing)), L"");
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND)); // the reason stays readable
+}
+
+// ---- listing and walking ------------------------------------------------------------------------
+
+// A tree of folders and files below a scratch folder, one of them past 260 characters.
+class Walk : public testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectories(scratch_ / L"garder\\plus bas");
+        CreateDirectories(scratch_ / L"passer");
+        WriteWholeFile(scratch_ / L"racine.txt", "12345");
+        WriteWholeFile(scratch_ / L"garder\\pilote.inf", "");
+        WriteWholeFile(scratch_ / L"garder\\plus bas\\été.txt", "");
+        WriteWholeFile(scratch_ / L"passer\\caché.txt", "");
+        deep_ = L"garder";
+        while (deep_.size() < 300)
+            deep_ += L"\\niveau assez long pour dépasser";
+        CreateDirectories(scratch_ / deep_);
+        WriteWholeFile(scratch_ / (deep_ + L"\\fond.txt"), "");
+    }
+
+    // What a walk of the scratch folder visits, relative to it; folders end with '\'.
+    std::set<std::wstring> Visited(const std::function<WalkStep(const std::wstring& relative)>& step,
+                                   const WalkOptions& options = {}) {
+        std::set<std::wstring> seen;
+        WalkTree(
+            scratch_.path(),
+            [&](const std::wstring& folder, const FolderEntry& entry) {
+                EXPECT_NE(entry.name, L".");
+                EXPECT_NE(entry.name, L"..");
+                std::wstring relative = JoinPath(folder, entry.name).substr(scratch_.path().size() + 1);
+                if (entry.IsFolder()) relative += L'\\';
+                seen.insert(relative);
+                return step(relative);
+            },
+            options);
+        return seen;
+    }
+
+    orvane::test::ScratchFolder scratch_{L"walk"};
+    std::wstring deep_;
+};
+
+TEST_F(Walk, ForEachEntryGivesWhatTheListingKnowsWithoutTheDots) {
+    std::set<std::wstring> names;
+    const DWORD error = ForEachEntry(scratch_.path(), [&](const FolderEntry& entry) {
+        names.insert(std::wstring(entry.name) + (entry.IsFolder() ? L"\\" : L""));
+        if (entry.name == L"racine.txt") {
+            EXPECT_EQ(entry.size, 5u);
+            EXPECT_FALSE(entry.IsReparsePoint());
+            EXPECT_EQ(entry.reparseTag, 0u);
+            EXPECT_NE(entry.lastWrite.dwHighDateTime, 0u);
+        }
+        return true;
+    });
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(names, (std::set<std::wstring>{L"garder\\", L"passer\\", L"racine.txt"}));
+
+    int visits = 0;
+    EXPECT_EQ(ForEachEntry(scratch_.path(), [&](const FolderEntry&) { return ++visits < 2; }),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(visits, 2); // stopped by the visit
+
+    // A folder past 260 characters is listed too.
+    std::vector<std::wstring> deepNames;
+    EXPECT_EQ(ForEachEntry(scratch_ / deep_,
+                           [&](const FolderEntry& entry) {
+                               deepNames.emplace_back(entry.name);
+                               return true;
+                           }),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(deepNames, std::vector<std::wstring>{L"fond.txt"});
+}
+
+TEST_F(Walk, AFolderThatCannotBeListedSaysWhy) {
+    for (const std::wstring& folder : {scratch_ / L"absent", scratch_ / L"racine.txt"}) {
+        int visits = 0;
+        const DWORD error = ForEachEntry(folder, [&](const FolderEntry&) { return ++visits > 0; });
+        EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS)) << folder;
+        EXPECT_EQ(visits, 0) << folder;
+    }
+    // A walk says why its root could not be listed; what lies below is passed over.
+    const auto all = [](const std::wstring&, const FolderEntry&) { return WalkStep::Continue; };
+    EXPECT_NE(WalkTree(scratch_ / L"absent", all), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(WalkTree(scratch_.path(), all), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+TEST_F(Walk, EntersEveryFolderButTheSkippedOnesAndEndsWhenTold) {
+    std::set<std::wstring> everything{L"racine.txt",
+                                      L"garder\\",
+                                      L"garder\\pilote.inf",
+                                      L"garder\\plus bas\\",
+                                      L"garder\\plus bas\\été.txt",
+                                      L"passer\\",
+                                      L"passer\\caché.txt",
+                                      deep_ + L"\\fond.txt"};
+    for (std::wstring level = deep_; level != L"garder"; level = std::wstring(ParentPath(level)))
+        everything.insert(level + L"\\");
+    EXPECT_EQ(Visited([](const std::wstring&) { return WalkStep::Continue; }), everything);
+
+    std::set<std::wstring> withoutSkipped = everything;
+    withoutSkipped.erase(L"passer\\caché.txt");
+    EXPECT_EQ(Visited([](const std::wstring& relative) {
+                  return relative == L"passer\\" ? WalkStep::Skip : WalkStep::Continue;
+              }),
+              withoutSkipped);
+
+    const std::set<std::wstring> untilFirstFile = Visited([](const std::wstring& relative) {
+        return relative.back() == L'\\' ? WalkStep::Continue : WalkStep::Stop;
+    });
+    EXPECT_EQ(std::count_if(untilFirstFile.begin(), untilFirstFile.end(),
+                            [](const std::wstring& relative) { return relative.back() != L'\\'; }),
+              1);
+}
+
+TEST_F(Walk, AFolderLinkIsReportedAndEnteredOnlyWhenAsked) {
+    orvane::test::ScratchFolder elsewhere(L"walk-elsewhere");
+    WriteWholeFile(elsewhere / L"ailleurs.txt", "");
+    if (!orvane::test::MakeUnixFolderLink(elsewhere.path(), scratch_ / L"lien"))
+        GTEST_SKIP() << "no folder link can be made on this platform";
+
+    bool reported = false;
+    WalkTree(scratch_.path(), [&](const std::wstring&, const FolderEntry& entry) {
+        if (entry.name == L"lien") reported = entry.IsFolder() && entry.IsReparsePoint();
+        return WalkStep::Continue;
+    });
+    EXPECT_TRUE(reported);
+    const auto all = [](const std::wstring&) { return WalkStep::Continue; };
+    EXPECT_FALSE(Visited(all).contains(L"lien\\ailleurs.txt"));
+    EXPECT_TRUE(Visited(all, {.followReparsePoints = true}).contains(L"lien\\ailleurs.txt"));
 }
 
 } // namespace

@@ -158,4 +158,30 @@ TEST(ComInitialization, UninitialisesOnlyWhatItInitialised) {
     }
 }
 
+// CNG objects: a hash made by one owner and destroyed once by whichever owner holds it last.
+TEST(CngOwners, EachObjectIsDestroyedOnceWhereverItMoved) {
+    UniqueAlgorithmProvider provider;
+    ASSERT_TRUE(
+        BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(provider.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0)));
+    UniqueHashObject hash;
+    ASSERT_TRUE(BCRYPT_SUCCESS(::BCryptCreateHash(provider.get(), hash.put(), nullptr, 0, nullptr, 0, 0)));
+    UniqueHashObject moved(std::move(hash));
+    EXPECT_FALSE(hash);
+    ASSERT_TRUE(moved);
+    UCHAR digest[32];
+    EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptFinishHash(moved.get(), digest, sizeof digest, 0)));
+    EXPECT_TRUE(moved.reset()); // destroyed here, and only here
+    EXPECT_FALSE(moved);
+
+    UniqueAlgorithmProvider aes;
+    ASSERT_TRUE(BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(aes.put(), BCRYPT_AES_ALGORITHM, nullptr, 0)));
+    UCHAR secret[32] = {1, 2, 3};
+    UniqueKeyObject key;
+    ASSERT_TRUE(BCRYPT_SUCCESS(
+        ::BCryptGenerateSymmetricKey(aes.get(), key.put(), nullptr, 0, secret, sizeof secret, 0)));
+    EXPECT_TRUE(key.reset());
+    EXPECT_TRUE(aes.reset());
+    EXPECT_TRUE(provider.reset());
+}
+
 } // namespace

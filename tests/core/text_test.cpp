@@ -55,4 +55,25 @@ TEST(TrimUnicodeSpace, RemovesAsciiAndUnicodeSpaceAroundOnly) {
     EXPECT_EQ(TrimUnicodeSpace(L"\u200Bx\u200B"), L"\u200Bx\u200B");
 }
 
+TEST(StartsWithIgnoringCase, OrdinalWithoutRegardToCase) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* prefix;
+        bool starts;
+    };
+    const Case cases[] = {
+        {L"C:\\USERS\\ZOÉ\\Temp", L"c:\\users\\zoé\\", true},
+        {L"HTTPS://localhost:8443", L"https://", true},
+        {L"Professional", L"Pro", true},
+        {L"abc", L"", true},
+        {L"", L"", true},
+        {L"C:\\a", L"C:\\ab", false}, // a prefix longer than the text
+        {L"C:\\Windows", L"C:\\Windows\\", false},
+        {L"été", L"ete", false}, // accents count
+        {L"ß", L"ss", false},    // no linguistic folding
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsWithIgnoringCase(c.text, c.prefix), c.starts) << c.text << L" / " << c.prefix;
+}
+
 } // namespace

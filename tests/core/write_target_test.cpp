@@ -16,6 +16,7 @@
 namespace {
 
 using namespace orvane::core;
+using orvane::test::MakeUnixFolderLink;
 using orvane::test::ScratchFolder;
 
 TEST(WriteTarget, ComparablePaths) {
@@ -162,36 +163,6 @@ TEST_F(WriteTargetCheck, APathOnNoDriveIsRefused) {
 }
 
 // ---- the system's answer ---------------------------------------------------------------------
-
-// Makes `link` a Unix symbolic link to `target` with the platform's own ln; Wine lists such a
-// folder as a reparse point and reports the place it leads to. False where that cannot be done.
-bool MakeUnixFolderLink(const std::wstring& target, const std::wstring& link) {
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName) return false;
-    std::wstring command = L"Z:\\bin\\ln -s";
-    for (const std::wstring& path : {target, link}) {
-        char* name = unixName(path.c_str());
-        if (!name) return false;
-        command += L" \"" + Utf8ToWide(name) + L"\""; // Unix names are UTF-8
-        ::HeapFree(::GetProcessHeap(), 0, name);
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                          nullptr, &startup, &started))
-        return false;
-    const UniqueHandle process(started.hProcess), thread(started.hThread);
-    // Wine hands a Unix program over without waiting for it: watch for the link instead.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const DWORD attributes = ::GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        ::Sleep(50);
-    }
-    return false;
-}
 
 TEST(WriteTargetOnThisSystem, OrdinaryFoldersPass) {
     ScratchFolder scratch(L"write-target-system");

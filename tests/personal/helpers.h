@@ -40,14 +40,10 @@ inline uint64_t WriteTicksOf(const std::wstring& path) {
 // Names directly in a folder, "." and ".." left out.
 inline std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    core::UniqueFind find(
-        ::FindFirstFileW(core::ExtendedLengthPath(core::JoinPath(folder, L"*")).c_str(), &data));
-    if (!find) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(find.get(), &data));
+    core::ForEachEntry(folder, [&](const core::FolderEntry& entry) {
+        names.emplace_back(entry.name);
+        return true;
+    });
     return names;
 }
 

@@ -13,7 +13,7 @@
 namespace orvane::core {
 
 struct Sha256::State {
-    BCRYPT_HASH_HANDLE hash = nullptr;
+    UniqueHashObject hash;
 };
 
 namespace {
@@ -38,18 +38,16 @@ BCRYPT_ALG_HANDLE Provider() {
 } // namespace
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    Check(::BCryptCreateHash(Provider(), &state_->hash, nullptr, 0, nullptr, 0, 0), L"création");
+    Check(::BCryptCreateHash(Provider(), state_->hash.put(), nullptr, 0, nullptr, 0, 0), L"création");
 }
 
-Sha256::~Sha256() {
-    if (state_ && state_->hash) ::BCryptDestroyHash(state_->hash);
-}
+Sha256::~Sha256() = default;
 
 void Sha256::Add(const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ULONG part = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-        Check(::BCryptHashData(state_->hash, const_cast<PUCHAR>(bytes), part, 0), L"calcul");
+        Check(::BCryptHashData(state_->hash.get(), const_cast<PUCHAR>(bytes), part, 0), L"calcul");
         bytes += part;
         size -= part;
     }
@@ -57,7 +55,8 @@ void Sha256::Add(const void* data, size_t size) {
 
 Sha256Digest Sha256::Finish() {
     Sha256Digest digest{};
-    Check(::BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0), L"fin");
+    Check(::BCryptFinishHash(state_->hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0),
+          L"fin");
     return digest;
 }
 

@@ -32,8 +32,9 @@ private:
     DWORD code_;
 };
 
-// The system's own text for an error code (FormatMessageW, in the system's language),
-// without the trailing line break; "Erreur {code}" when the system has none.
+// The system's own text for an error code (FormatMessageW, in the system's language; WinHTTP's
+// codes from winhttp.dll), without the trailing line break; "Erreur {code}" when the system has
+// none. The one reader of system messages.
 std::wstring SystemMessage(DWORD code);
 
 // "{operation} {path} : {system message}", the text of a failed file operation.

@@ -17,25 +17,6 @@ namespace {
 
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
-bool IsSeparator(wchar_t c) noexcept {
-    return c == L'\\' || c == L'/';
-}
-
-// Calls a Win32 function that fills a buffer and returns the needed size when the
-// buffer is too small, growing the buffer until the text fits.
-template <typename Fill> std::wstring GrowingBuffer(Fill fill) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(std::max<size_t>(static_cast<size_t>(length) + 1, buffer.size() * 2));
-    }
-}
-
 bool RemoveTreeExtended(const std::wstring& path) noexcept {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -46,15 +27,13 @@ bool RemoveTreeExtended(const std::wstring& path) noexcept {
     // A junction or symbolic link to a folder is removed itself; what it points at is left alone.
     bool complete = true;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW entry;
-        UniqueFind find(::FindFirstFileExW(JoinPath(path, L"*").c_str(), FindExInfoBasic, &entry,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-        if (find) {
-            do {
-                const std::wstring_view name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                complete = RemoveTreeExtended(JoinPath(path, name)) && complete;
-            } while (::FindNextFileW(find.get(), &entry));
+        try {
+            ForEachEntry(path, [&](const FolderEntry& entry) {
+                complete = RemoveTreeExtended(JoinPath(path, entry.name)) && complete;
+                return true;
+            });
+        } catch (...) { // no memory for a path
+            complete = false;
         }
     }
     return ::RemoveDirectoryW(path.c_str()) != FALSE && complete;
@@ -62,21 +41,102 @@ bool RemoveTreeExtended(const std::wstring& path) noexcept {
 
 } // namespace
 
+bool IsPathSeparator(wchar_t c) noexcept {
+    return c == L'\\' || c == L'/';
+}
+
+std::wstring_view LastPathComponent(std::wstring_view path) noexcept {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+std::wstring_view ParentPath(std::wstring_view path) noexcept {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring_view::npos ? std::wstring_view() : path.substr(0, cut);
+}
+
+std::wstring GrowingBuffer(const std::function<DWORD(wchar_t* buffer, DWORD size)>& fill, size_t firstSize) {
+    std::wstring buffer(std::max<size_t>(firstSize, 1), L'\0');
+    for (;;) {
+        const DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            const DWORD error = ::GetLastError();
+            buffer.clear();
+            ::SetLastError(error);
+            return buffer;
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(std::max<size_t>(static_cast<size_t>(length) + 1, buffer.size() * 2));
+    }
+}
+
+DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit) {
+    WIN32_FIND_DATAW data;
+    const UniqueFind find(::FindFirstFileExW(ExtendedLengthPath(JoinPath(folder, L"*")).c_str(),
+                                             FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return ::GetLastError();
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderEntry entry;
+        entry.name = name;
+        entry.attributes = data.dwFileAttributes;
+        // The listing gives a reparse point's tag in the first reserved field.
+        entry.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+        entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entry.lastWrite = data.ftLastWriteTime;
+        if (!visit(entry)) return ERROR_SUCCESS;
+    } while (::FindNextFileW(find.get(), &data));
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+}
+
+DWORD WalkTree(const std::wstring& root,
+               const std::function<WalkStep(const std::wstring& folder, const FolderEntry& entry)>& visit,
+               const WalkOptions& options) {
+    // Folders still to list; the first is the root, whose listing error is the walk's.
+    std::vector<std::wstring> pending{root};
+    bool first = true, stopped = false;
+    DWORD rootError = ERROR_SUCCESS;
+    while (!pending.empty() && !stopped) {
+        const std::wstring folder = std::move(pending.back());
+        pending.pop_back();
+        const DWORD error = ForEachEntry(folder, [&](const FolderEntry& entry) {
+            const WalkStep step = visit(folder, entry);
+            if (step == WalkStep::Stop) {
+                stopped = true;
+                return false;
+            }
+            if (step == WalkStep::Continue && entry.IsFolder() &&
+                (!entry.IsReparsePoint() || options.followReparsePoints))
+                pending.push_back(JoinPath(folder, entry.name));
+            return true;
+        });
+        if (first) rootError = error;
+        first = false;
+    }
+    return rootError;
+}
+
 std::wstring JoinPath(std::wstring_view dir, std::wstring_view name) {
     std::wstring path(dir);
-    if (!path.empty() && !IsSeparator(path.back())) path.push_back(L'\\');
+    if (!path.empty() && !IsPathSeparator(path.back())) path.push_back(L'\\');
     path += name;
     return path;
 }
 
 std::wstring ExtendedLengthPath(std::wstring_view path) {
     if (path.starts_with(kExtendedPrefix)) return std::wstring(path);
-    if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) {
+    if (path.size() >= 3 && path[1] == L':' && IsPathSeparator(path[2])) {
         std::wstring extended(kExtendedPrefix);
         extended += path;
         return extended;
     }
-    if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+    if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]))
         return L"\\\\?\\UNC\\" + std::wstring(path.substr(2));
     return std::wstring(path);
 }
@@ -91,8 +151,7 @@ std::wstring FullPath(std::wstring_view path) {
 
 std::wstring PathRoot(std::wstring_view path) {
     const std::wstring full = FullPath(path);
-    if (full.size() >= 3 && full[1] == L':' && (full[2] == L'\\' || full[2] == L'/'))
-        return full.substr(0, 3);
+    if (full.size() >= 3 && full[1] == L':' && IsPathSeparator(full[2])) return full.substr(0, 3);
     if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\?\\")) {
         const size_t server = full.find(L'\\', 2);
         if (server != std::wstring::npos) {
@@ -124,8 +183,8 @@ void CreateDirectories(const std::wstring& path) {
     std::wstring current = full;
     while (!current.empty() && !PathExists(current)) {
         missing.push_back(current);
-        const size_t cut = current.find_last_of(L"\\/");
-        if (cut == std::wstring::npos || cut < 3) break;
+        const size_t cut = ParentPath(current).size();
+        if (cut < 3) break;
         current.resize(cut);
     }
     for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
@@ -274,14 +333,9 @@ std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags) {
 }
 
 std::wstring TempFolder() {
-    std::wstring buffer(MAX_PATH + 1, L'\0');
-    DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length > buffer.size()) {
-        buffer.resize(length);
-        length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-    }
-    buffer.resize(length);
-    while (buffer.size() > 3 && (buffer.back() == L'\\' || buffer.back() == L'/'))
+    std::wstring buffer =
+        GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); }, MAX_PATH + 1);
+    while (buffer.size() > 3 && IsPathSeparator(buffer.back()))
         buffer.pop_back();
     return buffer;
 }
@@ -291,10 +345,9 @@ std::wstring SystemFolder() {
 }
 
 std::wstring ModuleDirectory() {
-    std::wstring path = GrowingBuffer(
+    const std::wstring path = GrowingBuffer(
         [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+    return std::wstring(ParentPath(path));
 }
 
 std::wstring EnvironmentVariable(const wchar_t* name) {

@@ -5,11 +5,23 @@
 #include <windows.h>
 #include <shtypes.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace orvane::core {
+
+// '\' or '/': the system takes either between the parts of a path.
+bool IsPathSeparator(wchar_t c) noexcept;
+
+// What follows the last separator of a path (a file or folder name); the whole path when it
+// has no separator.
+std::wstring_view LastPathComponent(std::wstring_view path) noexcept;
+
+// What comes before the last separator of a path (the folder that holds it); empty when the
+// path has no separator.
+std::wstring_view ParentPath(std::wstring_view path) noexcept;
 
 // dir + '\' + name, without doubling a separator already at the end of dir.
 std::wstring JoinPath(std::wstring_view dir, std::wstring_view name);
@@ -23,6 +35,46 @@ std::wstring FullPath(std::wstring_view path);
 // The drive or share an absolute path lies on, with its final separator ("E:\", or
 // "\\server\share\"); empty for other forms.
 std::wstring PathRoot(std::wstring_view path);
+
+// One entry of a folder, as a listing gives it.
+struct FolderEntry {
+    std::wstring_view name;
+    DWORD attributes = 0;
+    DWORD reparseTag = 0; // IO_REPARSE_TAG_* for a reparse point; 0 for other entries
+    uint64_t size = 0;
+    FILETIME lastWrite{};
+
+    bool IsFolder() const noexcept { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // A link, a junction, a mount point, a placeholder of a cloud file ...
+    bool IsReparsePoint() const noexcept { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+
+// Calls `visit` for each entry directly inside `folder`, "." and ".." left out, in the system's
+// order, until it returns false. The folder is listed through its extended-length form, so
+// paths past 260 characters work. Returns ERROR_SUCCESS when every entry was visited or `visit`
+// stopped the listing; otherwise the system's error, the entries visited before it standing:
+// ERROR_FILE_NOT_FOUND for a folder that holds no entry at all, ERROR_PATH_NOT_FOUND,
+// ERROR_DIRECTORY, ERROR_ACCESS_DENIED ...
+DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit);
+
+// What a walk does after an entry: go on (entering the entry when it is a folder), go on
+// without entering it, or end the walk.
+enum class WalkStep { Continue, Skip, Stop };
+
+struct WalkOptions {
+    // Folder links and junctions are reported; they are entered only when this is set (what
+    // they lead to may lie outside the tree, or above it).
+    bool followReparsePoints = false;
+};
+
+// Walks the tree below `root`: `visit` sees each entry with the folder that holds it (`root`
+// as given, then root + '\' + names). A folder's sub-folders are entered after the folder
+// has been listed, the last found first; a sub-folder that cannot be listed is passed over.
+// Returns the error of listing `root` itself, as ForEachEntry does (ERROR_SUCCESS also when
+// `visit` ended the walk).
+DWORD WalkTree(const std::wstring& root,
+               const std::function<WalkStep(const std::wstring& folder, const FolderEntry& entry)>& visit,
+               const WalkOptions& options = {});
 
 // Any kind of file system entry counts.
 bool PathExists(const std::wstring& path) noexcept;
@@ -75,6 +127,14 @@ bool WaitsOut(DWORD error, const ShareRetry& retry) noexcept;
 // not wait out, or until `retry.attempts` calls have failed or `retry.givingUpMs` passed. `attempt` returns
 // false with the reason in GetLastError(). Returns ERROR_SUCCESS when a call succeeded, else the last error.
 DWORD RetryWhileShared(const std::function<bool()>& attempt, const ShareRetry& retry = kBriefHold);
+
+// Calls a system function that writes text into a buffer of `size` characters and returns the
+// length it wrote (terminating null excluded); when the buffer is too small, it returns the size
+// it needs, or fills the buffer and returns its size (GetModuleFileNameW); 0 on failure. The
+// buffer grows until the text fits. Returns the text; empty on failure, with the system's
+// reason still in GetLastError().
+std::wstring GrowingBuffer(const std::function<DWORD(wchar_t* buffer, DWORD size)>& fill,
+                           size_t firstSize = MAX_PATH);
 
 // The whole content of a file. Throws Error("lire {path} : {system text}").
 std::string ReadWholeFile(const std::wstring& path);

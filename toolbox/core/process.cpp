@@ -1,28 +1,23 @@
 #include "core/process.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/files.h"
+#include "core/shell.h"
 
 namespace orvane::core {
 
 namespace {
 
 std::wstring ExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw SystemError(::GetLastError());
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = GrowingBuffer(
+        [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+    if (path.empty()) throw SystemError(::GetLastError());
+    return path;
 }
 
 } // namespace
@@ -61,18 +56,13 @@ std::wstring WorkerArguments(const WorkerRequest& request) {
 }
 
 UniqueHandle StartOrvaneWorker(const WorkerRequest& request) {
-    const std::wstring program = ExecutablePath();
-    const std::wstring arguments = WorkerArguments(request);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = request.elevated ? L"runas" : L"open";
-    info.lpFile = program.c_str();
-    info.lpParameters = arguments.c_str();
-    info.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&info)) throw SystemError(::GetLastError());
-    if (!info.hProcess) throw SystemError(ERROR_PROCESS_ABORTED);
-    return UniqueHandle(info.hProcess);
+    UniqueHandle process = StartThroughShell({.file = ExecutablePath(),
+                                              .parameters = WorkerArguments(request),
+                                              .verb = request.elevated ? L"runas" : L"open",
+                                              .show = SW_HIDE,
+                                              .keepProcess = true});
+    if (!process) throw SystemError(ERROR_PROCESS_ABORTED);
+    return process;
 }
 
 } // namespace orvane::core

@@ -180,6 +180,10 @@ bool LessIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
     return CompareIgnoringCase(a, b) == CSTR_LESS_THAN;
 }
 
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
+    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool IsBlank(std::wstring_view text) noexcept {
     for (const wchar_t c : text)
         if (!IsUnicodeSpace(static_cast<char16_t>(c))) return false;

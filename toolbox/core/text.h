@@ -35,6 +35,9 @@ std::wstring TrimUnicodeSpace(std::wstring_view text);
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept;
 bool LessIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept;
 
+// True when `text` begins with `prefix`, by the same rule.
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept;
+
 // True when the text is empty or only white space (a "blank" path means "none").
 bool IsBlank(std::wstring_view text) noexcept;
 

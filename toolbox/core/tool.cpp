@@ -167,16 +167,10 @@ ToolEnd AwaitTool(HANDLE process, const ToolOptions& options) {
 // ---- where Windows and its tools are ----------------------------------------------------------
 
 std::wstring WindowsFolder() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const UINT length = ::GetSystemWindowsDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (length == 0) throw SystemError(::GetLastError());
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
-    }
+    std::wstring folder =
+        GrowingBuffer([](wchar_t* buffer, DWORD size) { return ::GetSystemWindowsDirectoryW(buffer, size); });
+    if (folder.empty()) throw SystemError(::GetLastError());
+    return folder;
 }
 
 std::wstring DriveOf(std::wstring_view windowsFolder) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <utility>
 
@@ -64,19 +65,16 @@ struct LocalMemoryTraits {
     static bool Close(Type h) noexcept { return ::LocalFree(h) == nullptr; }
 };
 
-struct WindowTraits {
-    using Type = HWND;
+// A handle that is empty when null, closed by a function that returns FALSE on failure.
+template <typename T, BOOL(WINAPI* CloseFunction)(T)> struct BoolClosedTraits {
+    using Type = T;
     static Type Invalid() noexcept { return nullptr; }
     static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static bool Close(Type h) noexcept { return ::DestroyWindow(h) != FALSE; }
+    static bool Close(Type h) noexcept { return CloseFunction(h) != FALSE; }
 };
 
-struct IconTraits {
-    using Type = HICON;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static bool Close(Type h) noexcept { return ::DestroyIcon(h) != FALSE; }
-};
+using WindowTraits = BoolClosedTraits<HWND, ::DestroyWindow>;
+using IconTraits = BoolClosedTraits<HICON, ::DestroyIcon>;
 
 // A key opened or created under one of the predefined roots (never a root itself).
 struct RegKeyTraits {
@@ -102,6 +100,28 @@ template <typename T> struct GdiObjectTraits {
     static bool Close(Type h) noexcept { return ::DeleteObject(h) != FALSE; }
 };
 
+// CNG: an algorithm provider, a hash or HMAC object, a key object.
+struct AlgorithmProviderTraits {
+    using Type = BCRYPT_ALG_HANDLE;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return BCRYPT_SUCCESS(::BCryptCloseAlgorithmProvider(h, 0)); }
+};
+
+struct HashObjectTraits {
+    using Type = BCRYPT_HASH_HANDLE;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return BCRYPT_SUCCESS(::BCryptDestroyHash(h)); }
+};
+
+struct KeyObjectTraits {
+    using Type = BCRYPT_KEY_HANDLE;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static bool Close(Type h) noexcept { return BCRYPT_SUCCESS(::BCryptDestroyKey(h)); }
+};
+
 // Any kernel object: files, processes, threads, events, waitable timers.
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
@@ -114,6 +134,9 @@ using UniqueRegion = UniqueResource<GdiObjectTraits<HRGN>>;
 using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueSid = UniqueResource<SidTraits>;
+using UniqueAlgorithmProvider = UniqueResource<AlgorithmProviderTraits>;
+using UniqueHashObject = UniqueResource<HashObjectTraits>;
+using UniqueKeyObject = UniqueResource<KeyObjectTraits>;
 
 // A window's (or, for no window, the screen's) device context from GetDC, given back with
 // ReleaseDC to the window it came from.

@@ -16,10 +16,6 @@ namespace {
 constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // The ordinary form of an absolute path, a drive root keeping its separator ("E:\").
 std::wstring OrdinaryFullPath(std::wstring_view path) {
     std::wstring ordinary = ComparablePath(FullPath(path));
@@ -31,17 +27,10 @@ std::wstring OrdinaryFullPath(std::wstring_view path) {
 // the path itself when the system cannot tell.
 std::wstring LongPath(const std::wstring& path) {
     const std::wstring extended = ExtendedLengthPath(path);
-    std::wstring buffer(extended.size() + 1, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetLongPathNameW(extended.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return path;
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
-    }
+    const std::wstring longPath = GrowingBuffer(
+        [&](wchar_t* buffer, DWORD size) { return ::GetLongPathNameW(extended.c_str(), buffer, size); },
+        extended.size() + 1);
+    return longPath.empty() ? path : longPath;
 }
 
 } // namespace
@@ -81,18 +70,14 @@ std::wstring SystemFinalPath(const std::wstring& path) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry) ThrowFileError(L"ouvrir", path, ::GetLastError());
-    std::wstring buffer(path.size() + 16, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(entry.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) ThrowFileError(L"situer", path, ::GetLastError());
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length); // the size needed, terminating null included
-    }
+    std::wstring finalPath = GrowingBuffer(
+        [&](wchar_t* buffer, DWORD size) {
+            return ::GetFinalPathNameByHandleW(entry.get(), buffer, size,
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        },
+        path.size() + 16);
+    if (finalPath.empty()) ThrowFileError(L"situer", path, ::GetLastError());
+    return finalPath;
 }
 
 void CheckWriteTarget(const std::wstring& folder, const FinalPathQuery& query) {

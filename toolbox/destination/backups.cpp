@@ -14,40 +14,6 @@ namespace orvane::destination {
 
 namespace {
 
-// Calls `visit` for each entry of a folder but "." and "..".
-template <typename Visit> void ForEachEntry(const std::wstring& folder, Visit visit) {
-    WIN32_FIND_DATAW entry;
-    core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(core::JoinPath(folder, L"*")).c_str(),
-                                             FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (!visit(entry)) return;
-    } while (::FindNextFileW(find.get(), &entry));
-}
-
-// Adds the INF files below `folder` to `count`, stopping once it reaches `limit`.
-void CountInfInto(const std::wstring& folder, int64_t limit, int64_t& count) {
-    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // Links are not followed: a backup is what lies in the tree itself.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                CountInfInto(core::JoinPath(folder, entry.cFileName), limit, count);
-        } else {
-            const std::wstring_view name = entry.cFileName;
-            if (name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".inf")) ++count;
-        }
-        return count < limit;
-    });
-}
-
-std::wstring LastComponent(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 std::wstring StateFilePath() {
     return core::JoinPath(core::OrvaneDataFolder(), kStateFileName);
 }
@@ -55,8 +21,15 @@ std::wstring StateFilePath() {
 } // namespace
 
 int64_t CountInfFiles(const std::wstring& folder, int64_t limit) {
+    // Links are not followed: a backup is what lies in the tree itself.
     int64_t count = 0;
-    CountInfInto(folder, limit, count);
+    core::WalkTree(folder, [&](const std::wstring&, const core::FolderEntry& entry) {
+        const std::wstring_view name = entry.name;
+        if (!entry.IsFolder() && name.size() >= 4 &&
+            core::EqualsIgnoringCase(name.substr(name.size() - 4), L".inf"))
+            ++count;
+        return count < limit ? core::WalkStep::Continue : core::WalkStep::Stop;
+    });
     return count;
 }
 
@@ -66,10 +39,8 @@ bool HoldsInfFile(const std::wstring& folder) {
 
 std::vector<std::wstring> FolderNamesUnder(const std::wstring& root) {
     std::vector<std::wstring> names;
-    ForEachEntry(root, [&](const WIN32_FIND_DATAW& entry) {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
-            names.emplace_back(entry.cFileName);
+    core::ForEachEntry(root, [&](const core::FolderEntry& entry) {
+        if (entry.IsFolder() && !(entry.attributes & FILE_ATTRIBUTE_HIDDEN)) names.emplace_back(entry.name);
         return true;
     });
     return names;
@@ -91,7 +62,8 @@ std::vector<BackupEntry> ListBackups(const std::vector<std::wstring>& roots, boo
         for (const std::wstring& name : names) {
             const std::wstring path = core::JoinPath(root, name);
             if (onlyDrivers && !HoldsInfFile(path)) continue;
-            entries.push_back({name + L"  [" + LastComponent(root) + L"]", path, name});
+            entries.push_back(
+                {name + L"  [" + std::wstring(core::LastPathComponent(root)) + L"]", path, name});
         }
     }
     return entries;
@@ -106,9 +78,9 @@ std::optional<ChosenDestination> DestinationOfChosenFolder(const std::wstring& f
     if (drive.ends_with(L'\\')) drive.pop_back();
     if (!IsBackupDrive(drive)) return std::nullopt;
     std::wstring path = folder;
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+    while (path.size() > 3 && core::IsPathSeparator(path.back()))
         path.pop_back();
-    const std::wstring name = LastComponent(path);
+    const std::wstring name(core::LastPathComponent(path));
     if (path.size() <= 3 || !TestOrvaneFolderName(name)) return std::nullopt;
     return ChosenDestination{drive, name};
 }

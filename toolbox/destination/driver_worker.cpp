@@ -22,10 +22,9 @@ using core::Error;
 
 std::wstring ParentFolder(const std::wstring& path) {
     std::wstring trimmed = path;
-    while (trimmed.size() > 3 && (trimmed.back() == L'\\' || trimmed.back() == L'/'))
+    while (trimmed.size() > 3 && core::IsPathSeparator(trimmed.back()))
         trimmed.pop_back();
-    const size_t cut = trimmed.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : trimmed.substr(0, cut);
+    return std::wstring(core::ParentPath(trimmed));
 }
 
 std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wchar_t* fallback) {

@@ -11,10 +11,6 @@ namespace orvane::destination {
 
 namespace {
 
-bool IsSeparator(wchar_t c) noexcept {
-    return c == L'\\' || c == L'/';
-}
-
 bool IsDeviceName(std::wstring_view stem) noexcept {
     for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL"})
         if (core::EqualsIgnoringCase(stem, device)) return true;
@@ -70,16 +66,10 @@ std::vector<std::wstring> AllowedBackupRoots() {
 
 std::wstring AbsoluteWithSeparator(std::wstring_view path) {
     std::wstring text = core::FullPath(path);
-    while (!text.empty() && IsSeparator(text.back()))
+    while (!text.empty() && core::IsPathSeparator(text.back()))
         text.pop_back();
     text.push_back(L'\\');
     return text;
-}
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
-    if (prefix.size() > text.size()) return false;
-    return ::CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
-                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool IsInsideAllowedRoot(std::wstring_view target, const std::vector<std::wstring>& roots) {

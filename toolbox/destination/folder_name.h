@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace orvane::destination {
 
 inline constexpr std::wstring_view kRootFolderName = L"Sauvegarde Tools Orvane";
@@ -41,8 +43,7 @@ std::vector<std::wstring> AllowedBackupRoots();
 // The absolute form of a path with its trailing backslashes replaced by exactly one.
 std::wstring AbsoluteWithSeparator(std::wstring_view path);
 
-// Ordinal comparison of the start of `text` with `prefix`, letter case ignored.
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept;
+using core::StartsWithIgnoringCase;
 
 // True when the target, made absolute with one trailing backslash, starts with one of the
 // roots made the same way (a target equal to a root passes; "E:\Sauvegarde Tools Orvane2"

@@ -7,42 +7,21 @@
 #include "core/files.h"
 #include "core/records.h"
 #include "core/text.h"
-#include "core/unique_handle.h"
 
 namespace orvane::diagnostics {
 
 namespace {
 
-bool IsDotEntry(const WIN32_FIND_DATAW& data) noexcept {
-    return (data.cFileName[0] == L'.' && data.cFileName[1] == 0) ||
-           (data.cFileName[0] == L'.' && data.cFileName[1] == L'.' && data.cFileName[2] == 0);
-}
-
-// Calls `visit` for each entry directly inside `folder` until it returns true. A folder that
-// cannot be listed has no entries.
-template <typename Visit> bool AnyEntry(const std::wstring& folder, Visit visit) {
-    WIN32_FIND_DATAW data{};
-    const std::wstring pattern = core::ExtendedLengthPath(core::JoinPath(folder, L"*"));
-    core::UniqueFind find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return false;
-    do {
-        if (!IsDotEntry(data) && visit(data)) return true;
-    } while (::FindNextFileW(find.get(), &data));
-    return false;
-}
-
 // A file passing the pattern anywhere below `folder`. Hidden and system entries are neither
 // matched nor entered, nor are links to other places (a link could lead back up the tree).
 bool FileBelow(const std::wstring& folder, std::wstring_view pattern) {
-    return AnyEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return false;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-            return FileBelow(core::JoinPath(folder, data.cFileName), pattern);
-        }
-        return MatchesPresencePattern(data.cFileName, pattern);
+    bool found = false;
+    core::WalkTree(folder, [&](const std::wstring&, const core::FolderEntry& entry) {
+        if (entry.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return core::WalkStep::Skip;
+        found = !entry.IsFolder() && MatchesPresencePattern(entry.name, pattern);
+        return found ? core::WalkStep::Stop : core::WalkStep::Continue;
     });
+    return found;
 }
 
 std::optional<std::string> ReadReceipt(const std::wstring& pcFolder, std::wstring_view category) {
@@ -92,8 +71,14 @@ BilanItem JudgeBilanItem(const destination::CatalogueItem& spec, bool present,
 bool BilanItemPresent(const std::wstring& pcFolder, const destination::CatalogueItem& spec) {
     const std::wstring folder = core::JoinPath(pcFolder, spec.folder);
     if (!core::IsDirectory(folder)) return false;
-    if (spec.presence == destination::PresenceTest::EntryDirectly)
-        return AnyEntry(folder, [](const WIN32_FIND_DATAW&) { return true; });
+    if (spec.presence == destination::PresenceTest::EntryDirectly) {
+        bool any = false;
+        core::ForEachEntry(folder, [&](const core::FolderEntry&) {
+            any = true;
+            return false; // one is enough
+        });
+        return any;
+    }
     return FileBelow(folder, spec.pattern);
 }
 

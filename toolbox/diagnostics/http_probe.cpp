@@ -1,28 +1,23 @@
 #include "diagnostics/http_probe.h"
 
 #include <windows.h>
-#include <winhttp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/error.h"
 #include "core/unique_handle.h"
+#include "core/winhttp.h"
 
 namespace orvane::diagnostics {
 
 namespace {
 
-struct InternetTraits {
-    using Type = HINTERNET;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static bool Close(Type h) noexcept { return ::WinHttpCloseHandle(h) != FALSE; }
-};
-using UniqueInternet = core::UniqueResource<InternetTraits>;
+using core::UniqueInternet;
 
 constexpr size_t kBodyLimit = 64 * 1024;
 
@@ -35,18 +30,8 @@ constexpr size_t kBodyLimit = 64 * 1024;
 namespace {
 
 HttpAnswer RequestOnce(const std::wstring& method, const std::wstring& url) {
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-        throw core::Error(L"Adresse invalide : " + url);
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (path.empty()) path = L"/";
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    const std::optional<core::HttpAddress> target = core::CrackHttpAddress(url);
+    if (!target) throw core::Error(L"Adresse invalide : " + url);
 
     const UniqueInternet session(::WinHttpOpen(kProbeUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -59,11 +44,11 @@ HttpAnswer RequestOnce(const std::wstring& method, const std::wstring& url) {
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     if (!::WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never)) Fail();
 
-    const UniqueInternet connection(::WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+    const UniqueInternet connection(::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
     if (!connection) Fail();
-    const UniqueInternet request(::WinHttpOpenRequest(connection.get(), method.c_str(), path.c_str(), nullptr,
-                                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                      secure ? WINHTTP_FLAG_SECURE : 0));
+    const UniqueInternet request(::WinHttpOpenRequest(
+        connection.get(), method.c_str(), target->object.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, target->secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) Fail();
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects))

@@ -48,10 +48,6 @@ UINT GroupingOf(const std::wstring& pattern) {
     return digits.empty() ? 3 : static_cast<UINT>(std::wcstoul(digits.c_str(), nullptr, 10));
 }
 
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
-    return text.size() >= start.size() && core::EqualsIgnoringCase(text.substr(0, start.size()), start);
-}
-
 const std::wstring& TextKey(const Record& record, std::string_view key, std::wstring& holder) {
     const Record& value = core::RequireKey(record, key);
     if (!value.is_string()) throw core::Error(L"Valeur inattendue pour " + Utf8ToWide(key));
@@ -215,7 +211,7 @@ std::wstring EditionName(std::wstring_view editionId) {
         {L"Education", L"Éducation"},
     };
     for (const Rule& rule : kRules)
-        if (StartsWithIgnoringCase(editionId, rule.start)) return std::wstring(rule.name);
+        if (core::StartsWithIgnoringCase(editionId, rule.start)) return std::wstring(rule.name);
     return std::wstring(editionId);
 }
 

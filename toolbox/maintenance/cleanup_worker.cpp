@@ -23,18 +23,13 @@ namespace {
 constexpr wchar_t kNoAdminMessage[] = L"Droits administrateur requis.";
 constexpr wchar_t kNoTargetMessage[] = L"Dossier temporaire utilisateur non transmis.";
 
+using core::IsPathSeparator;
+using core::StartsWithIgnoringCase;
+
 std::wstring_view WithoutTrailingSeparators(std::wstring_view path) {
-    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/'))
+    while (!path.empty() && IsPathSeparator(path.back()))
         path.remove_suffix(1);
     return path;
-}
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) noexcept {
-    return text.size() >= prefix.size() && core::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool IsSeparator(wchar_t c) noexcept {
-    return c == L'\\' || c == L'/';
 }
 
 // "X:\..." or "\\server\share...", as written: "C:", "C:Temp", "\Temp" or "Temp" depend on the
@@ -42,23 +37,16 @@ bool IsSeparator(wchar_t c) noexcept {
 bool IsAbsolutePath(std::wstring_view path) noexcept {
     const bool drive = path.size() >= 3 &&
                        ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-                       path[1] == L':' && IsSeparator(path[2]);
-    return drive || (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+                       path[1] == L':' && IsPathSeparator(path[2]);
+    return drive || (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]));
 }
 
 // Where the system says an open file is, in comparable form; empty when it cannot say.
 std::wstring FinalPathOf(HANDLE file) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return core::ComparablePath(buffer);
-        }
-        buffer.resize(length);
-    }
+    const std::wstring path = core::GrowingBuffer([&](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    return path.empty() ? path : core::ComparablePath(path);
 }
 
 // Deletes one old file through a handle opened on the entry itself (a link that took the file's
@@ -176,42 +164,28 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     // A location that is a link to a drive's root is that root.
     if (IsDriveRoot(core::ComparablePath(rootFinal))) return false;
 
-    // Folders still to list, each without its final separator.
-    std::vector<std::wstring> pending{std::wstring(WithoutTrailingSeparators(root))};
-    while (!pending.empty()) {
-        const std::wstring folder = std::move(pending.back());
-        pending.pop_back();
-        WIN32_FIND_DATAW entry{};
-        const core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(folder + L"\\*").c_str(),
-                                                       FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
-        if (!find) continue; // a folder that cannot be listed is passed over
-        do {
-            const std::wstring_view name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L'\\' + entry.cFileName;
-            const bool reparse = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                // A junction or a folder link leads out of the location: never entered.
-                if (!reparse) pending.push_back(path);
-                continue;
-            }
-            switch (
-                DecideCleanupFile(core::ToTicks(entry.ftLastWriteTime), cutoffTicks, reparse, path, root)) {
-            case FileVerdict::Recent:
-                break;
-            case FileVerdict::Skip:
-                ++tally.skipped;
-                break;
-            case FileVerdict::Delete:
-                if (DeleteOldFile(path, rootFinal, tally.bytes))
-                    ++tally.count;
-                else
-                    ++tally.skipped;
-                break;
-            }
-        } while (::FindNextFileW(find.get(), &entry));
-    }
+    // A junction or a folder link leads out of the location: reported by the walk, never entered.
+    // A folder that cannot be listed is passed over.
+    core::WalkTree(std::wstring(WithoutTrailingSeparators(root)),
+                   [&](const std::wstring& folder, const core::FolderEntry& entry) {
+                       if (entry.IsFolder()) return core::WalkStep::Continue;
+                       const std::wstring path = core::JoinPath(folder, entry.name);
+                       switch (DecideCleanupFile(core::ToTicks(entry.lastWrite), cutoffTicks,
+                                                 entry.IsReparsePoint(), path, root)) {
+                       case FileVerdict::Recent:
+                           break;
+                       case FileVerdict::Skip:
+                           ++tally.skipped;
+                           break;
+                       case FileVerdict::Delete:
+                           if (DeleteOldFile(path, rootFinal, tally.bytes))
+                               ++tally.count;
+                           else
+                               ++tally.skipped;
+                           break;
+                       }
+                       return core::WalkStep::Continue;
+                   });
     return true;
 }
 

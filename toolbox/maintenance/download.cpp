@@ -1,42 +1,26 @@
 #include "maintenance/download.h"
 
 #include <windows.h>
-#include <winhttp.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
 #include "core/unique_handle.h"
+#include "core/winhttp.h"
 
 namespace orvane::maintenance {
 
 namespace {
 
-struct InternetTraits {
-    using Type = HINTERNET;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static bool Close(Type h) noexcept { return ::WinHttpCloseHandle(h) != FALSE; }
-};
-using UniqueInternet = core::UniqueResource<InternetTraits>;
+using core::UniqueInternet;
 
 constexpr int kResolveMs = 15000, kConnectMs = 15000, kSendMs = 30000, kReceiveMs = 60000;
 
 // The system's text for a WinHTTP failure (its messages live in winhttp.dll).
 [[noreturn]] void ThrowHttpError(const wchar_t* what) {
     const DWORD code = ::GetLastError();
-    std::wstring text;
-    wchar_t* buffer = nullptr;
-    const HMODULE module = ::GetModuleHandleW(L"winhttp.dll");
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                              FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const core::UniqueLocal owner(buffer);
-    if (length) text.assign(buffer, length);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    if (text.empty()) text = L"erreur " + std::to_wstring(code);
-    throw core::SystemError(code, std::wstring(what) + L" : " + text);
+    throw core::SystemError(code, std::wstring(what) + L" : " + core::SystemMessage(code));
 }
 
 void Check(BOOL ok, const wchar_t* what) {
@@ -46,16 +30,9 @@ void Check(BOOL ok, const wchar_t* what) {
 } // namespace
 
 void DownloadFile(const std::wstring& address, const std::wstring& path) {
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!::WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts) ||
-        parts.nScheme != INTERNET_SCHEME_HTTPS || !parts.lpszHostName || parts.dwHostNameLength == 0)
+    const std::optional<core::HttpAddress> target = core::CrackHttpAddress(address);
+    if (!target || !target->secure)
         throw core::Error(L"Adresse de téléchargement non sécurisée ou invalide : " + address);
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring object = parts.lpszUrlPath ? std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) : L"";
-    if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (object.empty()) object = L"/";
 
     UniqueInternet session(::WinHttpOpen(L"Orvane-Toolbox/16", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -73,11 +50,11 @@ void DownloadFile(const std::wstring& address, const std::wstring& path) {
             ::WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols),
             L"Connexion HTTPS");
     }
-    const UniqueInternet connection(::WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+    const UniqueInternet connection(::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
     Check(static_cast<bool>(connection), L"Connexion HTTPS");
-    const UniqueInternet request(::WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr,
-                                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                      WINHTTP_FLAG_SECURE));
+    const UniqueInternet request(::WinHttpOpenRequest(connection.get(), L"GET", target->object.c_str(),
+                                                      nullptr, WINHTTP_NO_REFERER,
+                                                      WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
     Check(static_cast<bool>(request), L"Connexion HTTPS");
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     Check(::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects),

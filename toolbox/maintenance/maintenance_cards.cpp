@@ -1,10 +1,10 @@
 #include "maintenance/maintenance_cards.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/shell.h"
 #include "core/tool.h"
 #include "core/unique_handle.h"
 #include "core/worker.h"
@@ -54,15 +54,7 @@ std::wstring RestoreWizardFailureText(std::wstring_view error) {
 }
 
 void StartSystemProgram(std::wstring_view program, const std::wstring& arguments) {
-    const std::wstring file = core::SystemToolPath(program);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    info.lpFile = file.c_str();
-    info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!::ShellExecuteExW(&info)) throw core::SystemError(::GetLastError());
-    const core::UniqueHandle started(info.hProcess); // not waited for
+    core::ShellOpen(core::SystemToolPath(program), arguments);
 }
 
 // ---- card handlers ----------------------------------------------------------------------------

@@ -108,7 +108,7 @@ bool HasWhiteSpace(std::wstring_view text) noexcept {
 
 std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive) {
     std::wstring temp(tempFolder);
-    while (temp.size() > 3 && (temp.back() == L'\\' || temp.back() == L'/'))
+    while (temp.size() > 3 && core::IsPathSeparator(temp.back()))
         temp.pop_back();
     if (!temp.empty() && !HasWhiteSpace(temp)) return temp;
     if (systemDrive.empty()) return std::nullopt;

@@ -32,20 +32,11 @@ struct BrowserRun {
 // core::Error when the folder cannot be listed.
 std::vector<std::wstring> VisibleFolders(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(core::JoinPath(folder, L"*")).c_str(),
-                                             FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-    if (!find) core::ThrowFileError(L"lister", folder, ::GetLastError());
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
-            continue;
-        names.push_back(name);
-    } while (::FindNextFileW(find.get(), &data));
-    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
-        core::ThrowFileError(L"lister", folder, error);
+    const DWORD error = core::ForEachEntry(folder, [&](const core::FolderEntry& entry) {
+        if (entry.IsFolder() && !(entry.attributes & FILE_ATTRIBUTE_HIDDEN)) names.emplace_back(entry.name);
+        return true;
+    });
+    if (error != ERROR_SUCCESS) core::ThrowFileError(L"lister", folder, error);
     return names;
 }
 

@@ -28,22 +28,13 @@ DWORD ReadReparseTag(const std::wstring& extendedPath) noexcept {
 
 DWORD ListFolderEntries(const std::wstring& extendedFolder, std::vector<ListedEntry>& entries) {
     entries.clear();
-    WIN32_FIND_DATAW data;
-    core::UniqueFind find(::FindFirstFileExW(core::JoinPath(extendedFolder, L"*").c_str(), FindExInfoBasic,
-                                             &data, FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return ::GetLastError();
-    do {
-        const std::wstring_view name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const DWORD tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
-        const int64_t size =
-            static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-        entries.push_back(
-            {std::wstring(name), data.dwFileAttributes, tag, {size, core::ToTicks(data.ftLastWriteTime)}});
-    } while (::FindNextFileW(find.get(), &data));
-    const DWORD error = ::GetLastError();
-    return error == ERROR_NO_MORE_FILES ? 0 : error;
+    return core::ForEachEntry(extendedFolder, [&](const core::FolderEntry& entry) {
+        entries.push_back({std::wstring(entry.name),
+                           entry.attributes,
+                           entry.reparseTag,
+                           {static_cast<int64_t>(entry.size), core::ToTicks(entry.lastWrite)}});
+        return true;
+    });
 }
 
 EntryAction ClassifyEntry(DWORD attributes, DWORD reparseTag) noexcept {

@@ -29,17 +29,14 @@ std::wstring ExistingKnownFolder(REFKNOWNFOLDERID id) {
 }
 
 std::wstring ExpandEnvironment(const std::wstring& value) {
-    std::wstring expanded(value.size() + 256, L'\0');
-    for (;;) {
-        const DWORD needed =
-            ::ExpandEnvironmentStringsW(value.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
-        if (needed == 0) return value;
-        if (needed <= expanded.size()) {
-            expanded.resize(needed - 1);
-            return expanded;
-        }
-        expanded.resize(needed);
-    }
+    // The call counts the terminating null in what it wrote too.
+    const std::wstring expanded = core::GrowingBuffer(
+        [&](wchar_t* buffer, DWORD size) {
+            const DWORD needed = ::ExpandEnvironmentStringsW(value.c_str(), buffer, size);
+            return needed != 0 && needed <= size ? needed - 1 : needed;
+        },
+        value.size() + 256);
+    return expanded.empty() ? value : expanded;
 }
 
 // The registry value, empty when it is missing, empty or unreadable.

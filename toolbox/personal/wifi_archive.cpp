@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/unique_handle.h"
 
 namespace orvane::personal {
 
@@ -43,11 +44,11 @@ BCRYPT_ALG_HANDLE HmacProvider() {
 
 BCRYPT_ALG_HANDLE AesCbcProvider() {
     static const BCRYPT_ALG_HANDLE provider = [] {
-        const BCRYPT_ALG_HANDLE handle = OpenProvider(BCRYPT_AES_ALGORITHM, 0);
-        Check(::BCryptSetProperty(handle, BCRYPT_CHAINING_MODE,
+        core::UniqueAlgorithmProvider handle(OpenProvider(BCRYPT_AES_ALGORITHM, 0));
+        Check(::BCryptSetProperty(handle.get(), BCRYPT_CHAINING_MODE,
                                   reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
                                   sizeof(BCRYPT_CHAIN_MODE_CBC), 0));
-        return handle;
+        return handle.release(); // kept for the life of the process
     }();
     return provider;
 }
@@ -62,33 +63,22 @@ ULONG Size(size_t size) {
 }
 
 // An AES key object; the key schedule lives inside CNG and goes with the handle.
-class AesKey {
-public:
-    explicit AesKey(const unsigned char* key) {
-        Check(::BCryptGenerateSymmetricKey(AesCbcProvider(), &key_, nullptr, 0, const_cast<PUCHAR>(key),
-                                           static_cast<ULONG>(kKeySize), 0));
-    }
-    AesKey(const AesKey&) = delete;
-    AesKey& operator=(const AesKey&) = delete;
-    ~AesKey() { ::BCryptDestroyKey(key_); }
-    BCRYPT_KEY_HANDLE get() const noexcept { return key_; }
-
-private:
-    BCRYPT_KEY_HANDLE key_ = nullptr;
-};
+core::UniqueKeyObject MakeAesKey(const unsigned char* key) {
+    core::UniqueKeyObject object;
+    Check(::BCryptGenerateSymmetricKey(AesCbcProvider(), object.put(), nullptr, 0, const_cast<PUCHAR>(key),
+                                       static_cast<ULONG>(kKeySize), 0));
+    return object;
+}
 
 // HMAC-SHA-256 of `data` with `key`.
 std::string HmacSha256(const unsigned char* key, std::string_view data) {
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    Check(::BCryptCreateHash(HmacProvider(), &hash, nullptr, 0, const_cast<PUCHAR>(key),
+    core::UniqueHashObject hash;
+    Check(::BCryptCreateHash(HmacProvider(), hash.put(), nullptr, 0, const_cast<PUCHAR>(key),
                              static_cast<ULONG>(kKeySize), 0));
-    struct Destroy {
-        BCRYPT_HASH_HANDLE h;
-        ~Destroy() { ::BCryptDestroyHash(h); }
-    } destroy{hash};
     std::string tag(kTagSize, '\0');
-    Check(::BCryptHashData(hash, Bytes(data), Size(data.size()), 0));
-    Check(::BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(tag.data()), static_cast<ULONG>(kTagSize), 0));
+    Check(::BCryptHashData(hash.get(), Bytes(data), Size(data.size()), 0));
+    Check(::BCryptFinishHash(hash.get(), reinterpret_cast<PUCHAR>(tag.data()), static_cast<ULONG>(kTagSize),
+                             0));
     return tag;
 }
 
@@ -169,7 +159,7 @@ std::string SealWifiArchive(std::string_view plain, std::wstring_view secret) {
     archive += iv;
     archive.resize(kHeaderSize + cipherSize);
     {
-        const AesKey key(aesKey);
+        const core::UniqueKeyObject key = MakeAesKey(aesKey);
         std::string chain = iv; // CNG updates the IV buffer it is given
         ULONG written = 0;
         Check(::BCryptEncrypt(key.get(), Bytes(plain), Size(plain.size()), nullptr,
@@ -197,7 +187,7 @@ WipedBytes OpenWifiArchive(std::string_view archive, std::wstring_view secret,
     if (!SameTag(HmacSha256(macKey, body), stored)) throw core::Error(texts.wrongPassword);
 
     const std::string_view cipher = body.substr(kHeaderSize);
-    const AesKey key(aesKey);
+    const core::UniqueKeyObject key = MakeAesKey(aesKey);
     std::string chain(iv);
     WipedBytes plain(cipher.size());
     ULONG written = 0;

@@ -101,11 +101,6 @@ enum ControlId {
     kCancelId,
 };
 
-std::wstring FileNameOf(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 // The desktop as the shell gives it (a OneDrive redirection followed), or Desktop in the
 // user's profile folder.
 std::wstring DesktopFolder() {
@@ -318,8 +313,8 @@ void WifiArchiveEditor::Show(Host& host) {
     CreateModal(host.DialogOwner(), kEditorTitle, 710, 484, false);
     NewText(hwnd(), kEditorHeading, 22, 15, 540, 32, 14, true, COL_WHITE);
     NewText(hwnd(),
-            L"Archive : " + FileNameOf(archive_) + L"   |   " + std::to_wstring(records_.size()) +
-                L" profil(s)",
+            L"Archive : " + std::wstring(core::LastPathComponent(archive_)) + L"   |   " +
+                std::to_wstring(records_.size()) + L" profil(s)",
             22, 53, 668, 21, 9, false, COL_MUTED);
     NewText(hwnd(), kEditorHint, 22, 78, 665, 28, 9, false, COL_MUTED);
 

@@ -10,10 +10,9 @@ namespace orvane::personal {
 namespace {
 
 std::wstring LastComponent(std::wstring path) {
-    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/'))
+    while (path.size() > 1 && core::IsPathSeparator(path.back()))
         path.pop_back();
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+    return std::wstring(core::LastPathComponent(path));
 }
 
 std::wstring ItemText(const std::wstring& name, const std::wstring& root) {

@@ -75,19 +75,11 @@ struct Listed {
 
 std::vector<Listed> ListFolder(const std::wstring& folder) {
     std::vector<Listed> items;
-    WIN32_FIND_DATAW data;
-    core::UniqueFind find(::FindFirstFileExW(core::ExtendedLengthPath(JoinPath(folder, L"*")).c_str(),
-                                             FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-    if (!find) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return items;
-        core::ThrowFileError(L"lire", folder, error);
-    }
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        items.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (::FindNextFileW(find.get(), &data));
+    const DWORD error = core::ForEachEntry(folder, [&](const core::FolderEntry& entry) {
+        items.push_back({std::wstring(entry.name), entry.IsFolder()});
+        return true;
+    });
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) core::ThrowFileError(L"lire", folder, error);
     std::sort(items.begin(), items.end(),
               [](const Listed& a, const Listed& b) { return core::LessIgnoringCase(a.name, b.name); });
     return items;
@@ -102,11 +94,6 @@ void ListXmlFiles(const std::wstring& folder, bool recursive, std::vector<std::w
     if (!recursive) return;
     for (const auto& item : items)
         if (item.folder) ListXmlFiles(JoinPath(folder, item.name), true, files);
-}
-
-std::wstring FileNameOf(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
 // The archive takes its final place in one step: a copy beside it on the backup medium, then a
@@ -152,7 +139,7 @@ size_t Backup(const core::Parameters& p, const WifiWorkerSystem& system, const W
     ZipWriter zip;
     for (const auto& file : files) {
         const WipedBytes content(core::ReadWholeFile(file));
-        zip.Add(FileNameOf(file), content.view());
+        zip.Add(std::wstring(core::LastPathComponent(file)), content.view());
     }
     {
         const WipedBytes bytes(zip.Finish());
@@ -195,7 +182,7 @@ size_t Restore(const core::Parameters& p, const WifiWorkerSystem& system, const 
         if (code == 0)
             ++count;
         else
-            Log(p.logPath, L"Impossible : " + FileNameOf(file) + L" : " + output);
+            Log(p.logPath, L"Impossible : " + std::wstring(core::LastPathComponent(file)) + L" : " + output);
     }
     message = WifiRestoreMessage(count, files.size());
     return count;

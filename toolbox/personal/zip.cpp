@@ -307,8 +307,12 @@ std::string ZipReader::Read(const ZipEntryInfo& entry) const {
 
 // ---- extraction -----------------------------------------------------------------------------------
 
+bool ZipEntryInfo::IsFolder() const {
+    return !name.empty() && core::IsPathSeparator(name.back());
+}
+
 std::wstring ZipEntryRelativePath(std::wstring_view name) {
-    if (name.empty() || name.front() == L'/' || name.front() == L'\\') return {};
+    if (name.empty() || core::IsPathSeparator(name.front())) return {};
     if (name.find(L':') != std::wstring_view::npos || name.find(L'\0') != std::wstring_view::npos) return {};
     std::wstring path;
     size_t start = 0;

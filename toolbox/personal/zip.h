@@ -39,7 +39,7 @@ struct ZipEntryInfo {
     uint16_t method = 0;
     uint32_t crc = 0;
     uint64_t compressedSize = 0, size = 0, localOffset = 0;
-    bool IsFolder() const { return !name.empty() && (name.back() == L'/' || name.back() == L'\\'); }
+    bool IsFolder() const; // a name that ends with a separator
 };
 
 // Reads an archive held in memory (the bytes must outlive the reader). The constructor reads

@@ -2,13 +2,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/shell.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/worker.h"
@@ -257,16 +257,8 @@ void JobRunner::OnStopClicked() {
 void JobRunner::ForceStop() {
     const std::wstring taskkill = core::JoinPath(core::SystemFolder(), L"taskkill.exe");
     const std::wstring arguments = L"/PID " + std::to_wstring(activeJobId_) + L" /T /F";
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = host_.DialogOwner();
-    info.lpVerb = L"runas";
-    info.lpFile = taskkill.c_str();
-    info.lpParameters = arguments.c_str();
-    info.nShow = SW_HIDE;
-    if (!::ShellExecuteExW(&info)) throw core::SystemError(::GetLastError());
-    const core::UniqueHandle killer(info.hProcess);
+    const core::UniqueHandle killer = core::StartThroughShell(
+        {taskkill, arguments, L"runas", SW_HIDE, host_.DialogOwner(), /*keepProcess=*/true});
     if (!killer) return;
     if (::WaitForSingleObject(killer.get(), kForcedStopWaitMs) != WAIT_OBJECT_0)
         throw core::Error(L"taskkill.exe ne s'est pas terminé dans les " +

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/shell.h"
 #include "core/text.h"
 #include "destination/backups.h"
 #include "destination/destination_dialog.h"
@@ -484,7 +485,7 @@ void MainWindow::OnStatusClicked() {
     if (!lastStatusLog_.empty() && core::IsRegularFile(lastStatusLog_)) {
         const std::wstring notepad = core::JoinPath(core::SystemFolder(), L"notepad.exe");
         const std::wstring argument = L"\"" + lastStatusLog_ + L"\"";
-        ::ShellExecuteW(hwnd(), L"open", notepad.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
+        core::StartThroughShell({notepad, argument, L"open", SW_SHOWNORMAL, hwnd()});
         return;
     }
     if (!lastStatusMessage_.empty())
