@@ -40,19 +40,26 @@ TEST(MachineAddress, OnlyLocalhostOr127001WithoutUserInfo) {
 }
 
 TEST(MachineAddress, TheDecisionFromTheParts) {
+    const auto parts = [](const wchar_t* host, bool userInfo) {
+        HttpAddress address;
+        address.host = host;
+        address.userInfo = userInfo;
+        return address;
+    };
     const struct {
-        AddressParts parts;
+        HttpAddress address;
         bool taken;
     } cases[] = {
-        {{true, L"localhost", false}, true},   {{true, L"LocalHost", false}, true},
-        {{true, L"127.0.0.1", false}, true},   {{true, L"localhost", true}, false},
-        {{true, L"127.0.0.1", true}, false},   {{false, L"localhost", false}, false},
-        {{true, L"localhost.", false}, false}, {{true, L"", false}, false},
+        {parts(L"localhost", false), true}, {parts(L"LocalHost", false), true},
+        {parts(L"127.0.0.1", false), true}, {parts(L"localhost", true), false},
+        {parts(L"127.0.0.1", true), false}, {parts(L"localhost.", false), false},
+        {parts(L"", false), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NamesThisMachine(c.parts), c.taken) << WideToUtf8(c.parts.host) << " " << c.parts.userInfo;
+        EXPECT_EQ(NamesThisMachine(c.address), c.taken)
+            << WideToUtf8(c.address.host) << " " << c.address.userInfo;
 
-    const std::optional<AddressParts> read = ReadAddressParts(L"https://localhost:1@elsewhere.example/");
+    const std::optional<HttpAddress> read = CrackHttpAddress(L"https://localhost:1@elsewhere.example/");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->host, L"elsewhere.example");
     EXPECT_TRUE(read->userInfo);

@@ -20,8 +20,9 @@ using UniqueInternet = UniqueResource<BoolClosedTraits<HINTERNET, ::WinHttpClose
 struct HttpAddress {
     std::wstring host;
     INTERNET_PORT port = 0;
-    std::wstring object; // path and query, "/" when the address has none
-    bool secure = false; // https
+    std::wstring object;   // path and query, "/" when the address has none
+    bool secure = false;   // https
+    bool userInfo = false; // a user name or a password before an '@'
 };
 
 // An http or https address read by WinHTTP; none when it cannot read it or when it names no host.
