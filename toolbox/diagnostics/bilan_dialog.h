@@ -55,13 +55,11 @@ private:
     void ExportPdf();
     void Prepare(bool complete);
     LRESULT PaintRow(NMLVCUSTOMDRAW& draw);
-    void Scroll(int bar, WPARAM request);
-    void UpdateScrollBars();
 
     ui::Host* host_ = nullptr;
     std::vector<BilanItem> items_;
     HWND list_ = nullptr, toggle_ = nullptr, verify_ = nullptr, security_ = nullptr;
-    int scrollX_ = 0, scrollY_ = 0;
+    ui::ScrolledContent scrolled_;
 };
 
 // Show-OrvaneBilan (card 03).
