@@ -246,7 +246,10 @@ void WifiDialog::Read() {
     }
     std::wstring chosen = WifiArchivePath(Chosen().folder);
     if (!core::IsRegularFile(chosen)) {
-        chosen = PickFileToOpen(hwnd(), FilePick{.title = kPickerTitle, .filter = kPickerFilter});
+        FilePick pick;
+        pick.title = kPickerTitle;
+        pick.filter = kPickerFilter;
+        chosen = PickFileToOpen(hwnd(), pick);
         if (chosen.empty()) return;
     }
     kind.reset();
