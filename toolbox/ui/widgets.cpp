@@ -85,23 +85,7 @@ public:
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != WM_PAINT) return Window::OnMessage(message, wParam, lParam);
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(hwnd(), &paint);
-        RECT client;
-        ::GetClientRect(hwnd(), &client);
-        Gdiplus::Graphics graphics(dc);
-        graphics.Clear(Gdiplus::Color(255, background().r, background().g, background().b));
-        if (bitmap_ && bitmap_->GetWidth() && bitmap_->GetHeight()) {
-            const double scale = std::min(static_cast<double>(client.right) / bitmap_->GetWidth(),
-                                          static_cast<double>(client.bottom) / bitmap_->GetHeight());
-            const auto width = static_cast<Gdiplus::REAL>(bitmap_->GetWidth() * scale);
-            const auto height = static_cast<Gdiplus::REAL>(bitmap_->GetHeight() * scale);
-            graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-            graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-            graphics.DrawImage(bitmap_, (client.right - width) / 2, (client.bottom - height) / 2, width,
-                               height);
-        }
-        ::EndPaint(hwnd(), &paint);
+        PaintPicture(hwnd(), bitmap_, background());
         return 0;
     }
 
@@ -147,6 +131,25 @@ HFONT ThemeFont(std::wstring_view family, float points, bool bold) {
         font.reset(::CreateFontIndirectW(&logFont));
     }
     return font.get();
+}
+
+void PaintPicture(HWND window, Gdiplus::Bitmap* bitmap, Rgb background) {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(window, &paint);
+    RECT client;
+    ::GetClientRect(window, &client);
+    Gdiplus::Graphics graphics(dc);
+    graphics.Clear(Gdiplus::Color(255, background.r, background.g, background.b));
+    if (bitmap && bitmap->GetWidth() && bitmap->GetHeight()) {
+        const double scale = std::min(static_cast<double>(client.right) / bitmap->GetWidth(),
+                                      static_cast<double>(client.bottom) / bitmap->GetHeight());
+        const auto width = static_cast<Gdiplus::REAL>(bitmap->GetWidth() * scale);
+        const auto height = static_cast<Gdiplus::REAL>(bitmap->GetHeight() * scale);
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        graphics.DrawImage(bitmap, (client.right - width) / 2, (client.bottom - height) / 2, width, height);
+    }
+    ::EndPaint(window, &paint);
 }
 
 HFONT SystemDialogFont() noexcept {

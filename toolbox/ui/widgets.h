@@ -74,6 +74,10 @@ private:
     std::vector<std::unique_ptr<Window>> children_;
 };
 
+// The WM_PAINT of a picture box: the bitmap (when any) zoomed to fit and centred on the
+// background colour.
+void PaintPicture(HWND window, Gdiplus::Bitmap* bitmap, Rgb background);
+
 // A modal dialog: a top-level window owned by another, which is disabled while the dialog
 // runs its own message loop (Tab moves between controls).
 class Dialog : public Window {
