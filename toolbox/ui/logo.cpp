@@ -5,7 +5,6 @@
 #include <shlwapi.h>
 #include <gdiplus.h>
 
-
 #include "core/com.h"
 
 namespace orvane::ui {
