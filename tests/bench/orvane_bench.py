@@ -290,6 +290,24 @@ class Bench:
     def popen(self, program, *args, env: dict | None = None, **kwargs) -> subprocess.Popen:
         return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
 
+    CLOSE_TIMEOUT = 30  # seconds a program has to end once its windows were asked to close
+
+    def close_program(self, process: subprocess.Popen | None, *titles: str) -> None:
+        """Ends a program a test started, in whatever state the test left it: closes the windows
+        of these titles in that order (message boxes and dialogs before the main window), waits
+        for the program to end, and when it does not end in time kills it and every other Wine
+        program of the prefix, so that the next test starts clean. Nothing to do once it ended."""
+        if process is None or process.poll() is not None:
+            return
+        for title in titles:
+            self.ui("close", title, check=False)
+        try:
+            process.wait(timeout=self.CLOSE_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            self.restart_wine()
+
     def run(self, program, *args, env: dict | None = None, timeout: float = 120,
             check: bool = False) -> subprocess.CompletedProcess:
         """Runs a program to its end. Its output goes through temporary files, not pipes: a Wine

@@ -16,49 +16,14 @@
 #include "diagnostics/disk_dialog.h"
 #include "diagnostics/header_probes.h"
 #include "ui/widgets.h"
+#include "../ui/fake_host.h"
 
 namespace orvane::diagnostics {
 namespace {
 
+using test::FakeHost;
 using ui::HeaderLabel;
 using ui::Rgb;
-
-class FakeHost : public ui::Host {
-public:
-    HWND DialogOwner() const noexcept override { return nullptr; }
-    Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
-    void SetStatus(std::wstring_view) override {}
-    void SetStatusColour(Rgb) override {}
-    void SetLastResult(std::wstring, std::wstring) override {}
-    void SetBusy(bool) override {}
-    void SetStopButtonText(std::wstring_view) override {}
-    void EnableCards(bool) override {}
-    void StartTimer(UINT_PTR id, UINT milliseconds) override { timers[id] = milliseconds; }
-    void StopTimer(UINT_PTR id) noexcept override { timers.erase(id); }
-    const destination::DestinationState& Destination() const noexcept override { return state; }
-    const destination::Drives& Drives() const noexcept override { return drives; }
-    void SetOrvaneDestination(const std::wstring&, const std::wstring&) override {}
-    bool EnsureOrvaneDestination() override { return false; }
-    bool SelectOrvaneDestination() override { return false; }
-    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const ui::JobStart&) override {
-        jobs.push_back({kind, folder});
-    }
-    bool JobActive() const noexcept override { return false; }
-    void BeginSequence(std::unique_ptr<ui::JobSequence>) override {}
-    void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
-    void SetHeaderText(HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
-    void SetHeaderColour(HeaderLabel label, Rgb colour) override { colours[label] = colour; }
-    void SetNetworkLed(Rgb colour) override { led = colour; }
-
-    std::map<UINT_PTR, UINT> timers;
-    std::map<int, std::wstring> indicators;
-    std::map<HeaderLabel, std::wstring> texts;
-    std::map<HeaderLabel, Rgb> colours;
-    std::optional<Rgb> led;
-    std::vector<std::pair<core::Mode, std::wstring>> jobs;
-    destination::DestinationState state;
-    destination::Drives drives;
-};
 
 // A stand-in for a probe process: an event, set once "the process has ended".
 struct StandIn {
@@ -209,8 +174,8 @@ TEST(HeaderProbes, NetworkTestCardStartsTheJob) {
     FakeHost host;
     NetworkTestCard(host);
     ASSERT_EQ(host.jobs.size(), 1u);
-    EXPECT_EQ(host.jobs[0].first, core::Mode::NetworkTest);
-    EXPECT_EQ(host.jobs[0].second, L"");
+    EXPECT_EQ(host.jobs[0].kind, core::Mode::NetworkTest);
+    EXPECT_EQ(host.jobs[0].folder, L"");
 }
 
 } // namespace

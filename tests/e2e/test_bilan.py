@@ -97,14 +97,7 @@ class BilanCase(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (PASSWORD_DIALOG, DIALOG, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                bench.restart_wine()
+        bench.close_program(self.process, PASSWORD_DIALOG, DIALOG, TITLE)
         bench.unmap_backup_drives()
         (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
 

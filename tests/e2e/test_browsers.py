@@ -187,13 +187,7 @@ class BrowserCard(BrowserCase):
         bench.ui("wait", TITLE, "30000")
 
     def stop(self):
-        if self.process.poll() is None:
-            for title in (DIALOG, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        bench.close_program(self.process, DIALOG, TITLE)
 
     def box(self, title):
         found = bench.ui("msgbox", title, "60000")[0]

@@ -40,10 +40,7 @@ class DestinationDialog(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            bench.ui("close", self.DIALOG, check=False)
-            bench.ui("close", self.TITLE, check=False)
-            self.process.wait(timeout=30)
+        bench.close_program(self.process, self.DIALOG, self.TITLE)
         bench.unmap_backup_drives()
         self.work.cleanup()
 

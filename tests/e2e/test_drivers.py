@@ -49,9 +49,7 @@ class Drivers(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            bench.restart_wine()
+        bench.close_program(self.process, TITLE)
         bench.remove_fake("pnputil.exe")
         bench.unmap_backup_drives()
         self.work.cleanup()

@@ -192,13 +192,7 @@ class FilesDialogs(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (BACKUP, RESTORE, DESTINATION, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except Exception:
-                self.process.kill()
+        bench.close_program(self.process, BACKUP, RESTORE, DESTINATION, TITLE)
         bench.unmap_backup_drives()
 
     def point_user_folders(self):

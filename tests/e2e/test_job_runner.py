@@ -3,7 +3,6 @@
 
 import re
 import shutil
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -45,9 +44,7 @@ class JobRunner(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            bench.restart_wine()
+        bench.close_program(self.process, TITLE)
 
     def start(self, script):
         self.process = bench.popen(bench.artifact("orvane_test_toolbox"), env=bench.env(ORVANE_TEST_JOB=script))

@@ -44,13 +44,7 @@ class LauncherCase(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (BOX_TITLE, STANDIN_TITLE, TOOLBOX_TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        bench.close_program(self.process, BOX_TITLE, STANDIN_TITLE, TOOLBOX_TITLE)
 
     def run_folders(self):
         return sorted(self.temp.glob("Orvane-V16-*"))

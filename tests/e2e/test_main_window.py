@@ -2,7 +2,6 @@
 its consent file, the guide and its search. Screenshots land in build/screenshots/."""
 
 import shutil
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -51,13 +50,7 @@ class ToolboxCase(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (GUIDE, NOTICE, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        bench.close_program(self.process, GUIDE, NOTICE, TITLE)
         shutil.rmtree(self.work, ignore_errors=True)
 
     KEEP = object()
@@ -163,8 +156,7 @@ class FirstUseNotice(ToolboxCase):
                 bench.ui("wait", "Orvane \u2013 Boîte à outils V16", "1000")
             self.assertFalse(consent_file().exists())
         finally:
-            if launcher.poll() is None:
-                launcher.kill()
+            bench.close_program(launcher, NOTICE)
 
     def test_invalid_or_false_consent_brings_the_notice_back(self):
         for content in (b'{"Acknowledged": false}', b'{"Acknowledged": "true"}', b"{not json"):

@@ -73,7 +73,7 @@ class Cards(unittest.TestCase):
         bench.fake_dir.mkdir(parents=True, exist_ok=True)
         self.scenario.write_text(json.dumps(scenario), encoding="utf-8")
         process = bench.popen(bench.artifact(program), env=bench.env(overrides=list(overrides)))
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), bench.restart_wine()))
+        self.addCleanup(bench.close_program, process, TITLE)
         bench.ui("wait", TITLE, "30000")
         return process
 

@@ -185,7 +185,7 @@ class Cleanup(unittest.TestCase):
         consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
         old = make(self.mine / "ancien.tmp", 1048576, OLD)
         process = bench.popen(self.toolbox)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), bench.restart_wine()))
+        self.addCleanup(bench.close_program, process, TITLE)
         bench.ui("wait", TITLE, "30000")
         # No: nothing happens.
         bench.ui("click", TITLE, "04   NETTOYER WINDOWS")

@@ -90,7 +90,7 @@ class Repair(unittest.TestCase):
         consent.parent.mkdir(parents=True, exist_ok=True)
         consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
         process = bench.popen(self.toolbox, env=self.env)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), bench.restart_wine()))
+        self.addCleanup(bench.close_program, process, TITLE)
         bench.ui("wait", TITLE, "30000")
         return process
 

@@ -4,7 +4,6 @@ the name resolution of the web host, a stop between the targets, the footer and 
 
 import re
 import socket
-import subprocess
 import unittest
 
 from orvane_bench import Bench, wait_until
@@ -71,14 +70,7 @@ class NetworkTest(unittest.TestCase):
 
     def tearDown(self):
         self.port.close()
-        if self.process and self.process.poll() is None:
-            for title in (DONE, FAILED, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                bench.restart_wine()
+        bench.close_program(self.process, DONE, FAILED, TITLE)
 
     def start(self, web_host="localhost"):
         env = bench.env(ORVANE_RESOLVER_ADDRESS="127.0.0.1", ORVANE_WEB_HOST=web_host,

@@ -177,13 +177,7 @@ class OutsidePrograms(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            bench.ui("close", TITLE, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                bench.restart_wine()
+        bench.close_program(self.process, TITLE)
 
     def start(self, toolbox=None, overrides=None):
         env = bench.env(overrides=overrides, ORVANE_INSTALLER_URL=self.server.url + "ninite.exe",

@@ -297,14 +297,7 @@ class Window(unittest.TestCase):
         self.consent = consent
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (DISKS_TITLE, "Disques", NOTICE, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                bench.restart_wine()
+        bench.close_program(self.process, DISKS_TITLE, "Disques", NOTICE, TITLE)
         bench.remove_fake("netsh.exe")
         bench.run("reg.exe", "delete", SESSION_MANAGER, "/v", "PendingFileRenameOperations", "/f")
         shutil.rmtree(self.work, ignore_errors=True)

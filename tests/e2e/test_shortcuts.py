@@ -46,13 +46,7 @@ class ShortcutCards(unittest.TestCase):
         self.addCleanup(bench.restore_shell_handlers)
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            bench.ui("close", TITLE, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except Exception:
-                self.process.kill()
-                bench.restart_wine()
+        bench.close_program(self.process, TITLE)
         for path in self.planted:
             path.unlink(missing_ok=True)
         bench.remove_fake(HANDLER)

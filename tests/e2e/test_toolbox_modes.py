@@ -35,8 +35,7 @@ class Modes(unittest.TestCase):
             bench.ui("close", "Orvane - Boîte à outils V16")
             self.assertEqual(process.wait(timeout=30), 0)
         finally:
-            if process.poll() is None:
-                process.kill()
+            bench.close_program(process, "Orvane - Boîte à outils V16")
 
 
 class WorkerEnds(unittest.TestCase):

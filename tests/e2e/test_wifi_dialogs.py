@@ -58,13 +58,7 @@ class WifiDialogs(unittest.TestCase):
         self.process = None
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            for title in (EDITOR, PICKER, WIFI, TITLE):
-                bench.ui("close", title, check=False)
-            try:
-                self.process.wait(timeout=20)
-            except Exception:
-                self.process.kill()
+        bench.close_program(self.process, EDITOR, PICKER, WIFI, TITLE)
         bench.unmap_backup_drives()
         (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
 

@@ -100,12 +100,14 @@ TEST_F(OutsidePrograms, TheCarriedInstallerStartsAtOnceWithoutDownloadOrCheck) {
                                          L"PowerToys)."}));
 }
 
+// The wait cursor holds through the checks (the signature's revocation lookups can take
+// seconds) and ends before the installer starts.
 TEST_F(OutsidePrograms, ADownloadPassingItsChecksIsStarted) {
     InstallMySoftware(places, system);
     const std::wstring& installer = places.downloadedInstaller;
     EXPECT_EQ(system.steps,
               (std::vector<std::wstring>{kDownloading, L"wait", L"download " + places.installerAddress,
-                                         L"default cursor", L"signature " + installer, L"open " + installer,
+                                         L"signature " + installer, L"default cursor", L"open " + installer,
                                          L"status: NINITE LANCÉ   •   Brave, Chrome et VLC (sans "
                                          L"PowerToys)."}));
 }

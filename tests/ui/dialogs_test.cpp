@@ -1,4 +1,4 @@
-// The dialogs of cards 01, 02, 09 and 10 and the destination dialog, driven through the host
+// The dialogs of cards 01, 02, 09, 10, 11 and 20 and the destination dialog, driven through the host
 // interface with a fake host: a script, run from a thread timer inside the dialogs' own modal
 // loops, types into and clicks the real controls; the test then reads what the dialogs asked
 // of the host.
@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "../core/scratch.h"
+#include "fake_host.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "destination/destination_dialog.h"
 #include "destination/driver_dialogs.h"
 #include "destination/folder_name.h"
+#include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
 #include "personal/wifi_dialogs.h"
 #include "ui/gdiplus_session.h"
@@ -28,64 +31,8 @@
 namespace {
 
 using namespace orvane;
-using ui::HeaderLabel;
+using test::FakeHost;
 using ui::JobStart;
-using ui::Rgb;
-
-// ---- fake host --------------------------------------------------------------------------
-
-struct StartedJob {
-    core::Mode kind;
-    std::wstring folder;
-    JobStart start;
-};
-
-class FakeHost : public ui::Host {
-public:
-    explicit FakeHost(std::wstring backupRoot) {
-        state.backupRoot = std::move(backupRoot);
-        drives.rootExists = [](std::wstring_view drive) { return drive == L"E:"; };
-        drives.serial = [](std::wstring_view) { return std::wstring(); };
-    }
-
-    HWND DialogOwner() const noexcept override { return nullptr; }
-    Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
-    void SetStatus(std::wstring_view text) override { status = text; }
-    void SetStatusColour(Rgb) override {}
-    void SetLastResult(std::wstring, std::wstring) override {}
-    void SetBusy(bool) override {}
-    void SetStopButtonText(std::wstring_view) override {}
-    void EnableCards(bool) override {}
-    void StartTimer(UINT_PTR, UINT) override {}
-    void StopTimer(UINT_PTR) noexcept override {}
-    const destination::DestinationState& Destination() const noexcept override { return state; }
-    const destination::Drives& Drives() const noexcept override { return drives; }
-    // The window's checks, with the root kept where the test put it.
-    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override {
-        if (!destination::TestOrvaneFolderName(pcName)) throw core::Error(L"Nom du dossier PC incorrect.");
-        destinationsSet.push_back(drive + L"|" + pcName);
-        state.backupDrive = drive;
-        state.pcName = pcName;
-        state.valid = true;
-    }
-    bool EnsureOrvaneDestination() override { return state.valid; }
-    bool SelectOrvaneDestination() override { return false; }
-    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) override {
-        jobs.push_back({kind, folder, start});
-    }
-    bool JobActive() const noexcept override { return false; }
-    void BeginSequence(std::unique_ptr<ui::JobSequence>) override {}
-    void SetCardIndicator(int, std::wstring_view) override {}
-    void SetHeaderText(HeaderLabel, std::wstring_view) override {}
-    void SetHeaderColour(HeaderLabel, Rgb) override {}
-    void SetNetworkLed(Rgb) override {}
-
-    destination::DestinationState state;
-    destination::Drives drives;
-    std::wstring status;
-    std::vector<std::wstring> destinationsSet;
-    std::vector<StartedJob> jobs;
-};
 
 // ---- scripted user ----------------------------------------------------------------------
 
@@ -399,6 +346,65 @@ TEST_F(Dialogs, FilesRestoreOffersWhatTheBackupHoldsAndKeepsExistingFilesOnNo) {
     EXPECT_EQ(dialog.request->backup.path, backup);
     EXPECT_EQ(dialog.request->selection, L"Documents");
     EXPECT_FALSE(dialog.request->overwrite);
+}
+
+// ---- what the forms look like -----------------------------------------------------------
+
+// A control's place and size in its dialog's client area: x, y, width, height.
+std::array<LONG, 4> PlaceIn(HWND dialog, HWND control) {
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+HGDIOBJ FontOf(HWND control) {
+    return reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
+std::array<LONG, 2> ClientOf(HWND window) {
+    RECT rect{};
+    ::GetClientRect(window, &rect);
+    return {rect.right, rect.bottom};
+}
+
+// Card 20's dialog is a simple dialog: the heading where every simple dialog has it.
+TEST_F(Dialogs, WifiDialogHasTheSimpleDialogsHeading) {
+    personal::WifiDialog dialog;
+    dialog.places.items = {{L"BUREAU WINDOWS", scratch / L"Bureau"}};
+    std::array<LONG, 4> heading{};
+    std::array<LONG, 2> client{};
+    HGDIOBJ font = nullptr;
+    {
+        Script script({{L"Orvane - MES RÉSEAUX WI-FI", [&](HWND window) {
+                            const HWND label = WithText(window, L"MES RÉSEAUX WI-FI");
+                            EXPECT_NE(label, nullptr);
+                            heading = PlaceIn(window, label);
+                            font = FontOf(label);
+                            client = ClientOf(window);
+                            ::PostMessageW(window, WM_CLOSE, 0, 0);
+                        }}});
+        EXPECT_FALSE(dialog.Show(host));
+    }
+    EXPECT_EQ(client, (std::array<LONG, 2>{536, 435}));
+    EXPECT_EQ(heading, (std::array<LONG, 4>{24, 17, 358, 34}));
+    EXPECT_EQ(font, ui::ThemeFont(L"Segoe UI", 15, true));
+}
+
+// Card 11's form has no font of its own: its check boxes are in the system's dialog font.
+TEST_F(Dialogs, BrowserDialogsBoxesAreInTheSystemsDialogFont) {
+    personal::BrowserDialog dialog;
+    dialog.pcFolder = scratch / L"Sauvegarde Tools Orvane\\PC";
+    std::vector<HGDIOBJ> fonts;
+    {
+        Script script({{L"Orvane - Favoris navigateurs", [&](HWND window) {
+                            for (const wchar_t* browser : {L"Chrome", L"Edge", L"Brave"})
+                                fonts.push_back(FontOf(WithText(window, browser)));
+                            ::PostMessageW(window, WM_CLOSE, 0, 0);
+                        }}});
+        EXPECT_FALSE(dialog.Show(host));
+    }
+    EXPECT_EQ(fonts, std::vector<HGDIOBJ>(3, ::GetStockObject(DEFAULT_GUI_FONT)));
 }
 
 // ---- the Wi-Fi password dialog ----------------------------------------------------------

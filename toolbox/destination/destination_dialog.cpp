@@ -23,9 +23,8 @@ enum ControlId { kComboId = 301, kValidateId, kCancelId, kRadioBaseId = 310 };
 bool DestinationDialog::Show(Host& host) {
     host_ = &host;
     const DestinationState& state = host.Destination();
-    CreateModal(host.DialogOwner(), L"Orvane - Destination", 520, 288, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), L"DESTINATION DES SAUVEGARDES", 22, 16, 387, 37, 15, true, COL_WHITE);
+    CreateHeaded(host, L"Orvane - Destination", 520, 288,
+                 {L"DESTINATION DES SAUVEGARDES", 22, 16, 387, 37, 15});
     radios_ = AddOrvaneDriveRadios(hwnd(), 56, state.valid ? state.backupDrive : L"D:", host.Drives(),
                                    kRadioBaseId);
     NewText(hwnd(), L"Nom du dossier PC :", 23, 127, 470, 25, 10, false, COL_MUTED);

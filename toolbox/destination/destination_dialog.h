@@ -8,7 +8,7 @@
 
 #include "destination/destination.h"
 #include "ui/host.h"
-#include "ui/widgets.h"
+#include "ui/simple_dialog.h"
 
 namespace orvane::destination {
 
@@ -26,7 +26,7 @@ std::wstring GetOrvaneRadioDrive(const std::map<std::wstring, HWND>& radios);
 // Select-OrvaneDestination's dialog: the drive and the PC folder name. It starts from the
 // host's destination (or the computer's name) and hands the choice to the host, which checks,
 // saves and shows it; a refused choice keeps the dialog open.
-class DestinationDialog : public ui::Dialog {
+class DestinationDialog : public ui::HeadedDialog {
 public:
     // Output: the destination taken.
     std::wstring drive, pcName;

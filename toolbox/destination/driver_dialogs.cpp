@@ -1,19 +1,16 @@
 #include "destination/driver_dialogs.h"
 
 #include <windows.h>
-#include <shlobj.h>
-
-#include <type_traits>
 
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "core/com.h"
 #include "destination/backups.h"
 #include "destination/destination_dialog.h"
 #include "destination/driver_worker.h"
 #include "destination/folder_name.h"
 #include "ui/action_button.h"
+#include "ui/pickers.h"
 
 namespace orvane::destination {
 
@@ -24,37 +21,13 @@ namespace {
 enum NameControlId { kNameId = 401, kSaveId, kNameCancelId, kRadioBaseId = 410 };
 enum ChooserControlId { kListId = 501, kChooseId, kBrowseId, kChooserCancelId };
 
-int CALLBACK BrowseStart(HWND browser, UINT message, LPARAM, LPARAM start) {
-    if (message == BFFM_INITIALIZED && start) ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
-    return 0;
-}
-
-// The system's folder browser; empty when the user cancelled.
-std::wstring BrowseForFolder(HWND owner, const std::wstring& description, const std::wstring& start) {
-    BROWSEINFOW info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = description.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
-    info.lpfn = BrowseStart;
-    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
-    const core::UniqueCoTaskMem<std::remove_pointer_t<PIDLIST_ABSOLUTE>> chosen(::SHBrowseForFolderW(&info));
-    if (!chosen) return {};
-    std::wstring path(32768, L'\0');
-    if (!::SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
-        return {};
-    path.resize(path.find(L'\0'));
-    return path;
-}
-
 } // namespace
 
 // ---- driver name dialog ---------------------------------------------------------------
 
 bool DriverNameDialog::Show(Host& host) {
     host_ = &host;
-    CreateModal(host.DialogOwner(), L"Orvane - Pilotes", 536, 398, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), L"SAUVEGARDER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
+    CreateHeaded(host, L"Orvane - Pilotes", 536, 398, {L"SAUVEGARDER LES PILOTES", 24, 22, 355, 36, 16});
     NewText(hwnd(), L"Nom du PC ou de la sauvegarde (exemple : HP 1)", 25, 65, 480, 26, 10, false, COL_MUTED);
     const std::wstring start = name.empty() ? core::EnvironmentVariable(L"COMPUTERNAME") : name;
     name_ = NewEdit(hwnd(), start, 25, 106, 484, 28, 12, WS_TABSTOP | ES_AUTOHSCROLL, kNameId);
@@ -112,9 +85,7 @@ void DriverNameDialog::Save() {
 
 bool DriverBackupChooser::Show(Host& host) {
     host_ = &host;
-    CreateModal(host.DialogOwner(), L"Choisir une sauvegarde", 536, 398, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16, true, COL_WHITE);
+    CreateHeaded(host, L"Choisir une sauvegarde", 536, 398, {L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16});
     NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false,
             COL_MUTED);
     list_ = NewListBox(hwnd(), 24, 105, 488, 205, 11, kListId);
@@ -176,8 +147,8 @@ void DriverBackupChooser::Browse() {
         start = state.backupRoot;
     else if (core::IsDirectory(std::wstring(kLegacyBackupRoot)))
         start = kLegacyBackupRoot;
-    const std::wstring folder = BrowseForFolder(
-        hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
+    const std::wstring folder =
+        PickFolder(hwnd(), L"Choisis le dossier racine contenant les pilotes sauvegardés (*.inf).", start);
     if (folder.empty()) return;
     chosen = folder;
     EndModal(IDOK);

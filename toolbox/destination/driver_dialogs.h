@@ -10,13 +10,13 @@
 
 #include "destination/backups.h"
 #include "ui/host.h"
-#include "ui/widgets.h"
+#include "ui/simple_dialog.h"
 
 namespace orvane::destination {
 
 // Show-DriverNameDialog: the name of the backup and the drive it goes to. On SAUVEGARDER the
 // name is checked and the destination (drive chosen, name) set through the host.
-class DriverNameDialog : public ui::Dialog {
+class DriverNameDialog : public ui::HeadedDialog {
 public:
     // Input: the name the box starts with (the computer's name when empty). Output: the name
     // typed, trimmed.
@@ -37,7 +37,7 @@ private:
 
 // Select-DriverBackup's chooser: the backups holding drivers, or a folder picked in the
 // system's folder browser.
-class DriverBackupChooser : public ui::Dialog {
+class DriverBackupChooser : public ui::HeadedDialog {
 public:
     // Output: the folder chosen.
     std::wstring chosen;

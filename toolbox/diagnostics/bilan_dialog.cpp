@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 
@@ -16,6 +15,7 @@
 #include "diagnostics/bilan_pdf.h"
 #include "personal/wifi_dialogs.h"
 #include "ui/action_button.h"
+#include "ui/pickers.h"
 
 namespace orvane::diagnostics {
 
@@ -36,7 +36,6 @@ enum ControlId {
 
 constexpr int kClientWidth = 648, kClientHeight = 676;
 constexpr int kMinimumWidth = 615, kMinimumHeight = 570;
-constexpr int kScrollLine = 20;
 
 constexpr Rgb kVerifiedColour = C(103, 232, 162);
 constexpr Rgb kUnverifiedColour = C(255, 190, 103);
@@ -101,8 +100,7 @@ void BilanDialog::Show(Host& host) {
 
     // Automatic scrolling: the bars exist from the start and show once the client area is
     // smaller than the content.
-    ::SetWindowLongPtrW(hwnd(), GWL_STYLE, ::GetWindowLongPtrW(hwnd(), GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
-    UpdateScrollBars();
+    scrolled_.Attach(hwnd(), kClientWidth, kClientHeight);
     Fill();
     SetInitialFocus(list_);
     ShowModal();
@@ -141,20 +139,10 @@ void BilanDialog::ReadControls() {
 void BilanDialog::ExportPdf() {
     if (notes_.Running()) return;
     try {
-        std::wstring file = L"Bilan_Orvane_" + pcName + L".pdf";
-        file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
-        OPENFILENAMEW pick{};
-        pick.lStructSize = sizeof pick;
-        pick.hwndOwner = hwnd();
-        pick.lpstrFilter = kPdfFilter;
-        pick.nFilterIndex = 1;
-        pick.lpstrFile = file.data();
-        pick.nMaxFile = static_cast<DWORD>(file.size());
-        pick.lpstrDefExt = L"pdf";
-        pick.Flags =
-            OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        if (!::GetSaveFileNameW(&pick)) return;
-        pdfPath_ = file.c_str();
+        const std::wstring path = PickFileToSave(
+            hwnd(), FilePick{nullptr, kPdfFilter, L"Bilan_Orvane_" + pcName + L".pdf", L"pdf"});
+        if (path.empty()) return;
+        pdfPath_ = path;
         // The rows as the list shows them now; the notes are read anew.
         pdfRows_.clear();
         for (int row = 0; row < ListView_GetItemCount(list_); ++row)
@@ -297,48 +285,8 @@ LRESULT BilanDialog::PaintRow(NMLVCUSTOMDRAW& draw) {
     }
 }
 
-void BilanDialog::UpdateScrollBars() {
-    RECT client;
-    ::GetClientRect(hwnd(), &client);
-    const auto set = [&](int bar, int content, int page, int& position) {
-        const int limit = std::max(0, content - page);
-        const int clamped = std::min(position, limit);
-        if (clamped != position) {
-            ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? position - clamped : 0,
-                             bar == SB_VERT ? position - clamped : 0, nullptr, nullptr, nullptr, nullptr,
-                             SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
-            position = clamped;
-        }
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        info.nMax = content - 1;
-        info.nPage = static_cast<UINT>(std::max(0, page));
-        info.nPos = position;
-        ::SetScrollInfo(hwnd(), bar, &info, TRUE);
-    };
-    set(SB_VERT, kClientHeight, client.bottom, scrollY_);
-    set(SB_HORZ, kClientWidth, client.right, scrollX_);
-}
-
-void BilanDialog::Scroll(int bar, WPARAM request) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    ::GetScrollInfo(hwnd(), bar, &info);
-    const int position = ScrollRequestPosition(info, LOWORD(request), kScrollLine);
-    int& current = bar == SB_VERT ? scrollY_ : scrollX_;
-    const int delta = current - position;
-    if (delta == 0) return;
-    current = position;
-    info.fMask = SIF_POS;
-    info.nPos = position;
-    ::SetScrollInfo(hwnd(), bar, &info, TRUE);
-    ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
-                     nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
-}
-
 LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (scrolled_.OnMessage(hwnd(), message, wParam)) return 0;
     switch (message) {
     case kNotesReadMessage:
         NotesRead();
@@ -351,15 +299,6 @@ LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         limits->ptMinTrackSize = POINT{kMinimumWidth, kMinimumHeight};
         return 0;
     }
-    case WM_SIZE:
-        UpdateScrollBars();
-        break;
-    case WM_VSCROLL:
-        Scroll(SB_VERT, wParam);
-        return 0;
-    case WM_HSCROLL:
-        Scroll(SB_HORZ, wParam);
-        return 0;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->hwndFrom == list_ && header->code == NM_CUSTOMDRAW)

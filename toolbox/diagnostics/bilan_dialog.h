@@ -58,13 +58,10 @@ private:
     void PrepareSequence(bool complete);
     void CloseDuringPreparation();
     LRESULT PaintRow(NMLVCUSTOMDRAW& draw);
-    void Scroll(int bar, WPARAM request);
-    void UpdateScrollBars();
 
     ui::Host* host_ = nullptr;
     std::vector<BilanItem> items_;
     HWND list_ = nullptr, toggle_ = nullptr, verify_ = nullptr, security_ = nullptr;
-    int scrollX_ = 0, scrollY_ = 0;
     // The security notes read off the window's thread, and what they are for.
     BackgroundReading<std::vector<std::wstring>> notes_;
     NotesFor notesFor_ = NotesFor::Controls;
@@ -74,6 +71,7 @@ private:
     // closed meanwhile.
     bool preparing_ = false;
     bool closing_ = false;
+    ui::ScrolledContent scrolled_;
 };
 
 // Show-OrvaneBilan (card 03).

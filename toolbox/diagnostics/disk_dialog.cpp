@@ -70,9 +70,7 @@ const core::Record& ArrayOf(const core::Record& record, const char* key) {
 } // namespace
 
 void DiskDialog::Show(ui::Host& host) {
-    CreateModal(host.DialogOwner(), L"Orvane - État des disques", 612, 475, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), ui::COL_BG);
-    ui::NewText(hwnd(), L"ÉTAT DES DISQUES", 20, 15, 375, 32, 17, true, ui::COL_WHITE);
+    CreateHeaded(host, L"Orvane - État des disques", 612, 475, {L"ÉTAT DES DISQUES", 20, 15, 375, 32, 17});
     const auto disk = data.find("Disk");
     const std::wstring level =
         disk != data.end() && disk->is_string() ? core::Utf8ToWide(disk->get<std::string>()) : L"unknown";

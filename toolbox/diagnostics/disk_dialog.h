@@ -3,11 +3,11 @@
 
 #include "core/records.h"
 #include "ui/host.h"
-#include "ui/widgets.h"
+#include "ui/simple_dialog.h"
 
 namespace orvane::diagnostics {
 
-class DiskDialog : public ui::Dialog {
+class DiskDialog : public ui::HeadedDialog {
 public:
     // Input: the status record shown (Disk, Disks, Volumes).
     core::Record data;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 
 #include "core/command_line.h"
 #include "core/error.h"
@@ -91,13 +92,17 @@ void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system
         } else {
             const std::wstring& installer = places.downloadedInstaller;
             system.SetStatus(kDownloading);
+            std::optional<HeldFile> held;
             {
+                // The window waits through the download and the checks (a signature's revocation
+                // lookups can take seconds), until the installer starts.
                 const Waiting waiting(system);
                 system.Download(places.installerAddress, installer);
+                held.emplace(installer);
+                if (held->Size() < kInstallerFloor) throw core::Error(kTooSmall);
+                if (system.Signature(installer) != SignatureStatus::Valid)
+                    throw core::Error(kInstallerUnsigned);
             }
-            const HeldFile held(installer);
-            if (held.Size() < kInstallerFloor) throw core::Error(kTooSmall);
-            if (system.Signature(installer) != SignatureStatus::Valid) throw core::Error(kInstallerUnsigned);
             system.Open(installer);
         }
         system.SetStatus(kInstallerStarted);

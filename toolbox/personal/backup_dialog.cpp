@@ -34,9 +34,7 @@ void CreateBackupRoot(const std::wstring& root) {
 } // namespace
 
 bool BackupDialog::Show(Host& host) {
-    CreateModal(host.DialogOwner(), std::wstring(kBackupTitle), 520, 464, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), kBackupHeading, 20, 15, 373, 29, 16, true, COL_WHITE);
+    CreateHeaded(host, std::wstring(kBackupTitle), 520, 464, {kBackupHeading, 20, 15, 373, 29, 16});
     NewText(hwnd(), kBackupIntro, 21, 49, 483, 22, 9, false, COL_MUTED);
     combo_ = NewComboBox(hwnd(), 21, 77, 474, 27, 10, true, kComboId);
     std::vector<std::wstring> names = destination::FolderNamesUnder(backupRoot);

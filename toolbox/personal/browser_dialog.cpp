@@ -30,13 +30,11 @@ std::wstring BrowserSelectionOf(const std::array<bool, 3>& ticked) {
 }
 
 bool BrowserDialog::Show(Host& host) {
-    CreateModal(host.DialogOwner(), kBrowserDialogTitle, 530, 347, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), kBrowserHeading, 22, 15, 360, 35, 16, true, COL_WHITE);
+    CreateHeaded(host, kBrowserDialogTitle, 530, 347, {kBrowserHeading, 22, 15, 360, 35, 16});
     NewText(hwnd(), kBrowserIntro, 24, 57, 473, 27, 10, false, COL_MUTED);
     for (size_t i = 0; i < boxes_.size(); ++i)
-        boxes_[i] = NewCheckBox(hwnd(), kBrowserBoxes[i].first, kBrowserBoxes[i].second, 104, 157, 28, 9,
-                                COL_WHITE, kBoxBaseId + static_cast<int>(i), true);
+        boxes_[i] = NewCheckBox(hwnd(), kBrowserBoxes[i].first, kBrowserBoxes[i].second, 104, 157, 28,
+                                SystemDialogFont(), COL_WHITE, kBoxBaseId + static_cast<int>(i), true);
     NewText(hwnd(), BrowserDestinationText(pcFolder), 23, 157, 483, 42, 9, false, COL_MUTED, kTextWrap);
     NewText(hwnd(), kBrowserNote, 23, 205, 483, 51, 9, false, COL_MUTED, kTextWrap);
     NewActionButton(hwnd(), kBrowserSaveButton, 23, 279, 235, 44, C(92, 60, 192), C(112, 76, 222), kSaveId);

@@ -11,7 +11,7 @@
 
 #include "core/modes.h"
 #include "ui/host.h"
-#include "ui/widgets.h"
+#include "ui/simple_dialog.h"
 
 namespace orvane::personal {
 
@@ -37,7 +37,7 @@ std::wstring BrowserDestinationText(const std::wstring& pcFolder);
 // when none is ticked.
 std::wstring BrowserSelectionOf(const std::array<bool, 3>& ticked);
 
-class BrowserDialog : public ui::Dialog {
+class BrowserDialog : public ui::HeadedDialog {
 public:
     struct Request {
         core::Mode kind = core::Mode::BrowserBackup;

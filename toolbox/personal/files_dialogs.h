@@ -13,12 +13,12 @@
 #include "destination/backups.h"
 #include "personal/files_dialog_rules.h"
 #include "ui/host.h"
-#include "ui/widgets.h"
+#include "ui/simple_dialog.h"
 
 namespace orvane::personal {
 
 // The backup dialog: PC folder name, folders, SHA-256 check.
-class BackupDialog : public ui::Dialog {
+class BackupDialog : public ui::HeadedDialog {
 public:
     struct Request {
         std::wstring name;
@@ -46,7 +46,7 @@ private:
 };
 
 // The restore dialog: the backup, its folders, what to do with existing files.
-class RestoreDialog : public ui::Dialog {
+class RestoreDialog : public ui::HeadedDialog {
 public:
     struct Request {
         destination::BackupEntry backup;

@@ -36,9 +36,7 @@ ThreeWayAnswer AnswerOf(int messageBoxResult) {
 } // namespace
 
 bool RestoreDialog::Show(Host& host) {
-    CreateModal(host.DialogOwner(), std::wstring(kRestoreTitle), 520, 424, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), kRestoreHeading, 20, 15, 373, 29, 16, true, COL_WHITE);
+    CreateHeaded(host, std::wstring(kRestoreTitle), 520, 424, {kRestoreHeading, 20, 15, 373, 29, 16});
     NewText(hwnd(), kRestoreIntro, 21, 49, 483, 22, 9, false, COL_MUTED);
     combo_ = NewComboBox(hwnd(), 21, 77, 474, 27, 10, false, kComboId);
     // Each line keeps the index of its own entry: two entries may bear the same label.

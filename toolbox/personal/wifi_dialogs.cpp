@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -17,6 +16,8 @@
 #include "destination/backups.h"
 #include "personal/wifi_worker.h"
 #include "ui/action_button.h"
+#include "ui/pickers.h"
+#include "ui/shapes.h"
 
 namespace orvane::personal {
 
@@ -27,7 +28,6 @@ using namespace orvane::ui;
 // ---- the texts -------------------------------------------------------------------------------
 
 constexpr wchar_t kTitle[] = L"Wi-Fi";
-constexpr wchar_t kDialogTitle[] = L"Orvane - MES RÉSEAUX WI-FI";
 constexpr wchar_t kHeading[] = L"MES RÉSEAUX WI-FI";
 constexpr wchar_t kAllProfilesText[] = L"Tous les profils Wi-Fi seront traités, sans sélection individuelle.";
 constexpr wchar_t kPasswordLabel[] = L"Mot de passe de l'archive (8 caractères minimum) :";
@@ -155,9 +155,7 @@ core::SecretText SecretFromEdit(HWND edit) {
 // ---- the Wi-Fi dialog ------------------------------------------------------------------------
 
 bool WifiDialog::Show(Host& host) {
-    CreateModal(host.DialogOwner(), kDialogTitle, 536, 435, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), kHeading, 24, 22, 355, 36, 16, true, COL_WHITE);
+    CreateSimple(host, kHeading, 435);
     NewText(hwnd(), kAllProfilesText, 24, 70, 480, 33, 9, false, COL_MUTED, kTextWrap);
     combo_ = NewComboBox(hwnd(), 24, 114, 483, 32, 10, false, kComboId);
     for (size_t i = 0; i < places.items.size(); ++i) {
@@ -243,19 +241,11 @@ void WifiDialog::Read() {
     }
     std::wstring chosen = WifiArchivePath(Chosen().folder);
     if (!core::IsRegularFile(chosen)) {
-        std::wstring file(32768, L'\0');
-        OPENFILENAMEW pick{};
-        pick.lStructSize = sizeof pick;
-        pick.hwndOwner = hwnd();
-        pick.lpstrFilter = kPickerFilter;
-        pick.nFilterIndex = 1;
-        pick.lpstrFile = file.data();
-        pick.nMaxFile = static_cast<DWORD>(file.size());
-        pick.lpstrTitle = kPickerTitle;
-        pick.Flags =
-            OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-        if (!::GetOpenFileNameW(&pick)) return;
-        chosen = file.c_str();
+        FilePick pick;
+        pick.title = kPickerTitle;
+        pick.filter = kPickerFilter;
+        chosen = PickFileToOpen(hwnd(), pick);
+        if (chosen.empty()) return;
     }
     kind.reset();
     archive = std::move(chosen);
@@ -318,31 +308,12 @@ void WifiArchiveEditor::Show(Host& host) {
             22, 53, 668, 21, 9, false, COL_MUTED);
     NewText(hwnd(), kEditorHint, 22, 78, 665, 28, 9, false, COL_MUTED);
 
-    grid_ =
-        ::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
-                              LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-                          20, 111, 670, 265, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGridId)),
-                          ::GetModuleHandleW(nullptr), nullptr);
-    if (!grid_) throw core::SystemError(::GetLastError());
-    ::SendMessageW(grid_, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", 9, false)), TRUE);
-    ListView_SetExtendedListViewStyle(grid_, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    ListView_SetBkColor(grid_, COL_PANEL.ref());
-    ListView_SetTextBkColor(grid_, COL_PANEL.ref());
-    ListView_SetTextColor(grid_, COL_WHITE.ref());
+    grid_ = NewCheckedReportList(
+        hwnd(), 20, 111, 670, 265, 9, LVS_SINGLESEL, kGridId,
+        {{L"Supprimer", 86}, {L"Réseau Wi-Fi", 195}, {L"Sécurité", 140}, {L"Mot de passe", 245}});
     headerBrush_.reset(::CreateSolidBrush(kHeaderColour.ref()));
     ::SetWindowSubclass(grid_, GridProc, 0, 0);
     ::SetWindowSubclass(ListView_GetHeader(grid_), HeaderProc, 0, 0);
-    const std::pair<const wchar_t*, int> columns[] = {
-        {L"Supprimer", 86}, {L"Réseau Wi-Fi", 195}, {L"Sécurité", 140}, {L"Mot de passe", 245}};
-    for (int i = 0; i < 4; ++i) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = const_cast<wchar_t*>(columns[i].first);
-        column.cx = columns[i].second;
-        column.iSubItem = i;
-        ListView_InsertColumn(grid_, i, &column);
-    }
     for (size_t row = 0; row < records_.size(); ++row) {
         LVITEMW item{};
         item.mask = LVIF_TEXT;
@@ -385,7 +356,7 @@ LRESULT WifiArchiveEditor::PaintHeader(NMCUSTOMDRAW& draw) {
     area.left += 6;
     ::SetBkMode(draw.hdc, TRANSPARENT);
     ::SetTextColor(draw.hdc, COL_WHITE.ref());
-    ::SelectObject(draw.hdc, ThemeFont(L"Segoe UI", 9, true));
+    const SelectedObject font(draw.hdc, ThemeFont(L"Segoe UI", 9, true));
     ::DrawTextW(draw.hdc, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
     return CDRF_SKIPDEFAULT;
 }

@@ -16,13 +16,14 @@
 #include "personal/wifi_places.h"
 #include "personal/wifi_profiles.h"
 #include "ui/host.h"
+#include "ui/simple_dialog.h"
 #include "ui/widgets.h"
 
 namespace orvane::personal {
 
 // The Wi-Fi dialog. Output once it closed with OK: the kind (WiFiBackup, WiFiRestore, or
 // nullopt for reading an archive), the chosen folder or archive, and the password.
-class WifiDialog : public ui::Dialog {
+class WifiDialog : public ui::SimpleDialog {
 public:
     WifiPlaces places;
     std::optional<core::Mode> kind;

@@ -276,8 +276,7 @@ ButtonState* StateOf(HWND button) {
 
 // Clips the button to the rounded region of that size; the system owns the region after.
 void ClipToRoundedRegion(HWND button, int width, int height, bool redraw) {
-    core::UniqueRegion region = NewRoundedRegion(width, height, kCornerRadius);
-    if (region && ::SetWindowRgn(button, region.get(), redraw ? TRUE : FALSE)) region.release();
+    SetWindowRegion(button, NewRoundedRegion(width, height, kCornerRadius), redraw);
 }
 
 } // namespace

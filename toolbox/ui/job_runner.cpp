@@ -28,7 +28,7 @@ public:
         ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
         Create(L"Orvane - Progression", style, exStyle, 0, 0, frame.right - frame.left,
                frame.bottom - frame.top, owner, COL_BG);
-        if (logo) AddPicture(397, 12, 110, 43, logo, COL_BG);
+        AddDialogLogo(logo);
         NewText(hwnd(),
                 kind == core::Mode::FilesRestore ? L"RESTAURATION DE MES FICHIERS"
                                                  : L"SAUVEGARDE DE MES FICHIERS",

@@ -5,8 +5,6 @@
 #include <shlwapi.h>
 #include <gdiplus.h>
 
-#include <algorithm>
-
 #include "core/com.h"
 
 namespace orvane::ui {
@@ -45,23 +43,7 @@ LogoBox::LogoBox(HWND parent, int x, int y, int width, int height, const Logo& l
 
 LRESULT LogoBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT) return Window::OnMessage(message, wParam, lParam);
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(hwnd(), &paint);
-    RECT client;
-    ::GetClientRect(hwnd(), &client);
-    Gdiplus::Graphics graphics(dc);
-    graphics.Clear(Gdiplus::Color(255, background().r, background().g, background().b));
-    Gdiplus::Bitmap* const bitmap = logo_.Bitmap();
-    if (bitmap && bitmap->GetWidth() && bitmap->GetHeight()) {
-        const double scale = std::min(static_cast<double>(client.right) / bitmap->GetWidth(),
-                                      static_cast<double>(client.bottom) / bitmap->GetHeight());
-        const auto width = static_cast<Gdiplus::REAL>(bitmap->GetWidth() * scale);
-        const auto height = static_cast<Gdiplus::REAL>(bitmap->GetHeight() * scale);
-        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-        graphics.DrawImage(bitmap, (client.right - width) / 2, (client.bottom - height) / 2, width, height);
-    }
-    ::EndPaint(hwnd(), &paint);
+    PaintPicture(hwnd(), logo_.Bitmap(), background());
     return 0;
 }
 

@@ -295,18 +295,7 @@ void MainWindow::ApplySmallScreenRule() {
     ::AdjustWindowRectEx(&frame, kStyle | WS_VSCROLL | WS_HSCROLL, FALSE, WS_EX_CONTROLPARENT);
     ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    const auto range = [](int maximum, int page) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_RANGE | SIF_PAGE;
-        info.nMax = maximum - 1;
-        info.nPage = static_cast<UINT>(page);
-        return info;
-    };
-    SCROLLINFO vertical = range(kMainClientHeight, fit.clientHeight);
-    SCROLLINFO horizontal = range(kMainClientWidth, fit.clientWidth);
-    ::SetScrollInfo(hwnd(), SB_VERT, &vertical, TRUE);
-    ::SetScrollInfo(hwnd(), SB_HORZ, &horizontal, TRUE);
+    scrolled_.Attach(hwnd(), kMainClientWidth, kMainClientHeight);
 }
 
 // Every control, at every depth, keeps its place relative to its parent, scaled by the
@@ -524,6 +513,8 @@ void MainWindow::OnCommand(int id, int code) {
 }
 
 LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // In the small-screen rule's scrolling only.
+    if (scrolled_.OnMessage(hwnd(), message, wParam)) return 0;
     switch (message) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -557,40 +548,6 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         StopTimers();
         ::DestroyWindow(hwnd());
         return 0;
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
-        const int bar = message == WM_VSCROLL ? SB_VERT : SB_HORZ;
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_ALL;
-        ::GetScrollInfo(hwnd(), bar, &info);
-        int position = info.nPos;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            position -= 20;
-            break;
-        case SB_LINEDOWN:
-            position += 20;
-            break;
-        case SB_PAGEUP:
-            position -= static_cast<int>(info.nPage);
-            break;
-        case SB_PAGEDOWN:
-            position += static_cast<int>(info.nPage);
-            break;
-        case SB_THUMBTRACK:
-            position = info.nTrackPos;
-            break;
-        }
-        position = std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
-        const int delta = info.nPos - position;
-        info.fMask = SIF_POS;
-        info.nPos = position;
-        ::SetScrollInfo(hwnd(), bar, &info, TRUE);
-        ::ScrollWindowEx(hwnd(), bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
-                         nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
-        return 0;
-    }
     default:
         return Window::OnMessage(message, wParam, lParam);
     }

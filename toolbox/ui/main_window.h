@@ -104,7 +104,8 @@ private:
     const ui::Logo& logo_;
     std::wstring readyPath_;
     bool complete_ = false;
-    double scale_ = 1.0; // the small-screen rule's factor, for the controls made later
+    double scale_ = 1.0;       // the small-screen rule's factor, for the controls made later
+    ScrolledContent scrolled_; // the small-screen rule's scrolling, when it applies
     std::unique_ptr<JobRunner> jobs_;
     std::unique_ptr<diagnostics::HeaderProbes> probes_;
     destination::Drives drives_ = destination::SystemDrives();

@@ -57,4 +57,10 @@ core::UniqueRegion NewRoundedRegion(int width, int height, int radius) {
                                                 reinterpret_cast<const RGNDATA*>(data.data())));
 }
 
+bool SetWindowRegion(HWND window, core::UniqueRegion region, bool redraw) noexcept {
+    if (!region || !::SetWindowRgn(window, region.get(), redraw ? TRUE : FALSE)) return false;
+    region.release(); // the window's now
+    return true;
+}
+
 } // namespace orvane::ui

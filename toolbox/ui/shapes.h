@@ -49,8 +49,12 @@ std::unique_ptr<Gdiplus::GraphicsPath> V5RoundedPath(int x, int y, int width, in
 // right and bottom arcs one pixel further in (at width − 2 × radius − 1 and
 // height − 2 × radius − 1), filled the way GDI fills a shape (a pixel is in when its
 // point lies inside, or on the left or top edge). Made with GDI alone: GDI+ need not be
-// running. The caller owns the region (SetWindowRgn takes it over). Empty when the region
+// running. The caller owns the region (SetWindowRegion hands it over). Empty when the region
 // cannot be made.
 core::UniqueRegion NewRoundedRegion(int width, int height, int radius);
+
+// Clips a window to the region: the system owns the region once it is set; a region that
+// cannot be set (or an empty one) is freed here. True when the window took it.
+bool SetWindowRegion(HWND window, core::UniqueRegion region, bool redraw) noexcept;
 
 } // namespace orvane::ui

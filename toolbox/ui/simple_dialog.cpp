@@ -2,10 +2,16 @@
 
 namespace orvane::ui {
 
+void HeadedDialog::CreateHeaded(const Host& host, const std::wstring& title, int clientWidth,
+                                int clientHeight, const Heading& heading) {
+    CreateModal(host.DialogOwner(), title, clientWidth, clientHeight, false);
+    AddDialogLogo(host.Logo());
+    NewText(hwnd(), heading.text, heading.x, heading.y, heading.width, heading.height, heading.points, true,
+            COL_WHITE);
+}
+
 void SimpleDialog::CreateSimple(const Host& host, std::wstring_view heading, int height) {
-    CreateModal(host.DialogOwner(), L"Orvane - " + std::wstring(heading), kWidth, height, false);
-    if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
-    NewText(hwnd(), heading, 24, 17, 358, 34, 15, true, COL_WHITE);
+    CreateHeaded(host, L"Orvane - " + std::wstring(heading), kWidth, height, {heading, 24, 17, 358, 34, 15});
 }
 
 } // namespace orvane::ui

@@ -1,5 +1,5 @@
-// New-OrvaneSimpleDialog: the plain dialog several cards open (check and repair, BitLocker,
-// Wi-Fi): title "Orvane - {heading}", client area 536 × height, the small logo and the heading.
+// The dialogs that open with the small logo and a heading: New-OrvaneSimpleDialog (check and
+// repair, BitLocker, Wi-Fi), and the others, which place their heading in their own way.
 #pragma once
 
 #include <string>
@@ -10,12 +10,28 @@
 
 namespace orvane::ui {
 
-class SimpleDialog : public Dialog {
+// A dialog's heading: a label of bold "Segoe UI" in COL_WHITE.
+struct Heading {
+    std::wstring_view text;
+    int x, y, width, height;
+    float points;
+};
+
+class HeadedDialog : public Dialog {
+protected:
+    // Makes the dialog of that title and client size, owned by the host's window, with the
+    // logo (Add-OrvaneDialogLogo) and the heading; not yet shown.
+    void CreateHeaded(const Host& host, const std::wstring& title, int clientWidth, int clientHeight,
+                      const Heading& heading);
+};
+
+// New-OrvaneSimpleDialog: title "Orvane - {heading}", client area 536 × height, the heading at
+// 24, 17, 358 × 34 in 15 points.
+class SimpleDialog : public HeadedDialog {
 public:
     static constexpr int kWidth = 536;
 
 protected:
-    // Makes the dialog, owned by the host's window, not yet shown.
     void CreateSimple(const Host& host, std::wstring_view heading, int height = 320);
 };
 

@@ -85,23 +85,7 @@ public:
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != WM_PAINT) return Window::OnMessage(message, wParam, lParam);
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(hwnd(), &paint);
-        RECT client;
-        ::GetClientRect(hwnd(), &client);
-        Gdiplus::Graphics graphics(dc);
-        graphics.Clear(Gdiplus::Color(255, background().r, background().g, background().b));
-        if (bitmap_ && bitmap_->GetWidth() && bitmap_->GetHeight()) {
-            const double scale = std::min(static_cast<double>(client.right) / bitmap_->GetWidth(),
-                                          static_cast<double>(client.bottom) / bitmap_->GetHeight());
-            const auto width = static_cast<Gdiplus::REAL>(bitmap_->GetWidth() * scale);
-            const auto height = static_cast<Gdiplus::REAL>(bitmap_->GetHeight() * scale);
-            graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-            graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-            graphics.DrawImage(bitmap_, (client.right - width) / 2, (client.bottom - height) / 2, width,
-                               height);
-        }
-        ::EndPaint(hwnd(), &paint);
+        PaintPicture(hwnd(), bitmap_, background());
         return 0;
     }
 
@@ -116,8 +100,7 @@ public:
     Panel(HWND parent, int x, int y, int width, int height, Rgb colour, int cornerRadius) {
         Create(L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, width, height, parent,
                colour);
-        if (cornerRadius > 0)
-            ::SetWindowRgn(hwnd(), NewRoundedRegion(width, height, cornerRadius).release(), TRUE);
+        if (cornerRadius > 0) SetWindowRegion(hwnd(), NewRoundedRegion(width, height, cornerRadius), true);
     }
 
 protected:
@@ -148,6 +131,29 @@ HFONT ThemeFont(std::wstring_view family, float points, bool bold) {
         font.reset(::CreateFontIndirectW(&logFont));
     }
     return font.get();
+}
+
+void PaintPicture(HWND window, Gdiplus::Bitmap* bitmap, Rgb background) {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(window, &paint);
+    RECT client;
+    ::GetClientRect(window, &client);
+    Gdiplus::Graphics graphics(dc);
+    graphics.Clear(Gdiplus::Color(255, background.r, background.g, background.b));
+    if (bitmap && bitmap->GetWidth() && bitmap->GetHeight()) {
+        const double scale = std::min(static_cast<double>(client.right) / bitmap->GetWidth(),
+                                      static_cast<double>(client.bottom) / bitmap->GetHeight());
+        const auto width = static_cast<Gdiplus::REAL>(bitmap->GetWidth() * scale);
+        const auto height = static_cast<Gdiplus::REAL>(bitmap->GetHeight() * scale);
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+        graphics.DrawImage(bitmap, (client.right - width) / 2, (client.bottom - height) / 2, width, height);
+    }
+    ::EndPaint(window, &paint);
+}
+
+HFONT SystemDialogFont() noexcept {
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
 }
 
 Window::~Window() {
@@ -182,6 +188,10 @@ Window& Window::AddPanel(int x, int y, int width, int height, Rgb colour, int co
 Window& Window::AddPicture(int x, int y, int width, int height, Gdiplus::Bitmap* bitmap, Rgb background) {
     children_.push_back(std::make_unique<Picture>(hwnd(), x, y, width, height, bitmap, background));
     return *children_.back();
+}
+
+void Window::AddDialogLogo(Gdiplus::Bitmap* logo) {
+    if (logo) AddPicture(397, 12, 110, 43, logo, COL_BG);
 }
 
 LRESULT Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -326,6 +336,72 @@ int ScrollRequestPosition(const SCROLLINFO& info, WORD request, int line) noexce
     return std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
 }
 
+void ScrolledContent::Attach(HWND window, int width, int height) noexcept {
+    attached_ = true;
+    width_ = width;
+    height_ = height;
+    ::SetWindowLongPtrW(window, GWL_STYLE, ::GetWindowLongPtrW(window, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
+    Fit(window);
+}
+
+void ScrolledContent::Fit(HWND window) noexcept {
+    RECT client;
+    ::GetClientRect(window, &client);
+    FitBar(window, SB_VERT, height_, client.bottom, y_);
+    FitBar(window, SB_HORZ, width_, client.right, x_);
+}
+
+void ScrolledContent::FitBar(HWND window, int bar, int content, int page, int& position) noexcept {
+    const int clamped = std::min(position, std::max(0, content - page));
+    if (clamped != position) {
+        const int delta = position - clamped;
+        position = clamped;
+        ::ScrollWindowEx(window, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
+                         nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    }
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = content - 1;
+    info.nPage = static_cast<UINT>(std::max(0, page));
+    info.nPos = position;
+    ::SetScrollInfo(window, bar, &info, TRUE);
+}
+
+void ScrolledContent::Scroll(HWND window, int bar, WPARAM request) noexcept {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!::GetScrollInfo(window, bar, &info)) return;
+    const int position = ScrollRequestPosition(info, LOWORD(request), kLine);
+    int& current = bar == SB_VERT ? y_ : x_;
+    const int delta = current - position;
+    if (delta == 0) return;
+    current = position;
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    ::SetScrollInfo(window, bar, &info, TRUE);
+    ::ScrollWindowEx(window, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr,
+                     nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+}
+
+bool ScrolledContent::OnMessage(HWND window, UINT message, WPARAM wParam) noexcept {
+    if (!attached_) return false;
+    switch (message) {
+    case WM_SIZE:
+        Fit(window);
+        return false;
+    case WM_VSCROLL:
+        Scroll(window, SB_VERT, wParam);
+        return true;
+    case WM_HSCROLL:
+        Scroll(window, SB_HORZ, wParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CenterWindow(HWND window, HWND over) noexcept {
     RECT outer, target;
     ::GetWindowRect(window, &outer);
@@ -383,21 +459,26 @@ std::wstring WindowText(HWND window) {
 namespace {
 
 HWND NewControl(HWND parent, const wchar_t* className, std::wstring_view text, DWORD style, int x, int y,
-                int width, int height, int id, float points) {
+                int width, int height, int id, HFONT font) {
     const std::wstring content(text);
     const HWND control = ::CreateWindowExW(
         0, className, content.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (!control) throw core::SystemError(::GetLastError());
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ThemeFont(L"Segoe UI", points, false)),
-                   FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
+}
+
+HWND NewControl(HWND parent, const wchar_t* className, std::wstring_view text, DWORD style, int x, int y,
+                int width, int height, int id, float points) {
+    return NewControl(parent, className, text, style, x, y, width, height, id,
+                      ThemeFont(L"Segoe UI", points, false));
 }
 
 // Buttons drawn by the visual style ignore the text colour: these keep the dialog's colours.
 HWND NewPlainButton(HWND parent, std::wstring_view text, DWORD style, int x, int y, int width, int height,
-                    int id, float points, Rgb colour) {
-    const HWND button = NewControl(parent, L"BUTTON", text, style, x, y, width, height, id, points);
+                    int id, HFONT font, Rgb colour) {
+    const HWND button = NewControl(parent, L"BUTTON", text, style, x, y, width, height, id, font);
     ::SetWindowTheme(button, L"", L"");
     StoreTextColour(button, colour);
     return button;
@@ -481,23 +562,30 @@ HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points,
     return combo;
 }
 
-HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, HFONT font,
                  Rgb colour, int id, bool checked) {
     const HWND box =
-        NewPlainButton(parent, text, WS_TABSTOP | BS_AUTOCHECKBOX, x, y, width, height, id, points, colour);
+        NewPlainButton(parent, text, WS_TABSTOP | BS_AUTOCHECKBOX, x, y, width, height, id, font, colour);
     ::SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     return box;
+}
+
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour, int id, bool checked) {
+    return NewCheckBox(parent, text, x, y, width, height, ThemeFont(L"Segoe UI", points, false), colour, id,
+                       checked);
 }
 
 HWND NewRadioButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
                     Rgb colour, int id, bool firstOfGroup) {
     return NewPlainButton(parent, text, WS_TABSTOP | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), x, y,
-                          width, height, id, points, colour);
+                          width, height, id, ThemeFont(L"Segoe UI", points, false), colour);
 }
 
 HWND NewGroupBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
                  Rgb colour) {
-    return NewPlainButton(parent, text, BS_GROUPBOX, x, y, width, height, 0, points, colour);
+    return NewPlainButton(parent, text, BS_GROUPBOX, x, y, width, height, 0,
+                          ThemeFont(L"Segoe UI", points, false), colour);
 }
 
 ToolTip::ToolTip(HWND owner, int initialMs, int autoPopMs, int reshowMs) : owner_(owner) {

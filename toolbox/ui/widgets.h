@@ -24,6 +24,9 @@ namespace orvane::ui {
 // and kept for the process's life.
 HFONT ThemeFont(std::wstring_view family, float points, bool bold);
 
+// The system's default dialog font, for controls of a form that has no font of its own.
+HFONT SystemDialogFont() noexcept;
+
 // A window of the toolbox. The static procedure captures `this` at creation and forwards
 // every message to OnMessage; no exception crosses it: a failing handler shows its error
 // in a message box. Child windows made through the base (panels, picture boxes) are owned
@@ -47,6 +50,10 @@ public:
     // A picture box showing the bitmap zoomed to fit, centred, on the given background.
     Window& AddPicture(int x, int y, int width, int height, Gdiplus::Bitmap* bitmap, Rgb background);
 
+    // Add-OrvaneDialogLogo: the small logo at its fixed place in the top right corner of a
+    // dialog, whatever the dialog's width; nothing when there is no logo.
+    void AddDialogLogo(Gdiplus::Bitmap* logo);
+
 protected:
     // Creates the window; `parent` null makes a top-level window.
     void Create(const wchar_t* title, DWORD style, DWORD exStyle, int x, int y, int width, int height,
@@ -66,6 +73,10 @@ private:
     core::UniqueBrush backgroundBrush_;
     std::vector<std::unique_ptr<Window>> children_;
 };
+
+// The WM_PAINT of a picture box: the bitmap (when any) zoomed to fit and centred on the
+// background colour.
+void PaintPicture(HWND window, Gdiplus::Bitmap* bitmap, Rgb background);
 
 // A modal dialog: a top-level window owned by another, which is disabled while the dialog
 // runs its own message loop (Tab moves between controls).
@@ -94,8 +105,37 @@ private:
 };
 
 // Where a scroll bar request (WM_VSCROLL / WM_HSCROLL's low word) leads from the bar's state,
-// kept within its range; the arrows move by `line`.
+// kept within its range; the arrows move by `line`, the thumb to where it is dragged or dropped.
 int ScrollRequestPosition(const SCROLLINFO& info, WORD request, int line) noexcept;
+
+// The content of a window, of a fixed size, scrolled within a client area that may be smaller:
+// both bars follow the client size, and their requests move the content with its child windows.
+// Nothing happens until it is attached to the window.
+class ScrolledContent {
+public:
+    static constexpr int kLine = 20; // what an arrow of a bar moves, in pixels
+
+    // Turns the window's two bars on for content of that size, and fits them.
+    void Attach(HWND window, int width, int height) noexcept;
+    // Fits the bars' ranges and pages to the client area, and brings back content scrolled past
+    // its end by a larger client area.
+    void Fit(HWND window) noexcept;
+    // A bar's request: SB_VERT for WM_VSCROLL, SB_HORZ for WM_HSCROLL, with its wParam.
+    void Scroll(HWND window, int bar, WPARAM request) noexcept;
+    // WM_SIZE fits the bars (and goes on to the window's own handling: false); WM_VSCROLL and
+    // WM_HSCROLL scroll (handled: true).
+    bool OnMessage(HWND window, UINT message, WPARAM wParam) noexcept;
+
+    // How far the content is scrolled, in pixels.
+    POINT Offset() const noexcept { return POINT{x_, y_}; }
+
+private:
+    void FitBar(HWND window, int bar, int content, int page, int& position) noexcept;
+
+    bool attached_ = false;
+    int width_ = 0, height_ = 0;
+    int x_ = 0, y_ = 0;
+};
 
 // Moves a top-level window so that it is centred on another (or on its screen's working
 // area when `over` is null).
@@ -155,6 +195,9 @@ HWND NewComboBox(HWND parent, int x, int y, int width, int height, float points,
 
 // A check box, ticked or not.
 HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, float points,
+                 Rgb colour, int id, bool checked);
+// The same in another font, for example SystemDialogFont().
+HWND NewCheckBox(HWND parent, std::wstring_view text, int x, int y, int width, int height, HFONT font,
                  Rgb colour, int id, bool checked);
 
 // A radio button; `firstOfGroup` starts a new group.

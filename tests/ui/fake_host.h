@@ -1,0 +1,80 @@
+// The window's side as the dialogs, the job runner and the header probes see it, for their
+// tests: what they ask of the host is recorded, what they read comes from public fields.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "destination/folder_name.h"
+#include "ui/host.h"
+
+namespace orvane::test {
+
+struct StartedJob {
+    core::Mode kind;
+    std::wstring folder;
+    ui::JobStart start;
+};
+
+class FakeHost : public ui::Host {
+public:
+    // A host without a destination; of the backup drives, only E: exists.
+    explicit FakeHost(std::wstring backupRoot = {}) {
+        state.backupRoot = std::move(backupRoot);
+        drives.rootExists = [](std::wstring_view drive) { return drive == L"E:"; };
+        drives.serial = [](std::wstring_view) { return std::wstring(); };
+    }
+
+    HWND DialogOwner() const noexcept override { return nullptr; }
+    Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
+    void SetStatus(std::wstring_view text) override { status = text; }
+    void SetStatusColour(ui::Rgb) override {}
+    void SetLastResult(std::wstring, std::wstring) override {}
+    void SetBusy(bool) override {}
+    void SetStopButtonText(std::wstring_view) override {}
+    void EnableCards(bool) override {}
+    void StartTimer(UINT_PTR id, UINT milliseconds) override { timers[id] = milliseconds; }
+    void StopTimer(UINT_PTR id) noexcept override { timers.erase(id); }
+    const destination::DestinationState& Destination() const noexcept override { return state; }
+    const destination::Drives& Drives() const noexcept override { return drives; }
+    // The window's checks, with the root kept where the test put it.
+    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override {
+        if (!destination::TestOrvaneFolderName(pcName)) throw core::Error(L"Nom du dossier PC incorrect.");
+        destinationsSet.push_back(drive + L"|" + pcName);
+        state.backupDrive = drive;
+        state.pcName = pcName;
+        state.valid = true;
+    }
+    bool EnsureOrvaneDestination() override { return state.valid; }
+    bool SelectOrvaneDestination() override { return false; }
+    void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const ui::JobStart& start) override {
+        jobs.push_back({kind, folder, start});
+    }
+    bool JobActive() const noexcept override { return false; }
+    void BeginSequence(std::unique_ptr<ui::JobSequence> run) override { sequence = std::move(run); }
+    void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
+    void SetHeaderText(ui::HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
+    void SetHeaderColour(ui::HeaderLabel label, ui::Rgb colour) override { colours[label] = colour; }
+    void SetNetworkLed(ui::Rgb colour) override { led = colour; }
+
+    destination::DestinationState state;
+    destination::Drives drives;
+    std::unique_ptr<ui::JobSequence> sequence;
+    std::wstring status;
+    std::vector<std::wstring> destinationsSet;
+    std::vector<StartedJob> jobs;
+    std::map<UINT_PTR, UINT> timers;
+    std::map<int, std::wstring> indicators;
+    std::map<ui::HeaderLabel, std::wstring> texts;
+    std::map<ui::HeaderLabel, ui::Rgb> colours;
+    std::optional<ui::Rgb> led;
+};
+
+} // namespace orvane::test
