@@ -47,12 +47,14 @@ public:
     ui::JobSequence& Sequence() noexcept override { return sequence; }
     void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
+    void SetHeaderTip(HeaderLabel label, std::wstring_view text) override { tips[label] = text; }
     void SetHeaderColour(HeaderLabel label, Rgb colour) override { colours[label] = colour; }
     void SetNetworkLed(Rgb colour) override { led = colour; }
 
     std::map<UINT_PTR, UINT> timers;
     std::map<int, std::wstring> indicators;
     std::map<HeaderLabel, std::wstring> texts;
+    std::map<HeaderLabel, std::wstring> tips;
     std::map<HeaderLabel, Rgb> colours;
     std::optional<Rgb> led;
     std::vector<std::pair<core::Mode, std::wstring>> jobs;
@@ -142,6 +144,7 @@ TEST(HeaderProbes, StartFailures) {
     EXPECT_EQ(host.led, ui::C(245, 179, 79));
     probes.BeginOrvanePCCheck();
     EXPECT_EQ(host.texts[HeaderLabel::PCModel], L"Informations momentanément indisponibles");
+    EXPECT_TRUE(host.tips.empty()) << "a text saying the PC is unknown leaves the tooltips as they were";
     probes.BeginOrvaneStatusCheck();
     EXPECT_EQ(host.texts.size(), 2u) << "a status start failure is silent";
     EXPECT_TRUE(host.timers.empty());
@@ -166,6 +169,7 @@ TEST(HeaderProbes, PCRecordFillsTheColumn) {
     EXPECT_EQ(host.texts[HeaderLabel::PCRam], L"Mémoire : 16 Go de RAM");
     EXPECT_EQ(host.texts[HeaderLabel::PCWin], L"Windows 11 Pro \u2014 23H2");
     EXPECT_EQ(host.texts[HeaderLabel::PCDrive], L"Disque C: 120 Go libres sur 476 Go");
+    EXPECT_EQ(host.tips, host.texts) << "each PC label's tooltip takes its new text";
 
     FakeHost other;
     probe.record = "{\"Model\":";
@@ -174,6 +178,7 @@ TEST(HeaderProbes, PCRecordFillsTheColumn) {
     broken.OnTimer(HeaderProbes::kPcTimer);
     EXPECT_EQ(other.texts[HeaderLabel::PCModel], L"Informations PC indisponibles");
     EXPECT_EQ(other.texts.size(), 1u);
+    EXPECT_TRUE(other.tips.empty()) << "an unreadable record leaves the tooltips as they were";
 }
 
 TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {
