@@ -94,9 +94,11 @@ protected:
         window_->EnableCards(true); // the rest of the window: the two other pages, the tooltips
     }
     void TearDown() override {
+        // Destroyed as the toolbox destroys it, so that it gives up the message boxes' ownership
+        // and ends the message loop it expects to run in (no loop runs here).
+        ::DestroyWindow(hwnd());
         window_.reset();
         ReleaseButtonFonts();
-        // The window ends the message loop it expects to run in: no loop runs here.
         MSG message;
         while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
