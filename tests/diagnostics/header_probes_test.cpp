@@ -106,6 +106,7 @@ TEST(HeaderProbes, StartFailures) {
     EXPECT_EQ(host.led, ui::C(245, 179, 79));
     probes.BeginOrvanePCCheck();
     EXPECT_EQ(host.texts[HeaderLabel::PCModel], L"Informations momentanément indisponibles");
+    EXPECT_TRUE(host.tips.empty()) << "a text saying the PC is unknown leaves the tooltips as they were";
     probes.BeginOrvaneStatusCheck();
     EXPECT_EQ(host.texts.size(), 2u) << "a status start failure is silent";
     EXPECT_TRUE(host.timers.empty());
@@ -130,6 +131,7 @@ TEST(HeaderProbes, PCRecordFillsTheColumn) {
     EXPECT_EQ(host.texts[HeaderLabel::PCRam], L"Mémoire : 16 Go de RAM");
     EXPECT_EQ(host.texts[HeaderLabel::PCWin], L"Windows 11 Pro \u2014 23H2");
     EXPECT_EQ(host.texts[HeaderLabel::PCDrive], L"Disque C: 120 Go libres sur 476 Go");
+    EXPECT_EQ(host.tips, host.texts) << "each PC label's tooltip takes its new text";
 
     FakeHost other;
     probe.record = "{\"Model\":";
@@ -138,6 +140,7 @@ TEST(HeaderProbes, PCRecordFillsTheColumn) {
     broken.OnTimer(HeaderProbes::kPcTimer);
     EXPECT_EQ(other.texts[HeaderLabel::PCModel], L"Informations PC indisponibles");
     EXPECT_EQ(other.texts.size(), 1u);
+    EXPECT_TRUE(other.tips.empty()) << "an unreadable record leaves the tooltips as they were";
 }
 
 TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {

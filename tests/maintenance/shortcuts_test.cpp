@@ -1,5 +1,6 @@
-// The shortcut cards through a fake shell: what each card starts, the status text it writes,
-// its failure box, card 22's fallback and card 29's log folder; the web addresses' settings.
+// The shortcut cards of the card table through a fake shell: what each card starts, the status
+// text it writes, its failure box, card 22's fallback and card 29's log folder; the web
+// addresses' settings. Which cards are shortcuts is checked with the table (card_table_test.cpp).
 // The cards in the real window, through the real shell with handlers registered in the test
 // prefix, are in tests/e2e/test_shortcuts.py.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "maintenance/outside_addresses.h"
 #include "maintenance/shortcuts.h"
+#include "ui/cards.h"
 #include "scratch.h"
 
 namespace {
@@ -37,6 +39,12 @@ public:
     std::vector<std::wstring> failing;
     std::vector<ShellStart> opened;
 };
+
+// The card table's row of a shortcut card: what it starts and the texts it shows.
+const CardShortcut* ShortcutOf(int number) {
+    const orvane::ui::Card* card = orvane::ui::FindCard(number);
+    return card && card->shortcut.target != ShortcutTarget::None ? &card->shortcut : nullptr;
+}
 
 const ShortcutPlaces kPlaces{L"C:\\Windows", L"C:\\Users\\Zoé\\AppData\\Local\\Orvane\\Logs",
                              L"https://vendor.example/"};
@@ -76,7 +84,7 @@ const CardCase kCases[] = {
 TEST(ShortcutCards, EachCardStartsItsTargetAndWritesItsStatusOrShowsItsBox) {
     for (const CardCase& expected : kCases) {
         SCOPED_TRACE(expected.number);
-        const ShortcutCard* card = FindShortcutCard(expected.number);
+        const CardShortcut* card = ShortcutOf(expected.number);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->title, expected.title);
 
@@ -94,16 +102,8 @@ TEST(ShortcutCards, EachCardStartsItsTargetAndWritesItsStatusOrShowsItsBox) {
     }
 }
 
-TEST(ShortcutCards, TheTableHoldsTheElevenSimpleCardsInOrder) {
-    std::vector<int> numbers;
-    for (const ShortcutCard& card : ShortcutCards())
-        numbers.push_back(card.number);
-    EXPECT_EQ(numbers, (std::vector<int>{7, 8, 13, 17, 18, 19, 21, 22, 23, 25, 29}));
-    EXPECT_EQ(FindShortcutCard(5), nullptr);
-}
-
 TEST(ShortcutCards, SecurityFallsBackToTheSettingsPageWithoutAMessage) {
-    const ShortcutCard& card = *FindShortcutCard(22);
+    const CardShortcut& card = *ShortcutOf(22);
     FakeShell shell;
     shell.failing = {L"windowsdefender:"};
     const ShortcutOutcome fallback = RunShortcut(card, kPlaces, shell);
@@ -128,7 +128,7 @@ TEST(ShortcutCards, JournalMakesTheMissingLogFolderThenOpensItQuoted) {
     ShortcutPlaces places = kPlaces;
     places.logFolder = scratch / L"Local Zoé\\Orvane\\Logs";
     FakeShell shell;
-    const ShortcutOutcome outcome = RunShortcut(*FindShortcutCard(29), places, shell);
+    const ShortcutOutcome outcome = RunShortcut(*ShortcutOf(29), places, shell);
     EXPECT_FALSE(outcome.failure);
     EXPECT_TRUE(orvane::core::IsDirectory(places.logFolder));
     EXPECT_EQ(shell.opened,
@@ -136,7 +136,7 @@ TEST(ShortcutCards, JournalMakesTheMissingLogFolderThenOpensItQuoted) {
 
     // An existing folder is opened as it is.
     shell.opened.clear();
-    EXPECT_FALSE(RunShortcut(*FindShortcutCard(29), places, shell).failure);
+    EXPECT_FALSE(RunShortcut(*ShortcutOf(29), places, shell).failure);
     EXPECT_EQ(shell.opened.size(), 1u);
 
     // A folder that cannot be made: the box, and nothing opened.
@@ -144,14 +144,14 @@ TEST(ShortcutCards, JournalMakesTheMissingLogFolderThenOpensItQuoted) {
     orvane::core::WriteWholeFile(blocker, "x");
     places.logFolder = blocker + L"\\Logs";
     shell.opened.clear();
-    const std::wstring failure = RunShortcut(*FindShortcutCard(29), places, shell).failure.value_or(L"");
+    const std::wstring failure = RunShortcut(*ShortcutOf(29), places, shell).failure.value_or(L"");
     EXPECT_EQ(failure.rfind(L"Journal : ", 0), 0u) << Utf8(failure);
     EXPECT_GT(failure.size(), 10u);
     EXPECT_TRUE(shell.opened.empty());
 
     // A file under the folder's own name.
     places.logFolder = blocker;
-    const std::wstring taken = RunShortcut(*FindShortcutCard(29), places, shell).failure.value_or(L"");
+    const std::wstring taken = RunShortcut(*ShortcutOf(29), places, shell).failure.value_or(L"");
     EXPECT_EQ(taken.rfind(L"Journal : créer " + blocker + L" : ", 0), 0u) << Utf8(taken);
     EXPECT_TRUE(shell.opened.empty());
 }

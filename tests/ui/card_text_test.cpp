@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 
 #include "ui/card_text.h"
+#include "ui/cards.h"
 
 namespace orvane::ui {
 // Failure messages show the split text.
@@ -42,16 +42,13 @@ TEST(SplitCardText, TwoDigitsWhiteSpaceAndMoreMakeACard) {
         EXPECT_EQ(SplitCardText(c.text), c.card) << testing::PrintToString(std::wstring(c.text));
 }
 
-TEST(CardDescriptions, TableCoversCards01To29WithDistinctNumbers) {
-    std::set<std::wstring_view> numbers;
-    for (const CardDescription& row : V5Descriptions) {
-        EXPECT_EQ(row.number.size(), 2u);
-        EXPECT_FALSE(row.description.empty()) << testing::PrintToString(std::wstring(row.number));
-        numbers.insert(row.number);
+TEST(CardDescriptions, EveryCardOfTheTableIsFoundByItsTwoDigitNumber) {
+    for (const Card& card : Cards()) {
+        const std::wstring number = CardButtonText(card).substr(0, 2);
+        const CardDescription row = LookUpCardDescription(number);
+        EXPECT_EQ(row.symbol, card.symbol) << card.number;
+        EXPECT_EQ(row.description, card.description) << card.number;
     }
-    EXPECT_EQ(numbers.size(), V5Descriptions.size());
-    EXPECT_EQ(*numbers.begin(), L"01");
-    EXPECT_EQ(*numbers.rbegin(), L"29");
 }
 
 TEST(CardDescriptions, LookUpFindsRowsAndGivesUnknownNumbersTheRingSymbol) {

@@ -61,6 +61,7 @@ public:
     void BeginSequence(std::unique_ptr<ui::JobSequence> run) override { sequence = std::move(run); }
     void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
     void SetHeaderText(ui::HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
+    void SetHeaderTip(ui::HeaderLabel label, std::wstring_view text) override { tips[label] = text; }
     void SetHeaderColour(ui::HeaderLabel label, ui::Rgb colour) override { colours[label] = colour; }
     void SetNetworkLed(ui::Rgb colour) override { led = colour; }
 
@@ -73,6 +74,7 @@ public:
     std::map<UINT_PTR, UINT> timers;
     std::map<int, std::wstring> indicators;
     std::map<ui::HeaderLabel, std::wstring> texts;
+    std::map<ui::HeaderLabel, std::wstring> tips;
     std::map<ui::HeaderLabel, ui::Rgb> colours;
     std::optional<ui::Rgb> led;
 };

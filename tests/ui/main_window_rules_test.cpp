@@ -1,13 +1,11 @@
-// The main window's decisions, as plain data: the small-screen rule, the consent file, the
-// guide's search, and the card table with its grid.
+// The main window's decisions, as plain data: the small-screen rule, the consent file and the
+// guide's search (the card table with its grid: card_table_test.cpp).
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <set>
 
 #include "core/records.h"
 #include "core/text.h"
-#include "ui/cards.h"
 #include "ui/first_use.h"
 #include "ui/guide.h"
 #include "ui/screen_fit.h"
@@ -101,45 +99,6 @@ TEST(GuideSearch, NextMatchWrapsAndAbsentWord) {
     EXPECT_FALSE(FindInGuide(text, L"imprimante", 0));
     EXPECT_FALSE(FindInGuide(text, L"", 0));
     EXPECT_EQ(FindInGuide(text, L"SAUVEGARDE", 500), 0u) << "a start past the end wraps";
-}
-
-TEST(Cards, TableAndGrid) {
-    const auto cards = Cards();
-    ASSERT_EQ(cards.size(), 29u);
-    std::set<std::wstring_view> handles;
-    int perPage[3] = {};
-    for (size_t i = 0; i < cards.size(); ++i) {
-        EXPECT_EQ(cards[i].number, static_cast<int>(i) + 1);
-        handles.insert(cards[i].handle);
-        ++perPage[static_cast<int>(cards[i].page)];
-        const CardBounds b = CardGridBounds(cards[i].number);
-        EXPECT_TRUE(b.x == 0 || b.x == 384) << cards[i].number;
-        EXPECT_LE(b.x + b.width, 756);
-        EXPECT_LE(b.y + b.height, 279);
-    }
-    EXPECT_EQ(handles.size(), 29u);
-    EXPECT_EQ(perPage[0], 12);
-    EXPECT_EQ(perPage[1], 8);
-    EXPECT_EQ(perPage[2], 9);
-    EXPECT_EQ(CardText(cards[2]), L"03   BILAN & SAUVEGARDES");
-    std::wstring vendor(kInstallerVendorDomain);
-    for (auto& c : vendor)
-        c = towupper(c);
-    EXPECT_EQ(cards[22].caption, L"OUVRIR " + vendor);
-
-    const struct {
-        int number;
-        CardBounds bounds;
-    } places[] = {
-        {1, {0, 0, 372, 44}},      {2, {384, 0, 372, 44}}, {12, {384, 235, 372, 44}}, {13, {0, 0, 372, 51}},
-        {20, {384, 168, 372, 51}}, {21, {0, 0, 372, 51}},  {28, {384, 168, 372, 51}}, {29, {0, 224, 756, 51}},
-    };
-    for (const auto& p : places) {
-        const CardBounds b = CardGridBounds(p.number);
-        EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height),
-                  std::tie(p.bounds.x, p.bounds.y, p.bounds.width, p.bounds.height))
-            << "card " << p.number;
-    }
 }
 
 } // namespace

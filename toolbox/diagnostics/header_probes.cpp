@@ -167,12 +167,16 @@ void HeaderProbes::CollectPC() {
         }
     }
     if (panel) {
-        // The host sets each label's tooltip to its new text as well.
-        host_.SetHeaderText(HeaderLabel::PCModel, panel->model);
-        host_.SetHeaderText(HeaderLabel::PCCpu, panel->cpu);
-        host_.SetHeaderText(HeaderLabel::PCRam, panel->ram);
-        host_.SetHeaderText(HeaderLabel::PCWin, panel->windows);
-        host_.SetHeaderText(HeaderLabel::PCDrive, panel->drive);
+        // Each label's tooltip takes its new text as well, so that a cut text can be read whole.
+        const std::pair<HeaderLabel, const std::wstring&> readings[] = {
+            {HeaderLabel::PCModel, panel->model}, {HeaderLabel::PCCpu, panel->cpu},
+            {HeaderLabel::PCRam, panel->ram},     {HeaderLabel::PCWin, panel->windows},
+            {HeaderLabel::PCDrive, panel->drive},
+        };
+        for (const auto& [label, text] : readings) {
+            host_.SetHeaderText(label, text);
+            host_.SetHeaderTip(label, text);
+        }
     } else {
         host_.SetHeaderText(HeaderLabel::PCModel, L"Informations PC indisponibles");
     }

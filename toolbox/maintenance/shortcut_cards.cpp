@@ -5,6 +5,7 @@
 #include "maintenance/download.h"
 #include "maintenance/outside_programs.h"
 #include "maintenance/shortcuts.h"
+#include "ui/cards.h"
 #include "ui/widgets.h"
 
 namespace orvane::maintenance {
@@ -44,16 +45,17 @@ private:
 } // namespace
 
 void OpenShortcutCard(int number, ui::Host& host) {
-    const ShortcutCard* card = FindShortcutCard(number);
-    if (!card) return;
+    const ui::Card* card = ui::FindCard(number);
+    if (!card || card->shortcut.target == ShortcutTarget::None) return;
+    const CardShortcut& shortcut = card->shortcut;
     ShortcutOutcome outcome;
     try {
-        outcome = RunShortcut(*card, SystemShortcutPlaces(), SystemShell());
+        outcome = RunShortcut(shortcut, SystemShortcutPlaces(), SystemShell());
     } catch (const core::Error& error) {
-        outcome.failure = FailureText(card->failure, error.message());
+        outcome.failure = FailureText(shortcut.failure, error.message());
     }
     if (outcome.status) host.SetStatus(*outcome.status);
-    if (outcome.failure) ui::ShowOrvaneMessage(*outcome.failure, card->title, ui::MessageIcon::Error);
+    if (outcome.failure) ui::ShowOrvaneMessage(*outcome.failure, shortcut.title, ui::MessageIcon::Error);
 }
 
 void InstallMySoftwareCard(ui::Host& host) {

@@ -7,10 +7,11 @@
 
 namespace orvane::maintenance {
 
-// The click of a simple shortcut card, by number (07, 08, 13, 17, 18, 19, 21, 22, 23, 25, 29).
+// The click of a shortcut card, by number (07, 08, 13, 17, 18, 19, 21, 22, 23, 25, 29): what its
+// row of the card table starts, then its status text or its failure box.
 void OpenShortcutCard(int number, ui::Host& host);
 
-// The same as a card handler of the card table.
+// The same as the click handler in the card's row.
 template <int Number> void ShortcutCardClick(ui::Host& host) {
     OpenShortcutCard(Number, host);
 }

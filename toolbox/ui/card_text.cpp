@@ -3,58 +3,23 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "ui/cards.h"
 
 namespace orvane::ui {
 
-const std::array<CardDescription, 29> V5Descriptions = {{
-    {L"01", L'\u25A3', L"Sauvegarde de tes pilotes"},
-    {L"02", L'\u21B6', L"Restaure tes pilotes"},
-    {L"03", L'\u25A4', L"Vérifier et sauvegarder"},
-    {L"04", L'\u2726', L"Nettoyage prudent"},
-    {L"05", L'\u229E', L"Outils Windows"},
-    {L"06", L'\u2193', L"Brave, Chrome et VLC"},
-    {L"07", L'\u25A3', L"Gestion des périphériques"},
-    {L"08", L'\u21BB', L"Mises à jour Windows"},
-    {L"09", L'\u25A4', L"Documents, photos..."},
-    {L"10", L'\u21B6', L"Restaure les dossiers"},
-    {L"11", L'\u25CE', L"Chrome, Edge, Brave"},
-    {L"12", L'\u2692', L"DISM et SFC annulables"},
-    {L"13", L'\u25A3', L"Partitions et lecteurs"},
-    {L"14", L'\u25A6', L"Santé des disques"},
-    {L"15", L'\u2295', L"Créer un point système"},
-    {L"16", L'\u21B6', L"Choisir un point existant"},
-    {L"17", L'\u2713', L"Statut de la licence Windows"},
-    {L"18", L'\u2301', L"Cartes réseau Windows"},
-    {L"19", L'\u25A3', L"Voir les appareils du réseau"},
-    {L"20", L'\u25CE', L"Profils Wi-Fi chiffrés"},
-    {L"21", L'\u25A3', L"Imprimantes et scanners"},
-    {L"22", L'\u271A', L"Microsoft Defender"},
-    {L"23", L'\u25CE', L"Site officiel Ninite"},
-    {L"24", L'\u25A4', L"Usure de la batterie"},
-    {L"25", L'\u2197', L"Programmes au démarrage"},
-    {L"26", L'\u22A0', L"État BitLocker"},
-    {L"27", L'\u25A3', L"Périphériques en erreur"},
-    {L"28", L'\u2301', L"DNS et accès Internet"},
-    {L"29", L'\u25A4', L"Historique et messages"},
-}};
-
 namespace {
-
-struct ShortCaption {
-    std::wstring_view number;
-    std::wstring_view caption;
-};
-
-constexpr ShortCaption kShortCaptions[] = {
-    {L"10", L"RESTAURER FICHIERS"}, {L"14", L"ÉTAT DES DISQUES"}, {L"16", L"RESTAURER WIN."},
-    {L"17", L"ACTIVATION WINDOWS"}, {L"19", L"EXPLOR. RÉSEAU"},   {L"20", L"RÉSEAUX WI-FI"},
-};
 
 bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 bool IsSpace(wchar_t c) {
     return core::IsUnicodeSpace(static_cast<char16_t>(c));
+}
+
+// The card table's row of a two-digit number ("07"), or null.
+const Card* CardOfNumber(std::wstring_view number) {
+    if (number.size() != 2 || !IsDigit(number[0]) || !IsDigit(number[1])) return nullptr;
+    return FindCard((number[0] - L'0') * 10 + (number[1] - L'0'));
 }
 
 std::wstring_view Trim(std::wstring_view text) {
@@ -74,17 +39,15 @@ std::optional<CardText> SplitCardText(std::wstring_view text) {
 }
 
 CardDescription LookUpCardDescription(std::wstring_view number) {
-    const auto row = std::find_if(V5Descriptions.begin(), V5Descriptions.end(),
-                                  [number](const CardDescription& d) { return d.number == number; });
-    if (row != V5Descriptions.end()) return *row;
+    if (const Card* card = CardOfNumber(number))
+        return CardDescription{number, card->symbol, card->description};
     return CardDescription{number, kUnknownCardSymbol, {}};
 }
 
 std::wstring_view DisplayedCaption(std::wstring_view number, std::wstring_view caption, int width) {
     if (width >= kNarrowCardWidth) return caption;
-    for (const ShortCaption& s : kShortCaptions)
-        if (s.number == number) return s.caption;
-    return caption;
+    const Card* card = CardOfNumber(number);
+    return card && !card->shortCaption.empty() ? card->shortCaption : caption;
 }
 
 int CardTextLeft(int width) {

@@ -1,9 +1,8 @@
 // What a button shows, decided from plain data: whether its text makes it a card, the
-// card's symbol, description and caption, where the card's text goes, whether the card is
-// compact, and the colours of its face and of its LED. The drawing is action_button.cpp.
+// card's symbol, description and caption (from the card table, ui/cards.h), where the card's text goes,
+// whether the card is compact, and the colours of its face and of its LED. The drawing is action_button.cpp.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,29 +25,26 @@ struct CardText {
 // ("1  X", "123 X", "ARRÊTER").
 std::optional<CardText> SplitCardText(std::wstring_view text);
 
-// One row of the card symbol and description table.
+// A card's symbol and one-line description (the card table's V5Descriptions columns).
 struct CardDescription {
     std::wstring_view number;
     wchar_t symbol;
     std::wstring_view description;
 };
 
-// The symbol and one-line description of cards 01 to 29, in number order.
-extern const std::array<CardDescription, 29> V5Descriptions;
-
 // The symbol of a card whose number is not in the table (it has no description).
 inline constexpr wchar_t kUnknownCardSymbol = L'\u25C9'; // ◉
 
-// The table's row for that number; for any other number the symbol ◉ and an empty
-// description.
+// The card table's symbol and description for that two-digit number; for any other number
+// the symbol ◉ and an empty description.
 CardDescription LookUpCardDescription(std::wstring_view number);
 
 // Cards narrower than this use the short captions and the nearer left edge.
 inline constexpr int kNarrowCardWidth = 270;
 
-// The caption drawn on a card of that width: below 270 pixels, cards 10, 14, 16, 17, 19
-// and 20 use a shorter caption; otherwise the caption itself. The button's text keeps the
-// full caption.
+// The caption drawn on a card of that width: below 270 pixels, the card table's short caption
+// when the card has one (cards 10, 14, 16, 17, 19 and 20); otherwise the caption itself. The
+// button's text keeps the full caption.
 std::wstring_view DisplayedCaption(std::wstring_view number, std::wstring_view caption, int width);
 
 // Left edge of the caption and description: 81 on a card narrower than 270, else 88.

@@ -108,6 +108,9 @@ public:
     // A card's indicator ("green", "amber", "red", "unknown" ...) and the header's labels.
     virtual void SetCardIndicator(int card, std::wstring_view state) = 0;
     virtual void SetHeaderText(HeaderLabel label, std::wstring_view text) = 0;
+    // The tooltip of a PC label (its full text, which the label may cut). The probe's readings
+    // renew it; the texts that say they are unavailable leave it as it was.
+    virtual void SetHeaderTip(HeaderLabel /*label*/, std::wstring_view /*text*/) {}
     virtual void SetHeaderColour(HeaderLabel label, Rgb colour) = 0;
     virtual void SetNetworkLed(Rgb colour) = 0;
 

@@ -17,7 +17,6 @@
 #include "destination/destination_dialog.h"
 #include "maintenance/bitlocker_dialog.h"
 #include "ui/action_button.h"
-#include "ui/card_actions.h"
 #include "ui/first_use.h"
 #include "ui/gdiplus_session.h"
 #include "ui/guide.h"
@@ -69,22 +68,6 @@ const HeaderLabelSpec kHeaderLabels[] = {
     {HeaderLabel::PCRam, L"Mémoire : \u2014", 229, 64, 184, 17, 8, false, COL_WHITE, true},
     {HeaderLabel::PCWin, L"Système : Windows \u2014", 229, 83, 184, 17, 8, false, COL_WHITE, true},
     {HeaderLabel::PCDrive, L"Disque C: \u2014", 229, 102, 184, 17, 8, false, COL_WHITE, true},
-};
-
-struct CardHelp {
-    int number;
-    const wchar_t* text;
-};
-
-const CardHelp kCardHelp[] = {
-    {14, L"Voyant basé sur les informations de santé fournies par les disques. Gris = non vérifiable."},
-    {15, L"Demande à Windows de créer un point de restauration. Orvane vérifie la création et signale les "
-         L"erreurs ; "
-         L"pas de voyant de présence."},
-    {16, L"Ouvre l'assistant officiel Windows pour choisir un point de restauration (si disponible)."},
-    {17, L"Ouvre les paramètres officiels d'activation Windows."},
-    {19, L"Ouvre la rubrique Réseau de l'Explorateur de fichiers Windows."},
-    {20, L"MES RÉSEAUX WI-FI : sauvegarde, lecture et restauration des profils Wi-Fi chiffrés."},
 };
 
 // The ready file tells the launcher that the window is really on screen. A failure
@@ -187,13 +170,12 @@ void MainWindow::BuildTabsAndPages() {
 
 void MainWindow::BuildCards(Page page) {
     // Each card is made at its place in the grid (a move would only redo its clipping region).
-    for (const CardInfo& card : Cards()) {
+    for (const Card& card : Cards()) {
         if (card.page != page) continue;
         const CardBounds bounds = CardGridBounds(card.number);
         const HWND button =
-            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), CardText(card), bounds.x, bounds.y,
+            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), CardButtonText(card), bounds.x, bounds.y,
                             bounds.width, bounds.height, card.base, card.hover, kCardIdBase + card.number);
-        cards_[card.number] = button;
         actionButtons_.push_back(button); // made page after page: main, advanced, utilities
     }
 }
@@ -207,7 +189,7 @@ void MainWindow::CompleteWindow() {
     BuildCards(Page::Utilities);
     std::vector<HWND> later(actionButtons_.begin() + static_cast<std::ptrdiff_t>(firstLater),
                             actionButtons_.end());
-    ui::SetCardIndicator(cards_.at(14), L"unknown");
+    ui::SetCardIndicator(CardButton(14), L"unknown");
 
     // The job's controls, hidden until a job runs.
     btnCancelJob_ =
@@ -224,11 +206,11 @@ void MainWindow::CompleteWindow() {
     for (const HWND label : pcInfoLabels_)
         pcInfoTip_->Set(label, WindowText(label));
     cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
-    for (const CardInfo& card : Cards())
-        cardToolTip_->Set(cards_.at(card.number), CardText(card));
+    for (const Card& card : Cards())
+        cardToolTip_->Set(CardButton(card.number), CardButtonText(card));
     cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
-    for (const CardHelp& help : kCardHelp)
-        cardHelpTip_->Set(cards_.at(help.number), help.text);
+    for (const Card& card : Cards())
+        if (!card.help.empty()) cardHelpTip_->Set(CardButton(card.number), std::wstring(card.help));
 
     LoadIcons();
 }
@@ -403,10 +385,14 @@ void MainWindow::StopTimer(UINT_PTR id) noexcept {
     ::KillTimer(hwnd(), id);
 }
 
+HWND MainWindow::CardButton(int number) const {
+    const Card* card = FindCard(number);
+    return card ? ::GetDlgItem(pages_[PageIndex(card->page)]->hwnd(), kCardIdBase + number) : nullptr;
+}
+
 void MainWindow::SetCardIndicator(int card, std::wstring_view state) {
     CompleteWindow();
-    const auto found = cards_.find(card);
-    if (found != cards_.end()) ui::SetCardIndicator(found->second, std::wstring(state));
+    if (const HWND button = CardButton(card)) ui::SetCardIndicator(button, std::wstring(state));
 }
 
 HWND MainWindow::HeaderControl(HeaderLabel label) const {
@@ -415,12 +401,14 @@ HWND MainWindow::HeaderControl(HeaderLabel label) const {
 }
 
 void MainWindow::SetHeaderText(HeaderLabel label, std::wstring_view text) {
-    if (const HWND control = HeaderControl(label)) {
-        const std::wstring content(text);
-        ::SetWindowTextW(control, content.c_str());
-        if (pcInfoTip_ && label >= HeaderLabel::PCModel && label <= HeaderLabel::PCDrive)
-            pcInfoTip_->Set(control, content);
-    }
+    if (const HWND control = HeaderControl(label)) ::SetWindowTextW(control, std::wstring(text).c_str());
+}
+
+void MainWindow::SetHeaderTip(HeaderLabel label, std::wstring_view text) {
+    const HWND control = HeaderControl(label);
+    if (!pcInfoTip_ || std::find(pcInfoLabels_.begin(), pcInfoLabels_.end(), control) == pcInfoLabels_.end())
+        return; // only the PC labels, which cut their text, have a tooltip
+    pcInfoTip_->Set(control, std::wstring(text));
 }
 
 void MainWindow::SetHeaderColour(HeaderLabel label, Rgb colour) {
@@ -505,8 +493,8 @@ void MainWindow::OnCommand(int id, int code) {
         jobs_->OnStopClicked();
         return;
     default:
-        if (id > kCardIdBase && id <= kCardIdBase + 29 && code == BN_CLICKED) {
-            if (const CardAction action = FindCardAction(id - kCardIdBase)) action(*this);
+        if (id > kCardIdBase && code == BN_CLICKED) {
+            if (const Card* card = FindCard(id - kCardIdBase)) card->action(*this);
         }
         return;
     }

@@ -77,6 +77,7 @@ public:
     }
     void SetCardIndicator(int card, std::wstring_view state) override;
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override;
+    void SetHeaderTip(HeaderLabel label, std::wstring_view text) override;
     void SetHeaderColour(HeaderLabel label, Rgb colour) override;
     void SetNetworkLed(Rgb colour) override;
     void ShowOrvaneDiskStatus() override;
@@ -100,6 +101,8 @@ private:
     void StartTimers();
     void StopTimers() noexcept;
     HWND HeaderControl(HeaderLabel label) const;
+    // The card of that number, once its page's cards are made; else null.
+    HWND CardButton(int number) const;
 
     const ui::Logo& logo_;
     std::wstring readyPath_;
@@ -116,7 +119,6 @@ private:
 
     std::array<HWND, 3> tabs_{};
     std::array<Window*, 3> pages_{};
-    std::map<int, HWND> cards_;
     std::vector<HWND> actionButtons_; // the cards, in the order main, advanced, utilities
     std::map<HeaderLabel, HWND> headerLabels_;
     std::vector<HWND> pcInfoLabels_; // cut with an ellipsis, their full text in a tooltip

@@ -2,7 +2,8 @@
 // real ones, so the job runner can be driven end to end. It is never shipped.
 //
 // Card 09 starts a FilesBackup job, card 28 a NetworkTest job, both with the scripted
-// worker. The environment variable ORVANE_TEST_JOB picks what the worker does:
+// worker; the other cards are the shipped ones. The environment variable ORVANE_TEST_JOB picks what the
+// worker does:
 //   success          writes a record Success true, Message "Travail simulé terminé."
 //   failure          writes a record Success false, Message "Échec simulé."
 //   no-record        ends with exit code 1 and no record
@@ -20,7 +21,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/worker.h"
-#include "ui/card_actions.h"
+#include "card_table.h"
 #include "workers.h"
 
 namespace orvane {
@@ -74,19 +75,24 @@ WorkerEntry FindWorker(core::Mode mode) noexcept {
 
 namespace orvane::ui {
 
-CardAction FindCardAction(int number) noexcept {
-    switch (number) {
-    case 9:
-        return [](Host& host) {
-            JobStart start;
-            start.selections.backupSelections = L"Documents";
-            host.BeginOrvaneJob(core::Mode::FilesBackup, core::TempFolder(), start);
-        };
-    case 28:
-        return [](Host& host) { host.BeginOrvaneJob(core::Mode::NetworkTest, L""); };
-    default:
-        return nullptr;
-    }
+// The shipped card table, but cards 09 and 28 start their scripted job at once.
+std::span<const Card> Cards() noexcept {
+    static const std::array<Card, 29> cards = [] {
+        std::array<Card, 29> rows = kCardTable;
+        for (Card& row : rows) {
+            if (row.number == 9) {
+                row.action = [](Host& host) {
+                    JobStart start;
+                    start.selections.backupSelections = L"Documents";
+                    host.BeginOrvaneJob(core::Mode::FilesBackup, core::TempFolder(), start);
+                };
+            }
+            if (row.number == 28)
+                row.action = [](Host& host) { host.BeginOrvaneJob(core::Mode::NetworkTest, L""); };
+        }
+        return rows;
+    }();
+    return cards;
 }
 
 } // namespace orvane::ui

@@ -1,0 +1,153 @@
+// The main window as the toolbox builds it, not shown: its cards come from the card table with
+// their two tooltips, and the PC labels' tooltip follows the probe's readings only.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "ui/action_button.h"
+#include "ui/cards.h"
+#include "ui/gdiplus_session.h"
+#include "ui/logo.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using namespace orvane::ui;
+
+std::string Utf8(std::wstring_view text) {
+    return orvane::core::WideToUtf8(text);
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(window, text, 512);
+    return text;
+}
+
+// The child window, at any depth, that shows exactly that text.
+HWND ChildWithText(HWND parent, const std::wstring& text) {
+    struct Search {
+        const std::wstring& text;
+        HWND found = nullptr;
+    } search{text};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            if (TextOf(child) != s.text) return TRUE;
+            s.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The texts the window's tooltips give that control, sorted (none when no tooltip has it).
+std::vector<std::string> TipsOf(HWND owner, HWND control) {
+    struct Search {
+        HWND owner;
+        std::vector<HWND> tips;
+    } search{owner, {}};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            if (::GetWindow(window, GW_OWNER) == s.owner && std::wstring_view(name) == TOOLTIPS_CLASSW)
+                s.tips.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    std::vector<std::string> texts;
+    for (const HWND tip : search.tips) {
+        TOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.hwnd = owner;
+        info.uId = reinterpret_cast<UINT_PTR>(control);
+        if (!::SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) continue;
+        std::wstring text(1024, L'\0');
+        info.lpszText = text.data();
+        ::SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&info));
+        text.resize(std::wcslen(text.c_str()));
+        texts.push_back(Utf8(text));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(gdiplus_.status(), Gdiplus::Ok);
+        window_.emplace(logo_, L"");
+        window_->EnableCards(true); // the rest of the window: the two other pages, the tooltips
+    }
+    void TearDown() override {
+        // Destroyed as the toolbox destroys it, so that it gives up the message boxes' ownership
+        // and ends the message loop it expects to run in (no loop runs here).
+        ::DestroyWindow(hwnd());
+        window_.reset();
+        ReleaseButtonFonts();
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+    HWND hwnd() const { return window_->hwnd(); }
+
+    GdiplusSession gdiplus_;
+    const Logo logo_;
+    std::optional<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, EachCardHasItsTextAndItsExplanationAsTooltips) {
+    for (const Card& card : Cards()) {
+        SCOPED_TRACE(card.number);
+        const std::wstring text = CardButtonText(card);
+        const HWND button = ChildWithText(hwnd(), text);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(::GetDlgCtrlID(button), kCardIdBase + card.number);
+        std::vector<std::string> expected{Utf8(text)};
+        if (!card.help.empty()) expected.push_back(Utf8(card.help));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(TipsOf(hwnd(), button), expected);
+    }
+}
+
+TEST_F(MainWindowTest, OnlyThePCLabelsHaveTheirTooltipAndOnlyReadingsRenewIt) {
+    const HWND model = ChildWithText(hwnd(), L"Modèle : analyse en cours\u2026");
+    const HWND netState = ChildWithText(hwnd(), L"Vérification en cours...");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(netState, nullptr);
+    EXPECT_EQ(TipsOf(hwnd(), model), std::vector<std::string>{"Modèle : analyse en cours…"});
+
+    // The texts that say the PC cannot be read replace the label's text, not its tooltip.
+    for (const wchar_t* failure :
+         {L"Informations momentanément indisponibles", L"Informations PC indisponibles"}) {
+        window_->SetHeaderText(HeaderLabel::PCModel, failure);
+        EXPECT_EQ(TextOf(model), failure);
+        EXPECT_EQ(TipsOf(hwnd(), model), std::vector<std::string>{"Modèle : analyse en cours…"})
+            << Utf8(failure);
+    }
+
+    window_->SetHeaderText(HeaderLabel::PCModel, L"Dell Latitude 7490");
+    window_->SetHeaderTip(HeaderLabel::PCModel, L"Dell Latitude 7490");
+    EXPECT_EQ(TipsOf(hwnd(), model), std::vector<std::string>{"Dell Latitude 7490"});
+
+    // The network labels have no tooltip, whatever they are told.
+    window_->SetHeaderText(HeaderLabel::NetState, L"Internet connecté");
+    window_->SetHeaderTip(HeaderLabel::NetState, L"Internet connecté");
+    EXPECT_TRUE(TipsOf(hwnd(), netState).empty());
+}
+
+} // namespace
