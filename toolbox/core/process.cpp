@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <vector>
-
 #include "core/command_line.h"
 #include "core/error.h"
 
@@ -38,35 +36,13 @@ bool TestOrvaneAdmin() noexcept {
     return member != FALSE;
 }
 
-std::wstring WorkerArguments(const WorkerRequest& request) {
-    std::vector<std::wstring> arguments = {
-        L"-Action",       std::wstring(ModeName(request.kind)),
-        L"-Target",       request.target,
-        L"-LogPath",      request.logPath,
-        L"-ResultPath",   request.resultPath,
-        L"-Selections",   request.selections,
-        L"-ProgressPath", request.progressPath,
-        L"-StopPath",     request.stopPath,
-        L"-PasswordFile", request.passwordFile,
-    };
-    if (request.overwriteExisting) arguments.push_back(L"-OverwriteExisting");
-    if (request.verifyCopy) arguments.push_back(L"-VerifyCopy");
-
-    std::wstring line;
-    for (const auto& argument : arguments) {
-        if (!line.empty()) line.push_back(L' ');
-        line += QuoteArgument(argument);
-    }
-    return line;
-}
-
-UniqueHandle StartOrvaneWorker(const WorkerRequest& request) {
+UniqueHandle StartOrvaneWorker(const WorkerRequest& request, bool elevated) {
     const std::wstring program = ExecutablePath();
-    const std::wstring arguments = WorkerArguments(request);
+    const std::wstring arguments = JoinArguments(request.ToArguments());
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = request.elevated ? L"runas" : L"open";
+    info.lpVerb = elevated ? L"runas" : L"open";
     info.lpFile = program.c_str();
     info.lpParameters = arguments.c_str();
     info.nShow = SW_HIDE;

@@ -18,6 +18,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/progress_record.h"
 #include "core/text.h"
 #include "core/worker.h"
 #include "ui/card_actions.h"
@@ -47,7 +48,7 @@ int ScriptedWorker(const core::Parameters& parameters) {
         }
         if (script == L"progress") {
             const int64_t total = 3LL * 1073741824 + 536870912; // 3.5 Go
-            core::WriteOrvaneProgress(p.progressPath, L"Analyse", 0, 0, L"", 0, 0);
+            core::WriteOrvaneProgress(p.progressPath, {core::ProgressPhase::Analysis});
             for (int step = 0; step < 100; ++step) {
                 ::Sleep(150);
                 // Like a copy that finishes its current file, it stops a moment after the request.
@@ -56,8 +57,10 @@ int ScriptedWorker(const core::Parameters& parameters) {
                 if (step < 10) continue;
                 const int copied = step - 9;
                 core::WriteOrvaneProgress(
-                    p.progressPath, L"Copie", total / 30 * copied, total,
-                    L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt", copied, 30);
+                    p.progressPath,
+                    {core::ProgressPhase::Copy, total / 30 * copied, total,
+                     L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt", copied,
+                     30});
             }
         }
         record["Message"] = "Travail simulé terminé.";
