@@ -48,7 +48,7 @@ int ScriptedWorker(const core::Parameters& parameters) {
         }
         if (script == L"progress") {
             const int64_t total = 3LL * 1073741824 + 536870912; // 3.5 Go
-            core::WriteOrvaneProgress(p.progressPath, {core::ProgressPhase::Analysis});
+            core::WriteOrvaneProgress(p.progressPath, {core::ProgressPhase::Analysis, 0, 0, L"", 0, 0});
             for (int step = 0; step < 100; ++step) {
                 ::Sleep(150);
                 // Like a copy that finishes its current file, it stops a moment after the request.
