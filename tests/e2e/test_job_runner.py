@@ -73,6 +73,16 @@ class JobRunner(unittest.TestCase):
         bench.ui("click", TITLE, "ARRÊTER")
         wait_for(lambda: control("FORCER ARRÊT")["visible"], "the forced stop button")
 
+    def force_stop_ending_the_job(self):
+        """A confirmed forced stop whose taskkill.exe ends the worker: the job ends without a record."""
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
+        bench.ui("click", "Arrêt forcé", question["buttons"][0])
+        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
+        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
+        bench.ui("click", "Résultat inconnu", "OK")
+        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+
     def test_outcomes(self):
         cases = [
             ("success", "Orvane - Terminé", r"Opération terminée !\r\n\r\nTravail simulé terminé\.\r\n\r\nJournal : "
@@ -147,13 +157,7 @@ class JobRunner(unittest.TestCase):
         self.assertEqual(status_text(), requested)
         self.assertEqual(bench.fake_calls("taskkill.exe"), [])
         self.assertTrue(control("FORCER ARRÊT")["visible"])
-        bench.ui("click", TITLE, "FORCER ARRÊT")
-        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
-        bench.ui("click", "Arrêt forcé", question["buttons"][0])
-        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
-        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
-        bench.ui("click", "Résultat inconnu", "OK")
-        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+        self.force_stop_ending_the_job()
         calls = bench.fake_calls("taskkill.exe")
         self.assertEqual(len(calls), 1)
         self.assertEqual(calls[0]["args"][0::2], ["/PID", "/T"])
@@ -189,13 +193,7 @@ class JobRunner(unittest.TestCase):
         self.assertTrue(control("FORCER ARRÊT")["visible"], "the job still runs")
 
         # A forced stop whose taskkill.exe ends the worker ends the job as before.
-        bench.ui("click", TITLE, "FORCER ARRÊT")
-        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
-        bench.ui("click", "Arrêt forcé", question["buttons"][0])
-        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
-        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
-        bench.ui("click", "Résultat inconnu", "OK")
-        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+        self.force_stop_ending_the_job()
         self.assertEqual(len(bench.fake_calls("taskkill.exe")), 2)
         self.finish()
 
