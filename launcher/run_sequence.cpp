@@ -13,6 +13,7 @@
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/parameters.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/tool.h"
@@ -237,7 +238,9 @@ void CloseToNewFiles(RunFolderLock& lock) {
 
 UniqueHandle StartToolbox(const std::wstring& program, const std::wstring& readyPath,
                           const std::wstring& folder, const StartupLog& log) {
-    const std::vector<std::wstring> arguments{L"-ReadyPath", readyPath};
+    core::WorkerRequest window;
+    window.readyPath = readyPath;
+    const std::vector<std::wstring> arguments = window.ToArguments();
 
     SECURITY_ATTRIBUTES inherit = Inheritable();
     UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,

@@ -35,9 +35,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace orvane;
 
     const auto arguments = core::ProcessArguments();
-    core::Parameters parameters;
+    core::WorkerRequest parameters;
     try {
-        parameters = core::ParseParameters(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
+        parameters = core::WorkerRequest::Parse(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
     } catch (const core::Error& error) {
         ReportOnStandardError(L"OrvaneToolbox : " + error.message());
         return kRefusedExitCode;

@@ -20,7 +20,7 @@ bool StartedAsWorker(const std::vector<std::wstring>& arguments) {
 }
 
 int RunEchoWorker(const std::vector<std::wstring>& arguments) {
-    const Parameters parameters = ParseParameters(std::span(arguments).subspan(1));
+    const WorkerRequest parameters = WorkerRequest::Parse(std::span(arguments).subspan(1));
     Record start;
     return RunWorker(parameters, start, [](const Parameters& p, Record& record) {
         record["Action"] = WideToUtf8(ModeName(p.action));

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -10,7 +11,9 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/progress_record.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "scratch.h"
 
@@ -46,19 +49,19 @@ TEST(JobFiles, NamesOfAJob) {
 
 TEST(Progress, PercentRule) {
     const struct {
-        const wchar_t* phase;
+        ProgressPhase phase;
         int64_t done, total;
         int percent;
     } cases[] = {
-        {L"Copie", 0, 0, 100},
-        {L"Analyse", 0, 0, 0},
-        {L"Terminé", 5, 0, 0},
-        {L"Copie", 1, 3, 33},
-        {L"Copie", 2, 3, 66},
-        {L"Copie", 999, 1000, 99},
-        {L"Copie", 1000, 1000, 100},
-        {L"Copie", 5000, 1000, 100},
-        {L"Copie", 6'000'000'000'000LL, 6'000'000'000'001LL, 99},
+        {ProgressPhase::Copy, 0, 0, 100},
+        {ProgressPhase::Analysis, 0, 0, 0},
+        {ProgressPhase::Done, 5, 0, 0},
+        {ProgressPhase::Copy, 1, 3, 33},
+        {ProgressPhase::Copy, 2, 3, 66},
+        {ProgressPhase::Copy, 999, 1000, 99},
+        {ProgressPhase::Copy, 1000, 1000, 100},
+        {ProgressPhase::Copy, 5000, 1000, 100},
+        {ProgressPhase::Copy, 6'000'000'000'000LL, 6'000'000'000'001LL, 99},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProgressPercent(c.phase, c.done, c.total), c.percent) << c.done << "/" << c.total;
@@ -66,8 +69,8 @@ TEST(Progress, PercentRule) {
 
 TEST(Progress, OneLineWithoutSpaces) {
     const Instant instant{133428954151234567ULL, 60};
-    const std::string bytes =
-        ProgressBytes(L"Copie", 5368709120LL, 10737418240LL, L"C:\\Users\\Zoé\\a b.txt", 12, 40, instant);
+    const std::string bytes = ProgressBytes(
+        {ProgressPhase::Copy, 5368709120LL, 10737418240LL, L"C:\\Users\\Zoé\\a b.txt", 12, 40}, instant);
     EXPECT_EQ(bytes,
               "\xEF\xBB\xBF{\"Phase\":\"Copie\",\"Percent\":50,\"Done\":5368709120,\"Total\":10737418240,"
               "\"File\":\"C:\\\\Users\\\\Zoé\\\\a b.txt\",\"Count\":12,\"FileCount\":40,"
@@ -83,7 +86,7 @@ TEST(Progress, APollingReaderNeverSeesAPartialFile) {
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 1; i <= 3000; ++i)
-            WriteOrvaneProgress(path, L"Copie", i, 3000, longName, i, 3000);
+            WriteOrvaneProgress(path, {ProgressPhase::Copy, i, 3000, longName, i, 3000});
         done = true;
     });
     int reads = 0, partial = 0, lastCount = 0;
@@ -112,8 +115,93 @@ TEST(Progress, APollingReaderNeverSeesAPartialFile) {
 }
 
 TEST(Progress, NothingWithoutAPathAndNoFailureOnABadOne) {
-    WriteOrvaneProgress(L"", L"Copie", 1, 1, L"", 1, 1);
-    WriteOrvaneProgress(L"Q:\\nowhere\\at\\all.json", L"Copie", 1, 1, L"", 1, 1);
+    WriteOrvaneProgress(L"", {ProgressPhase::Copy, 1, 1, L"", 1, 1});
+    WriteOrvaneProgress(L"Q:\\nowhere\\at\\all.json", {ProgressPhase::Copy, 1, 1, L"", 1, 1});
+}
+
+// What a worker writes, the window reads back: every phase, every field, the percent as written.
+TEST(Progress, TheReaderReadsWhatTheWriterWrote) {
+    ScratchFolder folder(L"progress-round");
+    const std::wstring path = folder / L"Orvane_Progress_r.json";
+    const Progress states[] = {
+        {ProgressPhase::Analysis, 0, 0, L"Analyse : 250 fichiers...", 0, 250},
+        {ProgressPhase::Copy, 5368709120LL, 10737418240LL, L"C:\\Users\\Zoé\\été — \"a\" b.txt", 12, 40},
+        {ProgressPhase::Printers, 7, 7, L"Configuration des imprimantes...", 3, 3},
+        {ProgressPhase::Done, 0, 0, L"", 0, 0},
+    };
+    for (const Progress& written : states) {
+        WriteOrvaneProgress(path, written);
+        const ProgressReading read = ReadProgress(ReadRecord(path));
+        EXPECT_EQ(read.progress.phase, written.phase) << WideToUtf8(PhaseWord(written.phase));
+        EXPECT_EQ(read.progress.done, written.done);
+        EXPECT_EQ(read.progress.total, written.total);
+        EXPECT_EQ(read.progress.file, written.file);
+        EXPECT_EQ(read.progress.count, written.count);
+        EXPECT_EQ(read.progress.fileCount, written.fileCount);
+        EXPECT_EQ(read.percent, ProgressPercent(written.phase, written.done, written.total));
+        EXPECT_EQ(ParsePhase(PhaseWord(written.phase)), written.phase);
+    }
+    EXPECT_EQ(PhaseWord(ProgressPhase::Done), L"Terminé");
+    EXPECT_FALSE(ParsePhase(L"copie"));
+}
+
+TEST(Progress, TheReaderRefusesARecordOfAnotherShape) {
+    const Record good = ParseRecord(ProgressBytes({ProgressPhase::Copy, 1, 2, L"f", 1, 2}, Now()));
+    EXPECT_NO_THROW(ReadProgress(good));
+    for (const char* key : {"Phase", "Percent", "Done", "Total", "File", "Count", "FileCount"}) {
+        SCOPED_TRACE(key);
+        Record missing = good;
+        missing.erase(key);
+        EXPECT_THROW(ReadProgress(missing), Error);
+        Record wrong = good;
+        wrong[key] = std::string(key) == "Phase" || std::string(key) == "File" ? Record(3) : Record("3");
+        EXPECT_THROW(ReadProgress(wrong), Error);
+    }
+    Record unknownPhase = good;
+    unknownPhase["Phase"] = "Pause";
+    EXPECT_THROW(ReadProgress(unknownPhase), Error);
+    EXPECT_THROW(ReadProgress(Record::array()), Error);
+}
+
+// What RunWorker's callers write, the job runner and the probes read back.
+TEST(WorkerResult, TheReaderReadsTheOutcomeTheWriterWrote) {
+    ScratchFolder folder(L"result-round");
+    const std::wstring path = folder / L"Orvane_Result_r.json";
+    const WorkerOutcome outcomes[] = {
+        {true, L"Copie terminée."}, {false, L"Échec : « l'accès » \"refusé\"\r\n"}, {true, L""}};
+    for (const WorkerOutcome& written : outcomes) {
+        Record record;
+        record["Action"] = "FilesBackup";
+        SetWorkerOutcome(record, written.success, written.message);
+        SaveWorkerResult(path, record);
+        const std::optional<Record> read = ReadWorkerResult(path);
+        ASSERT_TRUE(read);
+        const std::optional<WorkerOutcome> outcome = ReadWorkerOutcome(*read);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->success, written.success);
+        EXPECT_EQ(outcome->message, written.message);
+        EXPECT_EQ(RecordSucceeded(*read), written.success);
+        EXPECT_EQ((*read)["Action"], "FilesBackup");
+    }
+    EXPECT_FALSE(ReadWorkerResult(folder / L"absent.json"));
+    WriteWholeFile(folder / L"half.json", "\xEF\xBB\xBF{\"Success\":tr");
+    EXPECT_FALSE(ReadWorkerResult(folder / L"half.json"));
+}
+
+TEST(WorkerResult, AnotherShapeStatesNoOutcome) {
+    const Record strangers[] = {
+        Record::array(),
+        Record{{"Success", true}},
+        Record{{"Message", "x"}},
+        Record{{"Success", "oui"}, {"Message", "x"}},
+        Record{{"Success", true}, {"Message", 3}},
+    };
+    for (const Record& stranger : strangers) {
+        EXPECT_FALSE(ReadWorkerOutcome(stranger)) << stranger.dump();
+    }
+    EXPECT_TRUE(RecordSucceeded(Record{{"Success", true}}));
+    EXPECT_FALSE(RecordSucceeded(Record{{"Success", "true"}}));
+    EXPECT_FALSE(RecordSucceeded(Record::array()));
 }
 
 TEST(WorkerResult, WrittenOnlyWhenAPathIsGiven) {

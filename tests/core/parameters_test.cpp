@@ -4,18 +4,19 @@
 
 #include "core/error.h"
 #include "core/modes.h"
+#include "core/command_line.h"
 #include "core/parameters.h"
 
 namespace {
 
 using namespace orvane::core;
 
-Parameters Parse(std::vector<std::wstring> arguments) {
-    return ParseParameters(arguments);
+WorkerRequest Parse(std::vector<std::wstring> arguments) {
+    return WorkerRequest::Parse(arguments);
 }
 
-TEST(ParseParameters, NoArgumentMeansGuiWithEverythingEmpty) {
-    const Parameters p = Parse({});
+TEST(WorkerRequestParse, NoArgumentMeansGuiWithEverythingEmpty) {
+    const WorkerRequest p = Parse({});
     EXPECT_EQ(p.action, Mode::GUI);
     EXPECT_TRUE(p.target.empty() && p.logPath.empty() && p.resultPath.empty() && p.selections.empty() &&
                 p.progressPath.empty() && p.readyPath.empty() && p.stopPath.empty() &&
@@ -24,27 +25,27 @@ TEST(ParseParameters, NoArgumentMeansGuiWithEverythingEmpty) {
     EXPECT_FALSE(p.verifyCopy);
 }
 
-TEST(ParseParameters, NamesInAnyCaseAndAnyOrderValuesVerbatim) {
-    const Parameters p = Parse({L"-verifycopy",
-                                L"-TARGET",
-                                L"E:\\Sauvegarde Tools Orvane\\l'atelier\\",
-                                L"-action",
-                                L"filesbackup",
-                                L"-Selections",
-                                L"",
-                                L"-logpath",
-                                L"-not-a-name",
-                                L"-ReadyPath",
-                                L"r",
-                                L"-StopPath",
-                                L"s",
-                                L"-PasswordFile",
-                                L"p",
-                                L"-ProgressPath",
-                                L"g",
-                                L"-ResultPath",
-                                L"res",
-                                L"-OVERWRITEEXISTING"});
+TEST(WorkerRequestParse, NamesInAnyCaseAndAnyOrderValuesVerbatim) {
+    const WorkerRequest p = Parse({L"-verifycopy",
+                                   L"-TARGET",
+                                   L"E:\\Sauvegarde Tools Orvane\\l'atelier\\",
+                                   L"-action",
+                                   L"filesbackup",
+                                   L"-Selections",
+                                   L"",
+                                   L"-logpath",
+                                   L"-not-a-name",
+                                   L"-ReadyPath",
+                                   L"r",
+                                   L"-StopPath",
+                                   L"s",
+                                   L"-PasswordFile",
+                                   L"p",
+                                   L"-ProgressPath",
+                                   L"g",
+                                   L"-ResultPath",
+                                   L"res",
+                                   L"-OVERWRITEEXISTING"});
     EXPECT_EQ(p.action, Mode::FilesBackup);
     EXPECT_EQ(p.target, L"E:\\Sauvegarde Tools Orvane\\l'atelier\\");
     EXPECT_EQ(p.selections, L"");
@@ -58,7 +59,7 @@ TEST(ParseParameters, NamesInAnyCaseAndAnyOrderValuesVerbatim) {
     EXPECT_TRUE(p.verifyCopy);
 }
 
-TEST(ParseParameters, RefusesWhatItCannotBind) {
+TEST(WorkerRequestParse, RefusesWhatItCannotBind) {
     const struct {
         std::vector<std::wstring> arguments;
         std::wstring message;
@@ -79,6 +80,59 @@ TEST(ParseParameters, RefusesWhatItCannotBind) {
         } catch (const Error& error) {
             EXPECT_EQ(error.message(), c.message);
         }
+    }
+}
+
+bool SameRequest(const WorkerRequest& a, const WorkerRequest& b) {
+    return a.action == b.action && a.target == b.target && a.logPath == b.logPath &&
+           a.resultPath == b.resultPath && a.selections == b.selections && a.progressPath == b.progressPath &&
+           a.overwriteExisting == b.overwriteExisting && a.readyPath == b.readyPath &&
+           a.stopPath == b.stopPath && a.passwordFile == b.passwordFile && a.verifyCopy == b.verifyCopy;
+}
+
+TEST(WorkerRequestToArguments, EveryWorkerTextParameterEvenWhenEmpty) {
+    WorkerRequest request;
+    request.action = Mode::FilesBackup;
+    request.target = L"E:\\Sauvegarde Tools Orvane\\PC";
+    EXPECT_EQ(JoinArguments(request.ToArguments()),
+              L"-Action FilesBackup -Target \"E:\\Sauvegarde Tools Orvane\\PC\" -LogPath \"\" "
+              L"-ResultPath \"\" -Selections \"\" -ProgressPath \"\" -StopPath \"\" "
+              L"-PasswordFile \"\"");
+    request.overwriteExisting = true;
+    request.verifyCopy = true;
+    EXPECT_TRUE(JoinArguments(request.ToArguments()).ends_with(L" -OverwriteExisting -VerifyCopy"));
+
+    WorkerRequest window;
+    window.readyPath = L"C:\\Run\\gui-visible.txt";
+    EXPECT_EQ(window.ToArguments(), (std::vector<std::wstring>{L"-ReadyPath", L"C:\\Run\\gui-visible.txt"}));
+    EXPECT_TRUE(WorkerRequest{}.ToArguments().empty()) << "the window without a ready file takes no argument";
+}
+
+// What the starting side writes, the started side reads back, through a real command line.
+TEST(WorkerRequestToArguments, ParseReadsBackWhatWasWritten) {
+    std::vector<WorkerRequest> requests(5);
+    requests[0].action = Mode::FilesRestore;
+    requests[0].target = L"E:\\Sauvegarde Tools Orvane\\PC de Zoé — été\\";
+    requests[0].logPath = L"C:\\a b\\l'atelier.log";
+    requests[0].resultPath = L"C:\\T\\Orvane_Result_x.json";
+    requests[0].selections = L"Bureau,Imprimantes";
+    requests[0].progressPath = L"\"entre guillemets\"";
+    requests[0].stopPath = L"trailing\\\\";
+    requests[0].passwordFile = L"  espaces  ";
+    requests[0].overwriteExisting = true;
+    requests[1].action = Mode::FilesBackup;
+    requests[1].verifyCopy = true;
+    requests[1].selections = L"tab\there";
+    requests[2].action = Mode::SystemStatus;
+    requests[2].resultPath = L"C:\\Users\\Zoé\\AppData\\Local\\Temp\\Orvane_Status_1.json";
+    requests[3].readyPath = L"C:\\Run folder\\gui-visible.txt";
+    // requests[4]: the window with nothing at all
+    for (const WorkerRequest& sent : requests) {
+        const std::vector<std::wstring> split =
+            SplitCommandLine(JoinCommandLine(L"C:\\Run\\OrvaneToolbox.exe", sent.ToArguments()));
+        ASSERT_FALSE(split.empty());
+        const WorkerRequest read = WorkerRequest::Parse(std::span(split).subspan(1));
+        EXPECT_TRUE(SameRequest(read, sent)) << JoinArguments(sent.ToArguments());
     }
 }
 

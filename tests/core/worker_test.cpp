@@ -157,19 +157,6 @@ TEST(RunWorker, SuccessFailureAndNoRecordWithoutAPath) {
     EXPECT_FALSE(PathExists(folder / L"result.json"));
 }
 
-TEST(WorkerArguments, EveryTextParameterEvenWhenEmpty) {
-    WorkerRequest request;
-    request.kind = Mode::FilesBackup;
-    request.target = L"E:\\Sauvegarde Tools Orvane\\PC";
-    EXPECT_EQ(WorkerArguments(request),
-              L"-Action FilesBackup -Target \"E:\\Sauvegarde Tools Orvane\\PC\" -LogPath \"\" "
-              L"-ResultPath \"\" -Selections \"\" -ProgressPath \"\" -StopPath \"\" "
-              L"-PasswordFile \"\"");
-    request.overwriteExisting = true;
-    request.verifyCopy = true;
-    EXPECT_TRUE(WorkerArguments(request).ends_with(L" -OverwriteExisting -VerifyCopy"));
-}
-
 struct Sent {
     std::wstring target, log, selections, progress, stop, password;
     bool overwrite, verify;
@@ -192,11 +179,10 @@ TEST_P(StartOrvaneWorkerEcho, TheWorkerReceivesExactlyTheValuesSent) {
     };
     for (const Sent& sent : corpus) {
         WorkerRequest request;
-        request.kind = Mode::FilesRestore;
+        request.action = Mode::FilesRestore;
         request.target = sent.target;
         request.logPath = sent.log;
         request.resultPath = folder / L"echo.json";
-        request.elevated = GetParam();
         request.selections = sent.selections;
         request.progressPath = sent.progress;
         request.overwriteExisting = sent.overwrite;
@@ -205,7 +191,7 @@ TEST_P(StartOrvaneWorkerEcho, TheWorkerReceivesExactlyTheValuesSent) {
         request.verifyCopy = sent.verify;
         DeleteFileW(request.resultPath.c_str());
 
-        UniqueHandle process = StartOrvaneWorker(request);
+        UniqueHandle process = StartOrvaneWorker(request, GetParam());
         ASSERT_TRUE(process);
         ASSERT_TRUE(EndedAsAWorker(process.get(), request.resultPath));
         DWORD code = 99;
@@ -232,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(ElevatedOrNot, StartOrvaneWorkerEcho, testing::Bool());
 TEST(StartOrvaneWorker, ResultWithoutResultPathLeavesNoRecord) {
     ScratchFolder folder(L"worker-noresult");
     WorkerRequest request;
-    request.kind = Mode::FilesBackup;
+    request.action = Mode::FilesBackup;
     request.target = folder.path();
-    UniqueHandle process = StartOrvaneWorker(request);
+    UniqueHandle process = StartOrvaneWorker(request, false);
     ASSERT_TRUE(EndedAsAWorker(process.get(), L""));
     WIN32_FIND_DATAW entry;
     UniqueFind find(::FindFirstFileW((folder / L"*.json").c_str(), &entry));

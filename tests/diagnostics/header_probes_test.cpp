@@ -32,6 +32,7 @@ struct StandIn {
     bool ended = true;  // the process has ended at once
     bool fails = false; // the start fails
     HANDLE lastEvent = nullptr;
+    std::vector<HANDLE> events; // every stand-in's, while the probes hold them
 
     ProbeStarter Starter() {
         return [this](core::Mode kind, const std::wstring& resultPath) {
@@ -40,6 +41,7 @@ struct StandIn {
             if (!record.empty()) core::WriteWholeFile(resultPath, record);
             core::UniqueHandle event(::CreateEventW(nullptr, TRUE, ended ? TRUE : FALSE, nullptr));
             lastEvent = event.get();
+            events.push_back(event.get());
             return event;
         };
     }
@@ -171,6 +173,33 @@ TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {
     EXPECT_FALSE(host.timers.contains(HeaderProbes::kStatusTimer));
     EXPECT_FALSE(core::PathExists(path));
     EXPECT_EQ((*probes.SystemData())["Reboot"], "yes");
+}
+
+// Probes still running when the window closes leave no result file in %TEMP%: neither the
+// record nor the side file of one being written.
+TEST(HeaderProbes, ShutdownRemovesTheResultFilesOfRunningProbes) {
+    FakeHost host;
+    StandIn probe;
+    probe.ended = false;
+    probe.record = "{\"Disk\":\"red\",\"Reboot\":\"unknown\",\"Disks\":[],\"Volumes\":[]}";
+    HeaderProbes probes(host, probe.Starter());
+    probes.BeginNetworkCheck();
+    probes.BeginOrvanePCCheck();
+    probes.BeginOrvaneStatusCheck();
+    ASSERT_EQ(probe.started.size(), 3u);
+    const std::wstring statusSide = probe.started[2].second + L".writing";
+    core::WriteWholeFile(statusSide, "{\"Disk\":");
+    for (const auto& [kind, path] : probe.started)
+        ASSERT_TRUE(core::PathExists(path)) << core::WideToUtf8(path);
+    // The stand-ins end with the window (a killed process has gone before its files are removed).
+    for (HANDLE event : probe.events)
+        ::SetEvent(event);
+
+    probes.Shutdown();
+    for (const auto& [kind, path] : probe.started)
+        EXPECT_FALSE(core::PathExists(path)) << core::WideToUtf8(path);
+    EXPECT_FALSE(core::PathExists(statusSide));
+    EXPECT_TRUE(host.timers.empty());
 }
 
 TEST(HeaderProbes, NetworkTestCardStartsTheJob) {

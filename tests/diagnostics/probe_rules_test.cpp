@@ -187,13 +187,13 @@ TEST(PCSummaryRules, PanelFromRecord) {
 }
 
 TEST(StatusRules, DiskLevels) {
-    const std::pair<const wchar_t*, const wchar_t*> levels[] = {
-        {L"Healthy", L"green"},    {L"healthy", L"green"},    {L"Warning", L"amber"},
-        {L"UNHEALTHY", L"red"},    {L"Unknown", L"unknown"},  {L"", L"unknown"},
-        {L"Healthy ", L"unknown"}, {L"Degraded", L"unknown"},
+    const std::pair<const wchar_t*, DiskLevel> levels[] = {
+        {L"Healthy", DiskLevel::Green},    {L"healthy", DiskLevel::Green},    {L"Warning", DiskLevel::Amber},
+        {L"UNHEALTHY", DiskLevel::Red},    {L"Unknown", DiskLevel::Unknown},  {L"", DiskLevel::Unknown},
+        {L"Healthy ", DiskLevel::Unknown}, {L"Degraded", DiskLevel::Unknown},
     };
     for (const auto& [health, level] : levels)
-        EXPECT_EQ(DiskLevel(health), level) << health;
+        EXPECT_EQ(DiskHealthLevel(health), level) << health;
 
     const auto disks = [](std::initializer_list<const wchar_t*> health) {
         std::vector<PhysicalDisk> list;
@@ -201,11 +201,33 @@ TEST(StatusRules, DiskLevels) {
             list.push_back({L"disk", 0, h});
         return list;
     };
-    EXPECT_EQ(OverallDiskLevel({}), L"unknown");
-    EXPECT_EQ(OverallDiskLevel(disks({L"Healthy"})), L"green");
-    EXPECT_EQ(OverallDiskLevel(disks({L"Healthy", L"Unknown"})), L"unknown");
-    EXPECT_EQ(OverallDiskLevel(disks({L"Unknown", L"Warning"})), L"amber");
-    EXPECT_EQ(OverallDiskLevel(disks({L"Warning", L"Unhealthy", L"Healthy"})), L"red");
+    EXPECT_EQ(OverallDiskLevel({}), DiskLevel::Unknown);
+    EXPECT_EQ(OverallDiskLevel(disks({L"Healthy"})), DiskLevel::Green);
+    EXPECT_EQ(OverallDiskLevel(disks({L"Healthy", L"Unknown"})), DiskLevel::Unknown);
+    EXPECT_EQ(OverallDiskLevel(disks({L"Unknown", L"Warning"})), DiskLevel::Amber);
+    EXPECT_EQ(OverallDiskLevel(disks({L"Warning", L"Unhealthy", L"Healthy"})), DiskLevel::Red);
+}
+
+// The level crosses the status record as a word: what the worker writes, the window reads back.
+TEST(StatusRules, DiskLevelThroughTheRecord) {
+    const struct {
+        DiskLevel level;
+        const char* word;
+    } cases[] = {{DiskLevel::Green, "green"},
+                 {DiskLevel::Amber, "amber"},
+                 {DiskLevel::Red, "red"},
+                 {DiskLevel::Unknown, "unknown"}};
+    for (const auto& c : cases) {
+        core::Record record = SystemStatusStartRecord();
+        record["Disk"] = core::WideToUtf8(DiskLevelWord(c.level));
+        EXPECT_EQ(record["Disk"], c.word);
+        EXPECT_EQ(RecordDiskLevel(core::ParseRecord(core::RecordBytes(record))), c.level) << c.word;
+    }
+    EXPECT_EQ(RecordDiskLevel(SystemStatusStartRecord()), DiskLevel::Unknown);
+    const core::Record strangers[] = {core::Record{{"Disk", "Green"}}, core::Record{{"Disk", 3}},
+                                      core::Record{{"Reboot", "no"}}, core::Record::array()};
+    for (const core::Record& stranger : strangers)
+        EXPECT_EQ(RecordDiskLevel(stranger), DiskLevel::Unknown) << stranger.dump();
 }
 
 TEST(StatusRules, EntriesOfTheRecord) {
@@ -230,11 +252,10 @@ TEST(StatusRules, WhatTheWindowShows) {
     EXPECT_EQ(RestartLabelFor(L"no").r, 76);
     EXPECT_EQ(RestartLabelFor(L"unknown").text, L"\u25CF Redémarrage : ?");
     EXPECT_EQ(RestartLabelFor(L"").b, 186);
-    EXPECT_EQ(DiskVerdictText(L"green"), L"\U0001F7E2 Aucun problème signalé");
-    EXPECT_EQ(DiskVerdictText(L"amber"), L"\U0001F7E0 Attention");
-    EXPECT_EQ(DiskVerdictText(L"red"), L"\U0001F534 Alerte critique");
-    EXPECT_EQ(DiskVerdictText(L"unknown"), L"\u26AA État non vérifiable");
-    EXPECT_EQ(DiskVerdictText(L"Green"), L"\u26AA État non vérifiable");
+    EXPECT_EQ(DiskVerdictText(DiskLevel::Green), L"\U0001F7E2 Aucun problème signalé");
+    EXPECT_EQ(DiskVerdictText(DiskLevel::Amber), L"\U0001F7E0 Attention");
+    EXPECT_EQ(DiskVerdictText(DiskLevel::Red), L"\U0001F534 Alerte critique");
+    EXPECT_EQ(DiskVerdictText(DiskLevel::Unknown), L"\u26AA État non vérifiable");
     EXPECT_EQ(PlainNumber(core::Record(237.8)), L"237.8");
     EXPECT_EQ(PlainNumber(core::Record(512)), L"512");
     EXPECT_EQ(PlainNumber(core::Record(512.0)), L"512");

@@ -54,6 +54,32 @@ class JobRunner(unittest.TestCase):
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
+    def start_job_that_ignores_the_stop_file(self, taskkill):
+        """Card 28's worker ignoring the stop file, its stop asked for: the forced stop is next.
+        Wine's own taskkill.exe has no /T: a fake with this scenario stands in, recording its
+        arguments."""
+        bench.install_fake("taskkill.exe", taskkill)
+        self.addCleanup(bench.remove_fake, "taskkill.exe")
+        self.process = bench.popen(bench.artifact("orvane_test_toolbox"),
+                                   env=bench.env(overrides=bench.fake_overrides("taskkill.exe"),
+                                                 ORVANE_TEST_JOB="ignore-stop"))
+        bench.ui("wait", TITLE, "30000")
+        bench.ui("click", TITLE, "UTILITAIRES")
+        bench.ui("click", TITLE, TEST_CARD)
+        wait_for(lambda: control("ARRÊTER")["visible"], "the stop button")
+        bench.ui("click", TITLE, "ARRÊTER")
+        wait_for(lambda: control("FORCER ARRÊT")["visible"], "the forced stop button")
+
+    def force_stop_ending_the_job(self):
+        """A confirmed forced stop whose taskkill.exe ends the worker: the job ends without a record."""
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
+        bench.ui("click", "Arrêt forcé", question["buttons"][0])
+        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
+        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
+        bench.ui("click", "Résultat inconnu", "OK")
+        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+
     def test_outcomes(self):
         cases = [
             ("success", "Orvane - Terminé", r"Opération terminée !\r\n\r\nTravail simulé terminé\.\r\n\r\nJournal : "
@@ -116,19 +142,8 @@ class JobRunner(unittest.TestCase):
         self.finish()
 
     def test_forced_stop_ends_a_worker_that_ignores_the_stop_file(self):
-        # Wine's own taskkill.exe has no /T: a fake stands in, recording its arguments and
-        # ending the process named after /PID as the real tool does.
-        bench.install_fake("taskkill.exe", {"terminate": "{arg2}", "stdout": "Opération réussie."})
-        self.addCleanup(bench.remove_fake, "taskkill.exe")
-        self.process = bench.popen(bench.artifact("orvane_test_toolbox"),
-                                   env=bench.env(overrides=bench.fake_overrides("taskkill.exe"),
-                                                 ORVANE_TEST_JOB="ignore-stop"))
-        bench.ui("wait", TITLE, "30000")
-        bench.ui("click", TITLE, "UTILITAIRES")
-        bench.ui("click", TITLE, TEST_CARD)
-        wait_for(lambda: control("ARRÊTER")["visible"], "the stop button")
-        bench.ui("click", TITLE, "ARRÊTER")
-        wait_for(lambda: control("FORCER ARRÊT")["visible"], "the forced stop button")
+        # The fake ends the process named after /PID as the real tool does.
+        self.start_job_that_ignores_the_stop_file({"terminate": "{arg2}", "stdout": "Opération réussie."})
         requested = "ANNULATION DEMANDÉE : fermeture en cours, journal conservé."
         # No leaves the job running and the status line as it was.
         bench.ui("click", TITLE, "FORCER ARRÊT")
@@ -139,19 +154,44 @@ class JobRunner(unittest.TestCase):
         self.assertEqual(status_text(), requested)
         self.assertEqual(bench.fake_calls("taskkill.exe"), [])
         self.assertTrue(control("FORCER ARRÊT")["visible"])
-        bench.ui("click", TITLE, "FORCER ARRÊT")
-        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
-        bench.ui("click", "Arrêt forcé", question["buttons"][0])
-        box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
-        self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
-        bench.ui("click", "Résultat inconnu", "OK")
-        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+        self.force_stop_ending_the_job()
         calls = bench.fake_calls("taskkill.exe")
         self.assertEqual(len(calls), 1)
         self.assertEqual(calls[0]["args"][0::2], ["/PID", "/T"])
         self.assertTrue(calls[0]["args"][1].isdigit())
         self.assertEqual(calls[0]["args"][3], "/F")
         self.assertTrue(calls[0]["elevated"])
+        self.finish()
+
+    def test_the_window_answers_while_taskkill_hangs(self):
+        # The first forced stop's taskkill.exe hangs past the runner's 20 s; the second one ends the
+        # worker, as the real tool does.
+        self.start_job_that_ignores_the_stop_file({"runs": [{"delay_ms": 30000}, {"terminate": "{arg2}"}]})
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+        question = bench.ui("msgbox", "Arrêt forcé", "10000")[0]
+        bench.ui("click", "Arrêt forcé", question["buttons"][0])
+        wait_for(lambda: len(bench.fake_calls("taskkill.exe")) == 1, "taskkill.exe started")
+
+        # While taskkill.exe hangs, a click is handled at once: the tab shows its page.
+        self.assertFalse(control(FILES_CARD)["visible"])
+        bench.ui("click", TITLE, "OUTILS PRINCIPAUX")
+        wait_for(lambda: control(FILES_CARD)["visible"], "the main page shown while taskkill.exe hangs")
+        self.assertEqual(status_text(), "ARRÊT FORCÉ demandé. Vérifie le journal.")
+        self.assertTrue(control("FORCER ARRÊT")["visible"], "the job still runs")
+        # A click meanwhile starts no second taskkill.exe.
+        bench.ui("click", TITLE, "FORCER ARRÊT")
+
+        # At its time limit the runner reports the forced stop as failed; the job goes on.
+        box = bench.ui("msgbox", "Orvane", "40000")[0]
+        self.assertEqual(box["text"], "Arrêt forcé impossible : taskkill.exe ne s'est pas terminé dans les "
+                                      "20 secondes.")
+        bench.ui("click", "Orvane", "OK")
+        self.assertEqual(len(bench.fake_calls("taskkill.exe")), 1)
+        self.assertTrue(control("FORCER ARRÊT")["visible"], "the job still runs")
+
+        # A forced stop whose taskkill.exe ends the worker ends the job as before.
+        self.force_stop_ending_the_job()
+        self.assertEqual(len(bench.fake_calls("taskkill.exe")), 2)
         self.finish()
 
 

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "core/exchange.h"
+#include "core/result_record.h"
 #include "core/parameters.h"
 #include "core/records.h"
 #include "core/text.h"
@@ -263,7 +264,7 @@ void SaveRecord(const std::wstring& resultPath, bool success) {
 int RunAsWorker(const Behaviour& behaviour, const std::vector<std::wstring>& args) {
     std::wstring resultPath;
     try {
-        resultPath = orvane::core::ParseParameters(args).resultPath;
+        resultPath = orvane::core::WorkerRequest::Parse(args).resultPath;
     } catch (const std::exception&) {
         WriteStd(STD_ERROR_HANDLE, "standin: not a worker's command line\n");
         return int(kUnknownBehaviourExit);

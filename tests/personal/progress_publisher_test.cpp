@@ -125,7 +125,7 @@ protected:
 
     SpacedWrites() {
         publisher_.emplace(
-            [this](const ProgressState& state) {
+            [this](const core::Progress& state) {
                 std::lock_guard guard(mutex_);
                 writes_.push_back({state.done, clock_.Ms(clock_.Now())});
                 written_.notify_all();
@@ -134,7 +134,9 @@ protected:
             50ms, clock_);
     }
 
-    void Publish(int64_t done) { publisher_->Publish({L"Copie", done, 100, L"f", done, 100}); }
+    void Publish(int64_t done) {
+        publisher_->Publish({core::ProgressPhase::Copy, done, 100, L"f", done, 100});
+    }
     std::optional<TimePoint> Until(std::chrono::milliseconds since) { return clock_.At(since); }
 
     // Waits for `expected.size()` writes, then for the writer to sleep until `until` having seen
@@ -226,19 +228,22 @@ TEST(ProgressPublisher, SteadyClockWritesTheProgressFile) {
     const std::wstring path = folder / L"Orvane_Progress_x.json";
     {
         ProgressPublisher publisher(path);
-        publisher.Publish({L"Copie", 50, 200, L"C:\\Users\\Zoé\\a.txt", 3, 9});
+        publisher.Publish({core::ProgressPhase::Copy, 50, 200, L"C:\\Users\\Zoé\\a.txt", 3, 9});
         publisher.Flush();
-        const core::Record record = core::ReadRecord(path);
-        EXPECT_EQ(record["Phase"], "Copie");
-        EXPECT_EQ(record["Percent"], 25);
-        EXPECT_EQ(record["File"], "C:\\Users\\Zoé\\a.txt");
-        EXPECT_EQ(record["Count"], 3);
-        EXPECT_EQ(record["FileCount"], 9);
+        // What the window's progress dialog reads back.
+        const core::ProgressReading read = core::ReadProgress(core::ReadRecord(path));
+        EXPECT_EQ(read.progress.phase, core::ProgressPhase::Copy);
+        EXPECT_EQ(read.percent, 25);
+        EXPECT_EQ(read.progress.done, 50);
+        EXPECT_EQ(read.progress.total, 200);
+        EXPECT_EQ(read.progress.file, L"C:\\Users\\Zoé\\a.txt");
+        EXPECT_EQ(read.progress.count, 3);
+        EXPECT_EQ(read.progress.fileCount, 9);
         EXPECT_EQ(publisher.Written(), 1u);
 
         // Without a flush, the steady clock's spacing ends by itself and the newest state is written.
-        publisher.Publish({L"Copie", 100, 200, L"b.txt", 4, 9});
-        publisher.Publish({L"Copie", 150, 200, L"c.txt", 5, 9});
+        publisher.Publish({core::ProgressPhase::Copy, 100, 200, L"b.txt", 4, 9});
+        publisher.Publish({core::ProgressPhase::Copy, 150, 200, L"c.txt", 5, 9});
         for (int i = 0; i < 3000 && publisher.Written() < 2; ++i) // a bound against a hung writer only
             ::Sleep(10);
         EXPECT_EQ(publisher.Written(), 2u);
@@ -246,7 +251,7 @@ TEST(ProgressPublisher, SteadyClockWritesTheProgressFile) {
     }
     EXPECT_FALSE(core::PathExists(path + L".writing"));
     ProgressPublisher none(std::wstring{});
-    none.Publish({L"Copie", 1, 1, L"", 0, 0});
+    none.Publish({core::ProgressPhase::Copy, 1, 1, L"", 0, 0});
     none.Flush(); // nothing to write, nothing to wait for
     EXPECT_EQ(none.Written(), 0u);
 }

@@ -27,7 +27,13 @@ Record Result(bool success, const char* message) {
     return record;
 }
 
-TEST(JobArguments, ElevationSelectionsAndFlagsPerKind) {
+// A job's worker as the runner would start it, with these exchange files.
+JobWorker WorkerFor(Mode kind, const JobSelections& s) {
+    const orvane::core::JobFiles files{L"C:\\T\\r.json", L"C:\\T\\p.json", L"C:\\T\\s.flag", kLog};
+    return JobWorkerFor(kind, L"E:\\Sauvegarde Tools Orvane\\PC", files, s);
+}
+
+TEST(JobWorkerFor, ElevationSelectionsAndFlagsPerKind) {
     JobSelections s;
     s.backupSelections = L"Documents,Images";
     s.restoreSelections = L"Bureau,imprimantes";
@@ -60,15 +66,22 @@ TEST(JobArguments, ElevationSelectionsAndFlagsPerKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(orvane::core::ModeName(c.kind)));
-        const WorkerArguments arguments = JobArguments(c.kind, s);
-        EXPECT_EQ(arguments.elevated, c.elevated);
-        EXPECT_EQ(arguments.selections, c.selections);
-        EXPECT_EQ(arguments.overwriteExisting, c.overwrite);
-        EXPECT_EQ(arguments.verifyCopy, c.verify);
+        const JobWorker worker = WorkerFor(c.kind, s);
+        EXPECT_EQ(worker.elevated, c.elevated);
+        EXPECT_EQ(worker.request.action, c.kind);
+        EXPECT_EQ(worker.request.target, L"E:\\Sauvegarde Tools Orvane\\PC");
+        EXPECT_EQ(worker.request.logPath, kLog);
+        EXPECT_EQ(worker.request.resultPath, L"C:\\T\\r.json");
+        EXPECT_EQ(worker.request.progressPath, L"C:\\T\\p.json");
+        EXPECT_EQ(worker.request.stopPath, L"C:\\T\\s.flag");
+        EXPECT_EQ(worker.request.selections, c.selections);
+        EXPECT_EQ(worker.request.overwriteExisting, c.overwrite);
+        EXPECT_EQ(worker.request.verifyCopy, c.verify);
+        EXPECT_TRUE(worker.request.passwordFile.empty() && worker.request.readyPath.empty());
     }
 }
 
-TEST(JobArguments, FilesKindsElevateOnlyForTheirOwnListHoldingThePrintersKey) {
+TEST(JobWorkerFor, FilesKindsElevateOnlyForTheirOwnListHoldingThePrintersKey) {
     const struct {
         Mode kind;
         const wchar_t* backup;
@@ -89,19 +102,19 @@ TEST(JobArguments, FilesKindsElevateOnlyForTheirOwnListHoldingThePrintersKey) {
         s.backupSelections = c.backup;
         s.restoreSelections = c.restore;
         s.browserSelections = L"Imprimantes";
-        EXPECT_EQ(JobArguments(c.kind, s).elevated, c.elevated);
+        EXPECT_EQ(WorkerFor(c.kind, s).elevated, c.elevated);
     }
 }
 
-TEST(JobArguments, FlagsNeedTheirSettingAndTheirKind) {
+TEST(JobWorkerFor, FlagsNeedTheirSettingAndTheirKind) {
     JobSelections off;
-    EXPECT_FALSE(JobArguments(Mode::FilesRestore, off).overwriteExisting);
-    EXPECT_FALSE(JobArguments(Mode::FilesBackup, off).verifyCopy);
+    EXPECT_FALSE(WorkerFor(Mode::FilesRestore, off).request.overwriteExisting);
+    EXPECT_FALSE(WorkerFor(Mode::FilesBackup, off).request.verifyCopy);
 
     JobSelections on;
     on.restoreOverwrite = on.verifyBackup = true;
-    EXPECT_FALSE(JobArguments(Mode::FilesBackup, on).overwriteExisting);
-    EXPECT_FALSE(JobArguments(Mode::FilesRestore, on).verifyCopy);
+    EXPECT_FALSE(WorkerFor(Mode::FilesBackup, on).request.overwriteExisting);
+    EXPECT_FALSE(WorkerFor(Mode::FilesRestore, on).request.verifyCopy);
 }
 
 TEST(JobStatusText, TextsWhileAJobRuns) {
@@ -257,6 +270,23 @@ TEST(JobRunnerTexts, FailureAndInterruptionTexts) {
     EXPECT_EQ(ForcedStopQuestion(), L"Forcer l'arrêt du sous-processus et de ses éventuels enfants ? Les "
                                     L"travaux Windows, notamment DISM/SFC, peuvent être interrompus sans "
                                     L"terminer la réparation.");
+}
+
+TEST(ForcedStopError, OnlyATaskkillThatOverranOrFailedIsReported) {
+    const struct {
+        bool ended;
+        unsigned long code;
+        const wchar_t* error;
+    } cases[] = {
+        {true, 0, L""},
+        {true, 128, L"taskkill.exe a retourné le code 128."},
+        {true, 0xC0000005ul, L"taskkill.exe a retourné le code 3221225477."},
+        {false, 0, L"taskkill.exe ne s'est pas terminé dans les 20 secondes."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ForcedStopError(c.ended, c.code), c.error) << c.ended << " " << c.code;
+    EXPECT_EQ(ForcedStopFailureText(ForcedStopError(true, 1)),
+              L"Arrêt forcé impossible : taskkill.exe a retourné le code 1.");
 }
 
 TEST(ReadsPasswordFile, OnlyTheWiFiKinds) {

@@ -26,13 +26,19 @@ std::wstring QuoteArgument(std::wstring_view argument) {
     return quoted;
 }
 
-std::wstring JoinCommandLine(std::wstring_view program, std::span<const std::wstring> arguments) {
-    std::wstring line = QuoteArgument(program);
+std::wstring JoinArguments(std::span<const std::wstring> arguments) {
+    std::wstring line;
     for (const auto& argument : arguments) {
-        line.push_back(L' ');
+        if (!line.empty()) line.push_back(L' ');
         line += QuoteArgument(argument);
     }
     return line;
+}
+
+std::wstring JoinCommandLine(std::wstring_view program, std::span<const std::wstring> arguments) {
+    std::wstring line = QuoteArgument(program);
+    if (arguments.empty()) return line;
+    return line + L' ' + JoinArguments(arguments);
 }
 
 } // namespace orvane::core

@@ -14,6 +14,9 @@ namespace orvane::core {
 // backslashes before a quote, or before the closing quote, are doubled.
 std::wstring QuoteArgument(std::wstring_view argument);
 
+// The arguments, each quoted, separated by single spaces (ShellExecuteExW's parameters).
+std::wstring JoinArguments(std::span<const std::wstring> arguments);
+
 // The program followed by its arguments, each quoted, separated by single spaces.
 std::wstring JoinCommandLine(std::wstring_view program, std::span<const std::wstring> arguments);
 

@@ -5,7 +5,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cmath>
 #include <cwchar>
 
 #include "core/error.h"
@@ -54,44 +53,6 @@ std::wstring TempExchangePath(std::wstring_view prefix, std::wstring_view extens
     return JoinPath(TempFolder(), std::wstring(prefix) + L"_" + NewGuidText() + std::wstring(extension));
 }
 
-void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept {
-    try {
-        if (IsBlank(resultPath)) return;
-        WriteWholeFile(resultPath, RecordBytes(record));
-    } catch (...) {
-    }
-}
-
-int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexcept {
-    if (total <= 0) return phase == L"Copie" ? 100 : 0;
-    const double percent = std::floor(100.0 * static_cast<double>(done) / static_cast<double>(total));
-    return percent >= 100.0 ? 100 : percent <= 0.0 ? 0 : static_cast<int>(percent);
-}
-
-std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file,
-                          int64_t count, int64_t fileCount, const Instant& now) {
-    Record progress;
-    progress["Phase"] = WideToUtf8(phase);
-    progress["Percent"] = ProgressPercent(phase, done, total);
-    progress["Done"] = done;
-    progress["Total"] = total;
-    progress["File"] = WideToUtf8(file);
-    progress["Count"] = count;
-    progress["FileCount"] = fileCount;
-    progress["Timestamp"] = IsoUtc(now);
-    return RecordBytes(progress);
-}
-
-void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done,
-                         int64_t total, std::wstring_view file, int64_t count, int64_t fileCount) noexcept {
-    try {
-        if (progressPath.empty()) return;
-        ReplaceThroughSideFile(progressPath, progressPath + L".writing",
-                               ProgressBytes(phase, done, total, file, count, fileCount, Now()));
-    } catch (...) {
-    }
-}
-
 void TestOrvaneCancel(const std::wstring& stopPath) {
     if (!stopPath.empty() && PathExists(stopPath)) throw Error(kCancelledMessage);
 }
@@ -117,15 +78,15 @@ std::string ReceiptBytes(std::wstring_view category, bool success, bool verified
 
 void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, bool success, bool verified,
                        std::wstring_view notice) noexcept {
-    try {
-        const std::wstring receipts = JoinPath(folder, kReceiptFolder);
-        CreateDirectories(receipts);
-        const std::wstring path = JoinPath(receipts, std::wstring(category) + L".json");
-        ReplaceThroughSideFile(
-            path, path + L".partial",
-            ReceiptBytes(category, success, verified, notice, EnvironmentVariable(L"COMPUTERNAME"), Now()));
-    } catch (...) {
-    }
+    const std::wstring receipts = JoinPath(folder, kReceiptFolder);
+    SaveRecordFile(
+        JoinPath(receipts, std::wstring(category) + L".json"),
+        [&] {
+            CreateDirectories(receipts);
+            return ReceiptBytes(category, success, verified, notice, EnvironmentVariable(L"COMPUTERNAME"),
+                                Now());
+        },
+        L".partial");
 }
 
 } // namespace orvane::core

@@ -1,8 +1,8 @@
 // The files through which the window and its workers exchange results, progress, stop
-// requests and receipts, and where they live.
+// requests and receipts, and where they live. The result and progress records have modules of
+// their own (core/result_record.h, core/progress_record.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,25 +42,6 @@ JobFiles JobFilesFor(Mode kind, std::wstring_view id, std::wstring_view target, 
 // %TEMP%\{prefix}_{guid}{extension}: probe results (Orvane_Net, Orvane_PC, Orvane_Status,
 // .json) and password files (Orvane_WiFiKey, Orvane_Key, .dat).
 std::wstring TempExchangePath(std::wstring_view prefix, std::wstring_view extension);
-
-// ---- result record ---------------------------------------------------------------------
-
-// Writes the record when `resultPath` is not blank. Never fails.
-void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept;
-
-// ---- progress ----------------------------------------------------------------------------
-
-// Whole percent of done / total, at most 100; with no total, 100 while copying and 0 otherwise.
-int ProgressPercent(std::wstring_view phase, int64_t done, int64_t total) noexcept;
-
-// The progress file's bytes: one line without spaces, byte-order mark, CR LF.
-std::string ProgressBytes(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file,
-                          int64_t count, int64_t fileCount, const Instant& now);
-
-// Writes the progress file through a side file ".writing" and one move. Does nothing when
-// `progressPath` is empty; never fails.
-void WriteOrvaneProgress(const std::wstring& progressPath, std::wstring_view phase, int64_t done,
-                         int64_t total, std::wstring_view file, int64_t count, int64_t fileCount) noexcept;
 
 // ---- stop ------------------------------------------------------------------------------
 

@@ -9,38 +9,59 @@ namespace orvane::core {
 
 namespace {
 
+constexpr std::wstring_view kAction = L"-Action";
+// The window's own parameter: a worker is never given it.
+constexpr std::wstring_view kReadyPath = L"-ReadyPath";
+
 struct TextParameter {
     std::wstring_view name;
-    std::wstring Parameters::*field;
+    std::wstring WorkerRequest::*field;
 };
 
 struct SwitchParameter {
     std::wstring_view name;
-    bool Parameters::*field;
+    bool WorkerRequest::*field;
 };
 
 constexpr TextParameter kTextParameters[] = {
-    {L"-Target", &Parameters::target},
-    {L"-LogPath", &Parameters::logPath},
-    {L"-ResultPath", &Parameters::resultPath},
-    {L"-Selections", &Parameters::selections},
-    {L"-ProgressPath", &Parameters::progressPath},
-    {L"-ReadyPath", &Parameters::readyPath},
-    {L"-StopPath", &Parameters::stopPath},
-    {L"-PasswordFile", &Parameters::passwordFile},
+    {L"-Target", &WorkerRequest::target},
+    {L"-LogPath", &WorkerRequest::logPath},
+    {L"-ResultPath", &WorkerRequest::resultPath},
+    {L"-Selections", &WorkerRequest::selections},
+    {L"-ProgressPath", &WorkerRequest::progressPath},
+    {kReadyPath, &WorkerRequest::readyPath},
+    {L"-StopPath", &WorkerRequest::stopPath},
+    {L"-PasswordFile", &WorkerRequest::passwordFile},
 };
 
 constexpr SwitchParameter kSwitches[] = {
-    {L"-OverwriteExisting", &Parameters::overwriteExisting},
-    {L"-VerifyCopy", &Parameters::verifyCopy},
+    {L"-OverwriteExisting", &WorkerRequest::overwriteExisting},
+    {L"-VerifyCopy", &WorkerRequest::verifyCopy},
 };
-
-constexpr std::wstring_view kAction = L"-Action";
 
 } // namespace
 
-Parameters ParseParameters(std::span<const std::wstring> arguments) {
-    Parameters parameters;
+std::vector<std::wstring> WorkerRequest::ToArguments() const {
+    std::vector<std::wstring> arguments;
+    if (action != Mode::GUI) {
+        arguments = {std::wstring(kAction), std::wstring(ModeName(action))};
+        for (const TextParameter& parameter : kTextParameters) {
+            if (parameter.name == kReadyPath) continue;
+            arguments.emplace_back(parameter.name);
+            arguments.push_back(this->*parameter.field);
+        }
+        for (const SwitchParameter& parameter : kSwitches)
+            if (this->*parameter.field) arguments.emplace_back(parameter.name);
+    }
+    if (!readyPath.empty()) {
+        arguments.emplace_back(kReadyPath);
+        arguments.push_back(readyPath);
+    }
+    return arguments;
+}
+
+WorkerRequest WorkerRequest::Parse(std::span<const std::wstring> arguments) {
+    WorkerRequest parameters;
     std::bitset<16> seen; // by position: text parameters, then switches, then -Action
     const auto markSeen = [&](size_t slot, std::wstring_view name) {
         if (seen.test(slot)) throw Error(L"Paramètre donné deux fois : " + std::wstring(name));

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -33,32 +31,10 @@ bool TestOrvaneAdmin() noexcept {
     return member != FALSE;
 }
 
-std::wstring WorkerArguments(const WorkerRequest& request) {
-    std::vector<std::wstring> arguments = {
-        L"-Action",       std::wstring(ModeName(request.kind)),
-        L"-Target",       request.target,
-        L"-LogPath",      request.logPath,
-        L"-ResultPath",   request.resultPath,
-        L"-Selections",   request.selections,
-        L"-ProgressPath", request.progressPath,
-        L"-StopPath",     request.stopPath,
-        L"-PasswordFile", request.passwordFile,
-    };
-    if (request.overwriteExisting) arguments.push_back(L"-OverwriteExisting");
-    if (request.verifyCopy) arguments.push_back(L"-VerifyCopy");
-
-    std::wstring line;
-    for (const auto& argument : arguments) {
-        if (!line.empty()) line.push_back(L' ');
-        line += QuoteArgument(argument);
-    }
-    return line;
-}
-
-UniqueHandle StartOrvaneWorker(const WorkerRequest& request) {
+UniqueHandle StartOrvaneWorker(const WorkerRequest& request, bool elevated) {
     UniqueHandle process = StartThroughShell({.file = ExecutablePath(),
-                                              .parameters = WorkerArguments(request),
-                                              .verb = request.elevated ? L"runas" : L"open",
+                                              .parameters = JoinArguments(request.ToArguments()),
+                                              .verb = elevated ? L"runas" : L"open",
                                               .show = SW_HIDE,
                                               .keepProcess = true});
     if (!process) throw SystemError(ERROR_PROCESS_ABORTED);

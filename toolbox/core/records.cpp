@@ -55,6 +55,18 @@ Record ReadRecord(const std::wstring& path) {
     return ParseRecord(ReadWholeFile(path));
 }
 
+void SaveRecordFile(const std::wstring& path, const std::function<std::string()>& bytes,
+                    std::wstring_view sideSuffix) noexcept {
+    try {
+        if (IsBlank(path)) return;
+        if (sideSuffix.empty())
+            WriteWholeFile(path, bytes());
+        else
+            ReplaceThroughSideFile(path, path + std::wstring(sideSuffix), bytes());
+    } catch (...) {
+    }
+}
+
 const Record& RequireKey(const Record& record, std::string_view key) {
     if (record.is_object()) {
         const auto found = record.find(key);

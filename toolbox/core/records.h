@@ -3,6 +3,7 @@
 // point; nesting stops at three levels below the object, deeper values become their text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ Record ParseRecord(std::string_view bytes);
 
 // Reads and parses a record file. Throws Error when it is missing or not JSON.
 Record ReadRecord(const std::wstring& path);
+
+// Writes a record file and never fails: the one way for records whose loss must not stop the
+// writer (results, progress, receipts, state files). Does nothing for a blank path. With a
+// side suffix the bytes go to {path}{suffix} first and replace the file in one move, so that
+// a reader polling it never finds it half written. A failure, in making the bytes or in
+// writing them, leaves the file as it was: its reader finds no record, or the one before.
+inline constexpr wchar_t kWritingSuffix[] = L".writing"; // the side file of a polled record
+
+void SaveRecordFile(const std::wstring& path, const std::function<std::string()>& bytes,
+                    std::wstring_view sideSuffix = {}) noexcept;
 
 // The value of a key that the record must have. Throws Error when it lacks it.
 const Record& RequireKey(const Record& record, std::string_view key);

@@ -1,7 +1,7 @@
 #include "core/worker.h"
 
 #include "core/error.h"
-#include "core/exchange.h"
+#include "core/result_record.h"
 #include "core/text.h"
 
 namespace orvane::core {
@@ -21,18 +21,16 @@ std::wstring CurrentExceptionMessage() noexcept {
 int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept {
     try {
         body(parameters, record);
-        if (!record.contains("Success")) record["Success"] = true;
+        if (!record.contains(kResultSuccess)) record[kResultSuccess] = true;
     } catch (...) {
         try {
-            record["Success"] = false;
-            record["Message"] = WideToUtf8(CurrentExceptionMessage());
+            SetWorkerOutcome(record, false, CurrentExceptionMessage());
         } catch (...) {
             return 1;
         }
     }
     SaveWorkerResult(parameters.resultPath, record);
-    const auto success = record.find("Success");
-    return success != record.end() && success->is_boolean() && success->get<bool>() ? 0 : 1;
+    return RecordSucceeded(record) ? 0 : 1;
 }
 
 } // namespace orvane::core

@@ -71,10 +71,7 @@ const core::Record& ArrayOf(const core::Record& record, const char* key) {
 
 void DiskDialog::Show(ui::Host& host) {
     CreateHeaded(host, L"Orvane - État des disques", 612, 475, {L"ÉTAT DES DISQUES", 20, 15, 375, 32, 17});
-    const auto disk = data.find("Disk");
-    const std::wstring level =
-        disk != data.end() && disk->is_string() ? core::Utf8ToWide(disk->get<std::string>()) : L"unknown";
-    ui::NewText(hwnd(), DiskVerdictText(level), 21, 54, 562, 27, 10, true, ui::COL_MUTED);
+    ui::NewText(hwnd(), DiskVerdictText(RecordDiskLevel(data)), 21, 54, 562, 27, 10, true, ui::COL_MUTED);
 
     const HWND disks = NewDetailsList(
         hwnd(), 22, 98, 567, 153, {{L"Disque physique", 250}, {L"Capacité", 94}, {L"Santé signalée", 175}});

@@ -1,9 +1,12 @@
 #include "diagnostics/header_probes.h"
 
+#include <utility>
+
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/process.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "diagnostics/disk_dialog.h"
 #include "diagnostics/probe_rules.h"
@@ -35,22 +38,13 @@ bool Finished(const core::UniqueHandle& process) noexcept {
     return ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT;
 }
 
-std::optional<core::Record> ReadFinalRecord(const std::wstring& path) noexcept {
-    try {
-        if (core::PathExists(path)) return core::ReadRecord(path);
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 core::UniqueHandle StartProbeWorker(core::Mode kind, const std::wstring& resultPath) {
     core::WorkerRequest request;
-    request.kind = kind;
+    request.action = kind;
     request.resultPath = resultPath;
-    request.elevated = false;
-    return core::StartOrvaneWorker(request);
+    return core::StartOrvaneWorker(request, false);
 }
 
 HeaderProbes::HeaderProbes(ui::Host& host, ProbeStarter starter)
@@ -96,7 +90,7 @@ void HeaderProbes::OnNetworkPoll() {
         }
         host_.StopTimer(kNetPollingTimer);
         std::optional<NetworkPanel> panel;
-        if (const std::optional<core::Record> record = ReadFinalRecord(netResultFile_)) {
+        if (const std::optional<core::Record> record = core::ReadWorkerResult(netResultFile_)) {
             try {
                 panel = NetworkPanelFor(*record);
             } catch (...) {
@@ -160,7 +154,7 @@ void HeaderProbes::CollectPC() {
     }
     host_.StopTimer(kPcTimer);
     std::optional<PCPanel> panel;
-    if (const std::optional<core::Record> record = ReadFinalRecord(pcResultFile_)) {
+    if (const std::optional<core::Record> record = core::ReadWorkerResult(pcResultFile_)) {
         try {
             panel = PCPanelFor(*record);
         } catch (...) {
@@ -213,10 +207,7 @@ void HeaderProbes::ReadStatusRecord() noexcept {
         core::Record record = core::ParseRecord(text);
         systemLastRaw_ = std::move(text);
         systemData_ = record;
-        const auto disk = record.find("Disk");
-        host_.SetCardIndicator(14, disk != record.end() && disk->is_string()
-                                       ? core::Utf8ToWide(disk->get<std::string>())
-                                       : std::wstring(L"unknown"));
+        host_.SetCardIndicator(14, DiskLevelWord(RecordDiskLevel(record)));
         const auto reboot = record.find("Reboot");
         const RestartLabel label = RestartLabelFor(reboot != record.end() && reboot->is_string()
                                                        ? core::Utf8ToWide(reboot->get<std::string>())
@@ -281,11 +272,24 @@ bool HeaderProbes::OnTimer(UINT_PTR id) {
 
 void HeaderProbes::Shutdown() noexcept {
     host_.StopTimer(kPcTimer);
-    Kill(pcProcess_);
     for (const UINT_PTR timer : {kNetIntervalTimer, kStatusIntervalTimer, kStatusTimer, kNetPollingTimer})
         host_.StopTimer(timer);
-    Kill(netProcess_);
-    Kill(systemCheckProcess_);
+    std::pair<core::UniqueHandle*, std::wstring*> probes[] = {{&pcProcess_, &pcResultFile_},
+                                                              {&netProcess_, &netResultFile_},
+                                                              {&systemCheckProcess_, &systemStatusResult_}};
+    for (auto& [process, resultFile] : probes) {
+        if (*process) {
+            ::TerminateProcess(process->get(), 1);
+            // A killed process lets go of its files once it has gone, which takes moments.
+            ::WaitForSingleObject(process->get(), kShutdownWaitMs);
+        }
+        process->reset();
+        // A probe's result file, and the side file of a record it was writing, outlive it otherwise.
+        if (resultFile->empty()) continue;
+        core::DeleteIfPresent(*resultFile);
+        core::DeleteIfPresent(*resultFile + core::kWritingSuffix);
+        resultFile->clear();
+    }
 }
 
 void DiskStatusCard(ui::Host& host) {

@@ -34,6 +34,8 @@ public:
     // Kill limits: the network probe at 12 s or more, the PC probe past 24 s, the status probe at 30 s or
     // more.
     static constexpr ULONGLONG kNetLimitMs = 12000, kPcLimitMs = 24000, kStatusLimitMs = 30000;
+    // At shutdown, how long a killed probe is given to let go of its files.
+    static constexpr DWORD kShutdownWaitMs = 1000;
 
     explicit HeaderProbes(ui::Host& host, ProbeStarter starter = StartProbeWorker);
     ~HeaderProbes();
@@ -56,7 +58,8 @@ public:
     // Show-OrvaneDiskStatus (card 14).
     void ShowOrvaneDiskStatus();
 
-    // Shutdown: stops the timers and kills the running probes (failures ignored).
+    // Shutdown: stops the timers, kills the running probes and removes their result files
+    // (failures ignored).
     void Shutdown() noexcept;
 
     // The last status record read, none before the first.

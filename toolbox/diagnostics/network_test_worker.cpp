@@ -13,6 +13,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 #include "core/worker.h"
@@ -234,8 +235,7 @@ int RunNetworkTestWorker(const core::Parameters& parameters, const NetworkTestSo
             throw;
         }
         WriteTestLog(p.logPath, message);
-        record["Success"] = true;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, true, message);
     });
 }
 

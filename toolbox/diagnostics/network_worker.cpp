@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/exchange.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "diagnostics/http_probe.h"

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/exchange.h"
+#include "core/result_record.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/wmi.h"

@@ -298,25 +298,55 @@ PCPanel PCPanelFor(const Record& record) {
 
 // ---- system status probe ----------------------------------------------------------------------
 
-std::wstring DiskLevel(std::wstring_view health) {
-    if (core::EqualsIgnoringCase(health, L"Healthy")) return L"green";
-    if (core::EqualsIgnoringCase(health, L"Warning")) return L"amber";
-    if (core::EqualsIgnoringCase(health, L"Unhealthy")) return L"red";
+namespace {
+
+constexpr std::pair<DiskLevel, std::wstring_view> kDiskLevelWords[] = {
+    {DiskLevel::Green, L"green"},
+    {DiskLevel::Amber, L"amber"},
+    {DiskLevel::Red, L"red"},
+    {DiskLevel::Unknown, L"unknown"},
+};
+
+} // namespace
+
+std::wstring_view DiskLevelWord(DiskLevel level) noexcept {
+    for (const auto& [known, word] : kDiskLevelWords)
+        if (known == level) return word;
     return L"unknown";
 }
 
-std::wstring OverallDiskLevel(const std::vector<PhysicalDisk>& disks) {
+DiskLevel ParseDiskLevel(std::wstring_view word) noexcept {
+    for (const auto& [level, known] : kDiskLevelWords)
+        if (known == word) return level;
+    return DiskLevel::Unknown;
+}
+
+DiskLevel RecordDiskLevel(const Record& status) {
+    if (!status.is_object()) return DiskLevel::Unknown;
+    const auto disk = status.find("Disk");
+    if (disk == status.end() || !disk->is_string()) return DiskLevel::Unknown;
+    return ParseDiskLevel(Utf8ToWide(disk->get_ref<const std::string&>()));
+}
+
+DiskLevel DiskHealthLevel(std::wstring_view health) {
+    if (core::EqualsIgnoringCase(health, L"Healthy")) return DiskLevel::Green;
+    if (core::EqualsIgnoringCase(health, L"Warning")) return DiskLevel::Amber;
+    if (core::EqualsIgnoringCase(health, L"Unhealthy")) return DiskLevel::Red;
+    return DiskLevel::Unknown;
+}
+
+DiskLevel OverallDiskLevel(const std::vector<PhysicalDisk>& disks) {
     bool red = false, amber = false, unknown = false;
     for (const PhysicalDisk& disk : disks) {
-        const std::wstring level = DiskLevel(disk.health);
-        red = red || level == L"red";
-        amber = amber || level == L"amber";
-        unknown = unknown || level == L"unknown";
+        const DiskLevel level = DiskHealthLevel(disk.health);
+        red = red || level == DiskLevel::Red;
+        amber = amber || level == DiskLevel::Amber;
+        unknown = unknown || level == DiskLevel::Unknown;
     }
-    if (red) return L"red";
-    if (amber) return L"amber";
-    if (!disks.empty() && !unknown) return L"green";
-    return L"unknown";
+    if (red) return DiskLevel::Red;
+    if (amber) return DiskLevel::Amber;
+    if (!disks.empty() && !unknown) return DiskLevel::Green;
+    return DiskLevel::Unknown;
 }
 
 namespace {
@@ -358,7 +388,7 @@ Record VolumeEntries(const std::vector<LogicalVolume>& volumes) {
 
 Record SystemStatusStartRecord() {
     Record record;
-    record["Disk"] = "unknown";
+    record["Disk"] = WideToUtf8(DiskLevelWord(DiskLevel::Unknown));
     record["Reboot"] = "unknown";
     record["Disks"] = Record::array();
     record["Volumes"] = Record::array();
@@ -371,11 +401,17 @@ RestartLabel RestartLabelFor(std::wstring_view reboot) {
     return {L"\u25CF Redémarrage : ?", 160, 171, 186};
 }
 
-std::wstring DiskVerdictText(std::wstring_view disk) {
-    if (disk == L"green") return L"\U0001F7E2 Aucun problème signalé";
-    if (disk == L"amber") return L"\U0001F7E0 Attention";
-    if (disk == L"red") return L"\U0001F534 Alerte critique";
-    return L"\u26AA État non vérifiable";
+std::wstring DiskVerdictText(DiskLevel level) {
+    switch (level) {
+    case DiskLevel::Green:
+        return L"\U0001F7E2 Aucun problème signalé";
+    case DiskLevel::Amber:
+        return L"\U0001F7E0 Attention";
+    case DiskLevel::Red:
+        return L"\U0001F534 Alerte critique";
+    default:
+        return L"\u26AA État non vérifiable";
+    }
 }
 
 std::wstring PlainNumber(const Record& value) {

@@ -122,12 +122,25 @@ struct PhysicalDisk {
     std::wstring health; // Healthy, Warning, Unhealthy, Unknown ...
 };
 
-// "green", "amber", "red" or "unknown" for one health status text (whole word, any case).
-std::wstring DiskLevel(std::wstring_view health);
+// How the disks are: the status record's Disk value, card 14's indicator, the disk dialog's verdict.
+enum class DiskLevel { Green, Amber, Red, Unknown };
+
+// The level's word in the status record (and card 14's indicator state): "green", "amber",
+// "red", "unknown".
+std::wstring_view DiskLevelWord(DiskLevel level) noexcept;
+
+// The level a record's word names (exact spelling); unknown for any other text.
+DiskLevel ParseDiskLevel(std::wstring_view word) noexcept;
+
+// The status record's Disk level: unknown when the key is absent or not a known word.
+DiskLevel RecordDiskLevel(const core::Record& status);
+
+// Green, amber, red or unknown for one health status text (whole word, any case).
+DiskLevel DiskHealthLevel(std::wstring_view health);
 
 // The overall level of all disks: red, then amber, then green when every disk is green,
 // else unknown (no disk at all too).
-std::wstring OverallDiskLevel(const std::vector<PhysicalDisk>& disks);
+DiskLevel OverallDiskLevel(const std::vector<PhysicalDisk>& disks);
 
 // The record's "Disks" entries.
 core::Record DiskEntries(const std::vector<PhysicalDisk>& disks);
@@ -151,8 +164,8 @@ struct RestartLabel {
 };
 RestartLabel RestartLabelFor(std::wstring_view reboot);
 
-// The verdict line of the disk dialog for a Disk value.
-std::wstring DiskVerdictText(std::wstring_view disk);
+// The verdict line of the disk dialog.
+std::wstring DiskVerdictText(DiskLevel level);
 
 // A number of the record as the disk dialog writes it: invariant, no grouping, no decimal
 // part for whole values (237.8, 512).

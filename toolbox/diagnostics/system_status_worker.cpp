@@ -13,19 +13,6 @@
 
 namespace orvane::diagnostics {
 
-namespace {
-
-// The record goes through a side file and one move: the window reads it while the worker runs.
-void WriteStatusRecord(const std::wstring& path, const core::Record& record) noexcept {
-    try {
-        if (core::IsBlank(path)) return;
-        core::ReplaceThroughSideFile(path, path + L".writing", core::RecordBytes(record));
-    } catch (...) {
-    }
-}
-
-} // namespace
-
 std::vector<LogicalVolume> SystemFixedVolumes() {
     const std::array<std::wstring, 3> properties{L"DeviceID", L"Size", L"FreeSpace"};
     const std::vector<core::WmiRow> rows = core::WmiQuery(
@@ -57,9 +44,9 @@ void GatherSystemStatus(const SystemStatusSources& sources,
         if (!sources.disks) throw core::Error(L"Aucune source de disques");
         const std::vector<PhysicalDisk> disks = sources.disks->List();
         record["Disks"] = DiskEntries(disks);
-        record["Disk"] = core::WideToUtf8(OverallDiskLevel(disks));
+        record["Disk"] = core::WideToUtf8(DiskLevelWord(OverallDiskLevel(disks)));
     } catch (...) {
-        record["Disk"] = "unknown";
+        record["Disk"] = core::WideToUtf8(DiskLevelWord(DiskLevel::Unknown));
         record["Disks"] = core::Record::array();
     }
     write(record);
@@ -79,8 +66,11 @@ void GatherSystemStatus(const SystemStatusSources& sources,
 int RunSystemStatusWorker(const core::Parameters& parameters, PhysicalDiskSource& disks) {
     try {
         SystemStatusSources sources{&disks, SystemFixedVolumes, SystemRestartPending};
-        GatherSystemStatus(
-            sources, [&](const core::Record& record) { WriteStatusRecord(parameters.resultPath, record); });
+        GatherSystemStatus(sources, [&](const core::Record& record) {
+            // Through a side file and one move: the window reads the record while the worker runs.
+            core::SaveRecordFile(
+                parameters.resultPath, [&] { return core::RecordBytes(record); }, core::kWritingSuffix);
+        });
     } catch (...) {
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/modes.h"
 #include "core/process.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/worker.h"
 #include "core/wmi.h"
@@ -205,8 +206,7 @@ int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLocker
             } catch (...) {
             }
         }
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, success, message);
     });
 }
 

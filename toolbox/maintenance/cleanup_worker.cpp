@@ -10,6 +10,7 @@
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "core/unique_handle.h"
@@ -225,8 +226,7 @@ int RunCleanupWorker(const core::Parameters& parameters, const CleanupSystem& sy
                 message = core::CurrentExceptionMessage();
             }
         }
-        record["Success"] = true;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, true, message);
         record["Count"] = tally.count;
         record["Skipped"] = tally.skipped;
         record["Bytes"] = tally.bytes;

@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/modes.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/worker.h"
 #include "core/write_target.h"
@@ -52,8 +53,7 @@ int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& s
             AppendLogLine(p.logPath, ResultLine(message));
         } catch (...) {
         }
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, success, message);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "core/worker.h"
@@ -134,8 +135,7 @@ int RunRepairWorker(const core::Parameters& parameters, const RepairSystem& syst
             if (!AcceptedRepairExitCode(run.exitCode))
                 throw core::Error(RepairExitCodeMessage(step, run.exitCode));
         }
-        record["Success"] = true;
-        record["Message"] = core::WideToUtf8(RepairSuccessMessage(p.action));
+        core::SetWorkerOutcome(record, true, RepairSuccessMessage(p.action));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/wmi.h"
 #include "core/worker.h"
@@ -156,8 +157,7 @@ int RunRestorePointWorker(const core::Parameters& parameters, const RestorePoint
             } catch (...) {
             }
         }
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, success, message);
         record["PointCount"] = pointCount;
         record["LastPoint"] = core::WideToUtf8(lastPoint);
     });

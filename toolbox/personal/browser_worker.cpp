@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/modes.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/unique_handle.h"
@@ -179,8 +180,7 @@ int RunBrowserWorker(const core::Parameters& parameters,
             summary = core::CurrentExceptionMessage();
         }
         WriteBrowserLog(p.logPath, summary);
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(summary);
+        core::SetWorkerOutcome(record, success, summary);
         record["Count"] = run.count;
     });
 }

@@ -42,11 +42,7 @@ inline constexpr wchar_t kLogOverwrite[] = L"Remplacer les fichiers existants : 
 inline constexpr wchar_t kLogNoDeletion[] = L"Copie sans suppression des dossiers ni des fichiers originaux.";
 inline constexpr wchar_t kLogEnd[] = L"Fin : {date} - {message}";
 
-// Progress phases and notes.
-inline constexpr wchar_t kPhaseAnalysis[] = L"Analyse";
-inline constexpr wchar_t kPhaseCopy[] = L"Copie";
-inline constexpr wchar_t kPhasePrinters[] = L"Imprimantes";
-inline constexpr wchar_t kPhaseDone[] = L"Terminé";
+// Progress notes (the phases' words are the progress record's, core/progress_record.h).
 inline constexpr wchar_t kAnalysisStart[] = L"Analyse des dossiers...";
 inline constexpr wchar_t kAnalysisCount[] = L"Analyse : {n} fichiers...";
 inline constexpr wchar_t kCopyStart[] = L"Préparation de la copie...";

@@ -10,6 +10,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/worker.h"
@@ -78,7 +79,7 @@ public:
         PrintersOutcome printersOutcome = PrintersOutcome::NotWanted;
         if (printers) printersOutcome = RunPrintersStep();
 
-        Publish(copy_text::kPhaseDone, counts_.totalBytes, counts_.totalBytes, copy_text::kCopyDone,
+        Publish(core::ProgressPhase::Done, counts_.totalBytes, counts_.totalBytes, copy_text::kCopyDone,
                 counts_.processed, static_cast<int64_t>(queue_.size()));
         progress_.Flush();
 
@@ -93,8 +94,7 @@ public:
         core::AppendUtf8Line(p_.logPath,
                              copy_text::Fill(copy_text::kLogEnd, {{L"date", core::SortableLocal(core::Now())},
                                                                   {L"message", message}}));
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, success, message);
     }
 
 private:
@@ -149,17 +149,17 @@ private:
         }
     }
 
-    void Publish(std::wstring_view phase, int64_t done, int64_t total, std::wstring_view file,
+    void Publish(core::ProgressPhase phase, int64_t done, int64_t total, std::wstring_view file,
                  int64_t count = 0, int64_t fileCount = 0) {
-        progress_.Publish({std::wstring(phase), done, total, std::wstring(file), count, fileCount});
+        progress_.Publish({phase, done, total, std::wstring(file), count, fileCount});
     }
 
     void Analyse() {
-        Publish(copy_text::kPhaseAnalysis, 0, 0, copy_text::kAnalysisStart);
+        Publish(core::ProgressPhase::Analysis, 0, 0, copy_text::kAnalysisStart);
         AnalysisHooks hooks;
         hooks.stopTest = [this] { StopTest(); };
         hooks.folderDone = [this](size_t queued) {
-            Publish(copy_text::kPhaseAnalysis, 0, 0,
+            Publish(core::ProgressPhase::Analysis, 0, 0,
                     copy_text::Fill(copy_text::kAnalysisCount, {{L"n", std::to_wstring(queued)}}), 0,
                     static_cast<int64_t>(queued));
         };
@@ -169,7 +169,7 @@ private:
 
     void Copy() {
         const int64_t queued = static_cast<int64_t>(queue_.size());
-        Publish(copy_text::kPhaseCopy, 0, counts_.totalBytes, copy_text::kCopyStart, 0, queued);
+        Publish(core::ProgressPhase::Copy, 0, counts_.totalBytes, copy_text::kCopyStart, 0, queued);
 
         // The one copy buffer of the run.
         const auto buffer = std::make_unique<std::byte[]>(kCopyBufferSize);
@@ -229,7 +229,7 @@ private:
                         added += bytes;
                         counts_.bytesDone += bytes;
                         if (clock.Due(::GetTickCount64()))
-                            Publish(copy_text::kPhaseCopy, counts_.bytesDone, counts_.totalBytes, source,
+                            Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source,
                                     counts_.processed, queued);
                     };
                     CopyThroughTemporary(request, chunk, hooks);
@@ -255,8 +255,8 @@ private:
             if (added < stamp.size) counts_.bytesDone += stamp.size - added;
             if (verify_ && core::IsRegularFile(destinationExtended))
                 Verify(source, sourceExtended, destinationExtended, chunk);
-            Publish(copy_text::kPhaseCopy, counts_.bytesDone, counts_.totalBytes, source, counts_.processed,
-                    queued);
+            Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source,
+                    counts_.processed, queued);
         }
     }
 
@@ -274,8 +274,8 @@ private:
     }
 
     PrintersOutcome RunPrintersStep() {
-        Publish(copy_text::kPhasePrinters, counts_.totalBytes, counts_.totalBytes, copy_text::kPrintersStart,
-                counts_.processed, static_cast<int64_t>(queue_.size()));
+        Publish(core::ProgressPhase::Printers, counts_.totalBytes, counts_.totalBytes,
+                copy_text::kPrintersStart, counts_.processed, static_cast<int64_t>(queue_.size()));
         progress_.Flush();
         try {
             if (!environment_.printers) throw core::Error(L"Étape des imprimantes absente.");

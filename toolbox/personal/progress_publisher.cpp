@@ -1,6 +1,6 @@
 #include "personal/progress_publisher.h"
 
-#include "core/exchange.h"
+#include "core/progress_record.h"
 
 namespace orvane::personal {
 
@@ -27,9 +27,8 @@ ProgressPublisher::Clock& ProgressPublisher::SteadyClock() {
 }
 
 ProgressPublisher::ProgressPublisher(const std::wstring& progressPath)
-    : ProgressPublisher(progressPath.empty() ? Writer() : Writer([progressPath](const ProgressState& state) {
-          core::WriteOrvaneProgress(progressPath, state.phase, state.done, state.total, state.file,
-                                    state.count, state.fileCount);
+    : ProgressPublisher(progressPath.empty() ? Writer() : Writer([progressPath](const core::Progress& state) {
+          core::WriteOrvaneProgress(progressPath, state);
       })) {}
 
 ProgressPublisher::ProgressPublisher(Writer writer, std::chrono::milliseconds spacing, Clock& clock)
@@ -53,7 +52,7 @@ ProgressPublisher::~ProgressPublisher() {
     thread_.join();
 }
 
-void ProgressPublisher::Publish(ProgressState state) {
+void ProgressPublisher::Publish(core::Progress state) {
     if (!writer_) return;
     bool wake = false;
     {
@@ -91,7 +90,7 @@ void ProgressPublisher::Run() {
         if (lastWrite)
             clock_.WaitUntil(lock, changed_, *lastWrite + spacing_,
                              [this] { return stopping_ || flushing_; });
-        ProgressState state = std::move(*pending_);
+        core::Progress state = std::move(*pending_);
         pending_.reset();
         writing_ = true;
         lock.unlock();

@@ -22,20 +22,13 @@
 #include <string>
 #include <thread>
 
-namespace orvane::personal {
+#include "core/progress_record.h"
 
-struct ProgressState {
-    std::wstring phase;
-    int64_t done = 0;
-    int64_t total = 0;
-    std::wstring file;
-    int64_t count = 0;
-    int64_t fileCount = 0;
-};
+namespace orvane::personal {
 
 class ProgressPublisher {
 public:
-    using Writer = std::function<void(const ProgressState&)>;
+    using Writer = std::function<void(const core::Progress&)>;
 
     // The time the writer thread counts the spacing on, and its waits on that time.
     class Clock {
@@ -65,7 +58,7 @@ public:
     ProgressPublisher& operator=(const ProgressPublisher&) = delete;
 
     // Hands over a state and returns at once; it replaces a state not yet written.
-    void Publish(ProgressState state);
+    void Publish(core::Progress state);
 
     // Returns once the newest published state has been written.
     void Flush();
@@ -79,7 +72,7 @@ private:
     Writer writer_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<ProgressState> pending_;
+    std::optional<core::Progress> pending_;
     bool writing_ = false;
     bool idle_ = false; // the writer waits for a state to write
     bool stopping_ = false;

@@ -12,6 +12,7 @@
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/secret.h"
 #include "core/text.h"
 #include "core/tool.h"
@@ -299,8 +300,7 @@ int RunWiFiWorker(const core::Parameters& parameters, const WifiWorkerSystem& sy
             message = core::CurrentExceptionMessage();
             core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);
         }
-        record["Success"] = success;
-        record["Message"] = core::WideToUtf8(message);
+        core::SetWorkerOutcome(record, success, message);
         record["Count"] = static_cast<int64_t>(count);
     });
 }

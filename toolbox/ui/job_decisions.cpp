@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
-#include "core/error.h"
-#include "core/text.h"
+#include "core/progress_record.h"
+#include "core/result_record.h"
 
 namespace orvane::ui {
 
@@ -45,42 +44,6 @@ std::wstring KindCapitals(Mode kind) {
     return text;
 }
 
-[[noreturn]] void ThrowWrongType(std::string_view key) {
-    throw core::Error(L"Valeur de type inattendu pour la clé " + core::Utf8ToWide(key) +
-                      L" de l'enregistrement");
-}
-
-std::wstring RequireText(const core::Record& record, std::string_view key) {
-    const auto& value = core::RequireKey(record, key);
-    if (!value.is_string()) ThrowWrongType(key);
-    return core::Utf8ToWide(value.get_ref<const std::string&>());
-}
-
-bool RequireBool(const core::Record& record, std::string_view key) {
-    const auto& value = core::RequireKey(record, key);
-    if (!value.is_boolean()) ThrowWrongType(key);
-    return value.get<bool>();
-}
-
-int64_t RequireInteger(const core::Record& record, std::string_view key) {
-    const auto& value = core::RequireKey(record, key);
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) ThrowWrongType(key);
-        return static_cast<int64_t>(number);
-    }
-    if (!value.is_number_integer()) ThrowWrongType(key);
-    return value.get<int64_t>();
-}
-
-// A record the outcome can be read from: an object with a boolean Success and a text Message.
-bool HasOutcomeShape(const core::Record& record) {
-    if (!record.is_object()) return false;
-    const auto success = record.find("Success"), message = record.find("Message");
-    return success != record.end() && success->is_boolean() && message != record.end() &&
-           message->is_string();
-}
-
 } // namespace
 
 std::wstring JobStatusText(Mode kind) {
@@ -90,26 +53,33 @@ std::wstring JobStatusText(Mode kind) {
     return {};
 }
 
-WorkerArguments JobArguments(Mode kind, const JobSelections& s) {
-    WorkerArguments arguments{};
+JobWorker JobWorkerFor(Mode kind, const std::wstring& target, const core::JobFiles& files,
+                       const JobSelections& s) {
+    core::WorkerRequest request;
+    request.action = kind;
+    request.target = target;
+    request.logPath = files.log;
+    request.resultPath = files.result;
+    request.progressPath = files.progress;
+    request.stopPath = files.stop;
     switch (kind) {
     case Mode::FilesBackup:
-        arguments.selections = s.backupSelections;
-        arguments.verifyCopy = s.verifyBackup;
+        request.selections = s.backupSelections;
+        request.verifyCopy = s.verifyBackup;
         break;
     case Mode::FilesRestore:
-        arguments.selections = s.restoreSelections;
-        arguments.overwriteExisting = s.restoreOverwrite;
+        request.selections = s.restoreSelections;
+        request.overwriteExisting = s.restoreOverwrite;
         break;
     case Mode::BrowserBackup:
     case Mode::BrowserRestore:
-        arguments.selections = s.browserSelections;
+        request.selections = s.browserSelections;
         break;
     default:
         break;
     }
-    arguments.elevated = core::NeedsElevation(kind, arguments.selections);
-    return arguments;
+    const bool elevated = core::NeedsElevation(kind, request.selections);
+    return {std::move(request), elevated};
 }
 
 std::wstring StartFailureText(const std::wstring& error) {
@@ -123,7 +93,9 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
     const std::wstring kindName(core::ModeName(kind));
     const std::wstring capitals = KindCapitals(kind);
 
-    if (!record || !HasOutcomeShape(*record)) {
+    const std::optional<core::WorkerOutcome> result =
+        record ? core::ReadWorkerOutcome(*record) : std::nullopt;
+    if (!result) {
         outcome.kind = OutcomeKind::NoRecord;
         outcome.statusText = L"RÉSULTAT INCONNU • clic : journal";
         outcome.showBox = !sequenceActive;
@@ -140,8 +112,8 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
         return outcome;
     }
 
-    const bool success = RequireBool(*record, "Success");
-    outcome.message = RequireText(*record, "Message");
+    const bool success = result->success;
+    outcome.message = result->message;
     outcome.lastStatusMessage = outcome.message;
     if (sequenceActive) {
         outcome.sequenceDetail = kindName + (success ? L" : OK - " : L" : ÉCHEC - ") + outcome.message;
@@ -193,21 +165,21 @@ std::wstring ProgressHeading(Mode kind) {
 
 ProgressTexts DecideProgressTexts(Mode kind, const core::Record& progress) {
     ProgressTexts texts{};
-    const std::wstring phase = RequireText(progress, "Phase");
-    texts.fileText = ProgressFileText(RequireText(progress, "File"));
-    if (phase == L"Analyse") {
+    const core::ProgressReading reading = core::ReadProgress(progress);
+    const core::Progress& state = reading.progress;
+    texts.fileText = ProgressFileText(state.file);
+    if (state.phase == core::ProgressPhase::Analysis) {
         texts.analysing = true;
         texts.phase = L"Analyse des dossiers et calcul du volume total...";
         texts.percentText = L"Analyse en cours...";
         return texts;
     }
 
-    texts.percent = static_cast<int>(std::clamp<int64_t>(RequireInteger(progress, "Percent"), 0, 100));
-    const std::wstring done = FormatGigabytes(RequireInteger(progress, "Done"));
-    const std::wstring total = FormatGigabytes(RequireInteger(progress, "Total"));
+    texts.percent = static_cast<int>(std::clamp<int64_t>(reading.percent, 0, 100));
+    const std::wstring done = FormatGigabytes(state.done);
+    const std::wstring total = FormatGigabytes(state.total);
     const std::wstring percent = std::to_wstring(texts.percent) + L"%";
-    texts.phase = L"Fichier " + std::to_wstring(RequireInteger(progress, "Count")) + L" / " +
-                  std::to_wstring(RequireInteger(progress, "FileCount"));
+    texts.phase = L"Fichier " + std::to_wstring(state.count) + L" / " + std::to_wstring(state.fileCount);
     texts.percentText = percent + L"    •    " + done + L" Go / " + total + L" Go";
     texts.statusText = KindCapitals(kind) + L"  •  " + percent + L"  •  " + done + L" / " + total + L" Go";
     return texts;
@@ -226,6 +198,14 @@ std::wstring ProgressFileText(std::wstring_view file) {
 std::wstring ForcedStopQuestion() {
     return L"Forcer l'arrêt du sous-processus et de ses éventuels enfants ? Les travaux Windows, "
            L"notamment DISM/SFC, peuvent être interrompus sans terminer la réparation.";
+}
+
+std::wstring ForcedStopError(bool ended, unsigned long exitCode) {
+    if (!ended)
+        return L"taskkill.exe ne s'est pas terminé dans les " + std::to_wstring(kForcedStopWaitMs / 1000) +
+               L" secondes.";
+    if (exitCode != 0) return L"taskkill.exe a retourné le code " + std::to_wstring(exitCode) + L".";
+    return {};
 }
 
 std::wstring ForcedStopFailureText(const std::wstring& error) {

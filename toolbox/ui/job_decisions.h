@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/exchange.h"
 #include "core/modes.h"
+#include "core/parameters.h"
 #include "core/records.h"
 #include "core/sizes.h"
 
@@ -28,18 +30,18 @@ struct JobSelections {
     bool verifyBackup = false;
 };
 
-// What the worker of a job receives beyond its kind, target and exchange files.
-struct WorkerArguments {
+// The worker of a job: what it is asked, and whether it starts through the consent prompt.
+struct JobWorker {
+    core::WorkerRequest request;
     bool elevated;
-    std::wstring selections;
-    bool overwriteExisting;
-    bool verifyCopy;
 };
 
-// The selection list goes to the files and browser kinds only (empty otherwise), and decides
-// elevation for the files kinds; replace-existing only for FilesRestore, verify-copy only
-// for FilesBackup.
-WorkerArguments JobArguments(core::Mode kind, const JobSelections& s);
+// The request names the job's kind, target and exchange files (the password file is the
+// runner's to add). The selection list goes to the files and browser kinds only (empty
+// otherwise), and decides elevation for the files kinds; replace-existing only for
+// FilesRestore, verify-copy only for FilesBackup.
+JobWorker JobWorkerFor(core::Mode kind, const std::wstring& target, const core::JobFiles& files,
+                       const JobSelections& s);
 
 inline constexpr std::wstring_view kStartFailureTitle = L"Autorisation administrateur";
 // "Opération annulée ou impossible : {error}", warning icon.
@@ -65,8 +67,8 @@ struct JobOutcome {
 };
 
 // The outcome of a job whose process has exited. `record` is its result record, or none when
-// the file was missing or unreadable. A record without a boolean Success and a text Message
-// (valid JSON of another shape) counts as no record: the job ends the same way.
+// the file was missing or unreadable. A record that states no outcome (core::ReadWorkerOutcome:
+// valid JSON of another shape) counts as no record: the job ends the same way.
 JobOutcome DecideJobOutcome(core::Mode kind, const std::optional<core::Record>& record,
                             const std::wstring& logPath, bool sequenceActive);
 
@@ -101,9 +103,8 @@ struct ProgressTexts {
     std::wstring phase, percentText, fileText, statusText;
 };
 
-// From a parsed progress record. Reads Phase and File, and outside the Analyse phase also
-// Percent, Done, Total, Count and FileCount; a missing key or a value of the wrong type
-// throws core::Error.
+// From a parsed progress record (core::ReadProgress): a record of another shape throws
+// core::Error.
 ProgressTexts DecideProgressTexts(core::Mode kind, const core::Record& progress);
 
 // Bytes as gigabytes, the way the whole system writes them (core/sizes.h).
@@ -130,6 +131,12 @@ inline constexpr std::wstring_view kCancelRequestedStatus =
 std::wstring ForcedStopQuestion();
 inline constexpr std::wstring_view kForcedStopTitle = L"Arrêt forcé";
 inline constexpr std::wstring_view kForcedStopStatus = L"ARRÊT FORCÉ demandé. Vérifie le journal.";
+// How long the runner watches taskkill.exe before it counts the forced stop as failed.
+inline constexpr unsigned long kForcedStopWaitMs = 20000;
+// What went wrong with a forced stop, empty when nothing did: taskkill.exe still running when
+// its time is up, or ended with a code other than 0 (it ran but could not end the worker).
+std::wstring ForcedStopError(bool ended, unsigned long exitCode);
+
 inline constexpr std::wstring_view kForcedStopFailureTitle = L"Orvane";
 // "Arrêt forcé impossible : {error}", warning icon.
 std::wstring ForcedStopFailureText(const std::wstring& error);

@@ -9,6 +9,7 @@
 #include "core/process.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/worker.h"
@@ -26,21 +27,17 @@ public:
         constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
         RECT frame{0, 0, 565, 255};
         ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-        Create(L"Orvane - Progression", style, exStyle, 0, 0, frame.right - frame.left,
+        Create(std::wstring(kProgressTitle).c_str(), style, exStyle, 0, 0, frame.right - frame.left,
                frame.bottom - frame.top, owner, COL_BG);
         AddDialogLogo(logo);
-        NewText(hwnd(),
-                kind == core::Mode::FilesRestore ? L"RESTAURATION DE MES FICHIERS"
-                                                 : L"SAUVEGARDE DE MES FICHIERS",
-                24, 19, 370, 35, 15, true, COL_WHITE);
-        phase_ = NewText(hwnd(), L"Analyse des fichiers en cours...", 25, 63, 515, 24, 10, false, COL_MUTED);
+        NewText(hwnd(), ProgressHeading(kind), 24, 19, 370, 35, 15, true, COL_WHITE);
+        phase_ = NewText(hwnd(), kProgressInitialPhase, 25, 63, 515, 24, 10, false, COL_MUTED);
         bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 25, 103,
                                  510, 26, hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 22);
-        percent_ = NewText(hwnd(), L"Analyse...", 25, 140, 510, 28, 13, true, C(76, 215, 167));
+        percent_ = NewText(hwnd(), kProgressInitialPercent, 25, 140, 510, 28, 13, true, C(76, 215, 167));
         file_ = NewText(hwnd(), L"", 25, 177, 510, 42, 8, false, COL_MUTED);
-        NewText(hwnd(), L"Le traitement continue tant que cette fenêtre reste ouverte.", 25, 221, 510, 20, 8,
-                false, COL_MUTED);
+        NewText(hwnd(), kProgressHint, 25, 221, 510, 20, 8, false, COL_MUTED);
         CenterWindow(hwnd(), owner);
         ::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
     }
@@ -80,9 +77,6 @@ bool IsFilesJob(core::Mode kind) {
     return kind == core::Mode::FilesBackup || kind == core::Mode::FilesRestore;
 }
 
-// The forced stop waits for taskkill.exe on the window's thread, but never without a bound.
-constexpr DWORD kForcedStopWaitMs = 20000;
-
 MessageIcon IconOf(JobOutcome::Icon icon) {
     switch (icon) {
     case JobOutcome::Icon::Warning:
@@ -115,20 +109,9 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
         core::CreateDirectories(logFolder);
         jobLogFile = files.log;
 
-        const WorkerArguments arguments = JobArguments(kind, start.selections);
-        core::WorkerRequest request;
-        request.kind = kind;
-        request.target = folder;
-        request.logPath = jobLogFile;
-        request.resultPath = jobResultFile;
-        request.elevated = arguments.elevated;
-        request.selections = arguments.selections;
-        request.progressPath = jobProgressFile;
-        request.overwriteExisting = arguments.overwriteExisting;
-        request.stopPath = jobStopFile;
-        request.passwordFile = start.passwordFile ? start.passwordFile->path() : std::wstring();
-        request.verifyCopy = arguments.verifyCopy;
-        activeJob_ = core::StartOrvaneWorker(request);
+        JobWorker worker = JobWorkerFor(kind, folder, files, start.selections);
+        worker.request.passwordFile = start.passwordFile ? start.passwordFile->path() : std::wstring();
+        activeJob_ = core::StartOrvaneWorker(worker.request, worker.elevated);
         activeJobId_ = ::GetProcessId(activeJob_.get());
         passwordFile_ = start.passwordFile;
 
@@ -154,6 +137,8 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
 void JobRunner::OnTimer() {
     if (!Active()) return;
     try {
+        if (killer_) WatchForcedStop();
+        if (!Active()) return; // ended while the forced stop's failure was shown
         if (IsFilesJob(jobKind)) RefreshProgress();
         if (::WaitForSingleObject(activeJob_.get(), 0) == WAIT_TIMEOUT) return;
         Conclude();
@@ -183,12 +168,7 @@ void JobRunner::RestoreWindow() {
 
 void JobRunner::Conclude() {
     RestoreWindow();
-    std::optional<core::Record> record;
-    try {
-        if (core::PathExists(jobResultFile)) record = core::ReadRecord(jobResultFile);
-    } catch (...) {
-        record.reset(); // unreadable counts as no record
-    }
+    const std::optional<core::Record> record = core::ReadWorkerResult(jobResultFile);
     const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence_ != nullptr);
     EndJob(outcome, record);
 }
@@ -210,6 +190,7 @@ void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Reco
 
     activeJob_.reset();
     activeJobId_ = 0;
+    killer_.reset();       // the job is over: a forced stop still under way no longer matters
     passwordFile_.reset(); // the file goes unless a sequence still holds it for its Wi-Fi job
     DeleteExchangeFiles();
     if (outcome.showBitLockerDialog && showBitLockerDialog && record) {
@@ -241,10 +222,11 @@ void JobRunner::OnStopClicked() {
         host_.SetStatus(kCancelRequestedStatus);
         return;
     }
+    if (killer_) return; // a forced stop is under way
     // No leaves the job and the status line as they are.
     if (!AskYesNo(ForcedStopQuestion(), kForcedStopTitle)) return;
     try {
-        ForceStop();
+        StartForcedStop();
     } catch (...) {
         ShowOrvaneMessage(ForcedStopFailureText(core::CurrentExceptionMessage()), kForcedStopFailureTitle,
                           MessageIcon::Warning);
@@ -253,20 +235,25 @@ void JobRunner::OnStopClicked() {
 }
 
 // taskkill.exe from the system folder, elevated (the worker may be), for the worker and the
-// processes it started.
-void JobRunner::ForceStop() {
+// processes it started. The job timer watches it (WatchForcedStop); the job ends as any other
+// once its worker has gone.
+void JobRunner::StartForcedStop() {
     const std::wstring taskkill = core::JoinPath(core::SystemFolder(), L"taskkill.exe");
     const std::wstring arguments = L"/PID " + std::to_wstring(activeJobId_) + L" /T /F";
-    const core::UniqueHandle killer = core::StartThroughShell(
+    killer_ = core::StartThroughShell(
         {taskkill, arguments, L"runas", SW_HIDE, host_.DialogOwner(), /*keepProcess=*/true});
-    if (!killer) return;
-    if (::WaitForSingleObject(killer.get(), kForcedStopWaitMs) != WAIT_OBJECT_0)
-        throw core::Error(L"taskkill.exe ne s'est pas terminé dans les " +
-                          std::to_wstring(kForcedStopWaitMs / 1000) + L" secondes.");
+    killerStarted_ = ::GetTickCount64();
+}
+
+void JobRunner::WatchForcedStop() {
+    const bool ended = ::WaitForSingleObject(killer_.get(), 0) != WAIT_TIMEOUT;
+    if (!ended && ::GetTickCount64() - killerStarted_ < kForcedStopWaitMs) return;
     DWORD code = 0;
-    // A tool that ran but could not end the worker is a failure too.
-    if (::GetExitCodeProcess(killer.get(), &code) && code != 0)
-        throw core::Error(L"taskkill.exe a retourné le code " + std::to_wstring(code) + L".");
+    if (ended && !::GetExitCodeProcess(killer_.get(), &code)) code = 0; // its end is all that is known
+    killer_.reset(); // before the box: the timer ticks on while it shows
+    const std::wstring error = ForcedStopError(ended, code);
+    if (!error.empty())
+        ShowOrvaneMessage(ForcedStopFailureText(error), kForcedStopFailureTitle, MessageIcon::Warning);
 }
 
 void JobRunner::DeleteExchangeFiles() noexcept {

@@ -1,8 +1,9 @@
 // The job runner: one job at a time. It names the job's exchange files, starts the worker
 // (elevated for the kinds that need it), disables the cards, polls the worker on a window
 // timer, reports the outcome and removes the exchange files; the stop button asks the
-// worker to stop, then forces it; a sequence handed to it gets each of its ended jobs. It
-// reaches the window only through its host.
+// worker to stop, then forces it with taskkill.exe, which the same timer watches: the
+// window's thread never waits for either. A sequence handed to it gets each of its ended
+// jobs. It reaches the window only through its host.
 #pragma once
 
 #include <windows.h>
@@ -53,12 +54,15 @@ private:
     void RestoreWindow();
     void DeleteExchangeFiles() noexcept;
     void RefreshProgress();
-    void ForceStop();
+    void StartForcedStop();
+    void WatchForcedStop();
 
     Host& host_;
     core::UniqueHandle activeJob_;
     DWORD activeJobId_ = 0;
     bool cancelRequested_ = false;
+    core::UniqueHandle killer_; // taskkill.exe of a forced stop, until it ends or its time is up
+    ULONGLONG killerStarted_ = 0;
     std::unique_ptr<ProgressDialog> progress_;
     // The running job's share of its password file, and the sequence the job belongs to.
     std::shared_ptr<const PasswordFile> passwordFile_;

@@ -20,6 +20,7 @@
 
 #include "core/error.h"
 #include "core/exchange.h"
+#include "core/result_record.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "diagnostics/device_cards.h"

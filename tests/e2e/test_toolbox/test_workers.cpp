@@ -19,6 +19,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/progress_record.h"
 #include "core/text.h"
 #include "core/worker.h"
 #include "card_table.h"
@@ -48,7 +49,7 @@ int ScriptedWorker(const core::Parameters& parameters) {
         }
         if (script == L"progress") {
             const int64_t total = 3LL * 1073741824 + 536870912; // 3.5 Go
-            core::WriteOrvaneProgress(p.progressPath, L"Analyse", 0, 0, L"", 0, 0);
+            core::WriteOrvaneProgress(p.progressPath, {core::ProgressPhase::Analysis, 0, 0, L"", 0, 0});
             for (int step = 0; step < 100; ++step) {
                 ::Sleep(150);
                 // Like a copy that finishes its current file, it stops a moment after the request.
@@ -57,8 +58,10 @@ int ScriptedWorker(const core::Parameters& parameters) {
                 if (step < 10) continue;
                 const int copied = step - 9;
                 core::WriteOrvaneProgress(
-                    p.progressPath, L"Copie", total / 30 * copied, total,
-                    L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt", copied, 30);
+                    p.progressPath,
+                    {core::ProgressPhase::Copy, total / 30 * copied, total,
+                     L"C:\\Users\\Test\\Documents\\fichier-" + std::to_wstring(copied) + L".txt", copied,
+                     30});
             }
         }
         record["Message"] = "Travail simulé terminé.";
