@@ -1,5 +1,6 @@
 // Work off the window's thread: the answer comes back on the thread that started it, through
-// its message loop; one run at a time; a failure reaches its handler as a message.
+// its message loop; one run at a time; a failure reaches its handler as a message; a task that
+// goes while its work runs does not wait for it, and its answer is dropped.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -78,6 +79,27 @@ TEST(BackgroundTask, TheAnswerComesBackOnTheStartingThreadAndOneRunGoesAtATime) 
                                 [&](const std::wstring& message) { failure = message; }));
     ASSERT_TRUE(PumpUntil([&] { return !task.Running(); }));
     EXPECT_EQ(failure, L"WMI : pas de réponse (requête)");
+}
+
+TEST(BackgroundTask, ATaskThatGoesFirstNeitherWaitsNorAnswers) {
+    std::atomic<bool> release{false}, ended{false};
+    bool answered = false;
+    {
+        BackgroundTask task;
+        ASSERT_TRUE(task.Start<int>(
+            [&release, &ended] {
+                while (!release)
+                    ::Sleep(5);
+                ended = true;
+                return 1;
+            },
+            [&](int) { answered = true; }, [&](const std::wstring&) { answered = true; }));
+    } // the owner goes while the work runs
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_FALSE(answered);
 }
 
 } // namespace

@@ -50,7 +50,6 @@ std::wstring ListText(HWND list, int row, int column) {
 }
 
 // Posted by the security notes' reading when it has ended.
-constexpr UINT kNotesReadMessage = WM_APP + 3;
 
 // The top-level windows of this thread that the window owns and that show (a dialog or a
 // question it opened).
@@ -75,6 +74,7 @@ std::vector<HWND> OwnedWindows(HWND owner) {
 
 void BilanDialog::Show(Host& host) {
     host_ = &host;
+    scrolled_.SetContent(kClientWidth, kClientHeight);
     CreateModal(host.DialogOwner(), kBilanDialogTitle, kClientWidth, kClientHeight, true);
     if (host.Logo()) AddPicture(397, 12, 110, 43, host.Logo(), COL_BG);
     // The heading's box reaches under the logo: it paints around it, never over it.
@@ -155,32 +155,26 @@ void BilanDialog::ExportPdf() {
 }
 
 // The notes are read off the window's thread (management queries and reagentc.exe can take
-// seconds); NotesRead takes them when they arrive.
+// seconds) and shown or saved when they arrive, unless the dialog has gone meanwhile.
 void BilanDialog::ReadNotes(NotesFor purpose) {
-    notesFor_ = purpose;
-    notes_.Start(hwnd(), kNotesReadMessage,
-                 [readings = readings] { return GetOrvaneSecurityNotes(*readings); });
-}
-
-void BilanDialog::NotesRead() {
-    const NotesFor purpose = notesFor_;
-    std::optional<std::vector<std::wstring>> notes;
-    try {
-        notes = notes_.Take();
-    } catch (...) {
-        const std::wstring error = core::CurrentExceptionMessage();
-        if (purpose == NotesFor::Pdf)
-            ShowOrvaneMessage(L"PDF : " + error, L"Erreur", MessageIcon::Error);
-        else
-            ShowOrvaneMessage(error, kSecurityTitle, MessageIcon::Error);
-        ::SetWindowTextW(security_, kSecurityHint);
-        return;
-    }
-    if (!notes) return;
-    if (purpose == NotesFor::Pdf)
-        SavePdf(*notes);
-    else
-        ShowNotes(*notes);
+    notes_.Start<std::vector<std::wstring>>(
+        [readings = readings] { return GetOrvaneSecurityNotes(*readings); },
+        [this, purpose](std::vector<std::wstring> notes) {
+            if (!::IsWindow(hwnd())) return;
+            if (purpose == NotesFor::Pdf)
+                SavePdf(notes);
+            else
+                ShowNotes(notes);
+        },
+        [this, purpose](const std::wstring& error) {
+            if (!::IsWindow(hwnd())) return;
+            if (purpose == NotesFor::Pdf)
+                ShowOrvaneMessage(L"PDF : " + error, L"Erreur", MessageIcon::Error);
+            else
+                ShowOrvaneMessage(error, kSecurityTitle, MessageIcon::Error);
+            ::SetWindowTextW(security_, kSecurityHint);
+        },
+        hwnd());
 }
 
 void BilanDialog::ShowNotes(const std::vector<std::wstring>& notes) {
@@ -288,9 +282,6 @@ LRESULT BilanDialog::PaintRow(NMLVCUSTOMDRAW& draw) {
 LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (scrolled_.OnMessage(hwnd(), message, wParam)) return 0;
     switch (message) {
-    case kNotesReadMessage:
-        NotesRead();
-        return 0;
     case WM_CLOSE:
         if (preparing_) CloseDuringPreparation();
         break; // the dialog ends

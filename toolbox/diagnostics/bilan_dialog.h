@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "diagnostics/backup_sequence.h"
-#include "diagnostics/bilan_background.h"
 #include "diagnostics/bilan_items.h"
 #include "diagnostics/bilan_sequence.h"
 #include "diagnostics/security_notes.h"
+#include "ui/background_task.h"
 #include "ui/host.h"
 #include "ui/widgets.h"
 
@@ -51,7 +51,6 @@ private:
     void ReadControls();
     void ExportPdf();
     void ReadNotes(NotesFor purpose);
-    void NotesRead();
     void ShowNotes(const std::vector<std::wstring>& notes);
     void SavePdf(const std::vector<std::wstring>& notes);
     void Prepare(bool complete);
@@ -62,9 +61,8 @@ private:
     ui::Host* host_ = nullptr;
     std::vector<BilanItem> items_;
     HWND list_ = nullptr, toggle_ = nullptr, verify_ = nullptr, security_ = nullptr;
-    // The security notes read off the window's thread, and what they are for.
-    BackgroundReading<std::vector<std::wstring>> notes_;
-    NotesFor notesFor_ = NotesFor::Controls;
+    // The security notes, read off the window's thread.
+    ui::BackgroundTask notes_;
     std::wstring pdfPath_;
     std::vector<BilanItem> pdfRows_;
     // A preparation is under way (its password dialog or question is open); the dialog was

@@ -336,10 +336,14 @@ int ScrollRequestPosition(const SCROLLINFO& info, WORD request, int line) noexce
     return std::max(0, std::min(position, info.nMax - static_cast<int>(info.nPage) + 1));
 }
 
-void ScrolledContent::Attach(HWND window, int width, int height) noexcept {
+void ScrolledContent::SetContent(int width, int height) noexcept {
     attached_ = true;
     width_ = width;
     height_ = height;
+}
+
+void ScrolledContent::Attach(HWND window, int width, int height) noexcept {
+    SetContent(width, height);
     ::SetWindowLongPtrW(window, GWL_STYLE, ::GetWindowLongPtrW(window, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
     Fit(window);
 }

@@ -115,6 +115,9 @@ class ScrolledContent {
 public:
     static constexpr int kLine = 20; // what an arrow of a bar moves, in pixels
 
+    // The content's size, given before the window is made, so that the sizes the window goes
+    // through while it is made already fit the bars.
+    void SetContent(int width, int height) noexcept;
     // Turns the window's two bars on for content of that size, and fits them.
     void Attach(HWND window, int width, int height) noexcept;
     // Fits the bars' ranges and pages to the client area, and brings back content scrolled past
