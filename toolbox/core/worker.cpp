@@ -18,6 +18,14 @@ std::wstring CurrentExceptionMessage() noexcept {
     }
 }
 
+Record WorkerStartRecord(Mode action, const Parameters& parameters, StartKeys keys) {
+    Record record;
+    record["Action"] = WideToUtf8(ModeName(action));
+    record["Log"] = WideToUtf8(parameters.logPath);
+    if (keys == StartKeys::ActionLogTarget) record["Target"] = WideToUtf8(parameters.target);
+    return record;
+}
+
 int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept {
     try {
         body(parameters, record);

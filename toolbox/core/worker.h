@@ -14,6 +14,11 @@ namespace orvane::core {
 // returns without setting Success, the work counts as succeeded.
 using WorkerBody = std::function<void(const Parameters&, Record&)>;
 
+// The keys a worker's record starts with, in this order: Action (the mode's name), Log (the
+// log's path) and, for the workers that write into a folder, Target.
+enum class StartKeys { ActionLog, ActionLogTarget };
+Record WorkerStartRecord(Mode action, const Parameters& parameters, StartKeys keys = StartKeys::ActionLog);
+
 // Runs the body and writes the record to -ResultPath. Returns the exit code: 0 when the
 // record says Success true, 1 otherwise. Never throws.
 int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept;

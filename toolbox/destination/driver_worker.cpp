@@ -133,14 +133,10 @@ int InvokeDriverWorker(const core::Parameters& parameters) {
 }
 
 int RunDriverWorker(const core::Parameters& parameters, const DriverWorkerEnvironment& environment) {
-    core::Record start;
-    start["Success"] = false;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Message"] = "";
+    core::Record start =
+        core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     start["Code"] = -1;
-    start["Log"] = core::WideToUtf8(parameters.logPath);
-    start["Target"] = core::WideToUtf8(parameters.target);
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         try {
             if (!core::TestOrvaneAdmin()) throw Error(L"Droits administrateur requis.");

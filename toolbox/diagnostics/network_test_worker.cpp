@@ -223,9 +223,7 @@ void WriteTestLog(const std::wstring& logPath, const std::wstring& message) noex
 
 int RunNetworkTestWorker(const core::Parameters& parameters, const NetworkTestSources& sources,
                          const ProbeSettings& settings) {
-    core::Record start;
-    start["Action"] = "NetworkTest";
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    const core::Record start = core::WorkerStartRecord(core::Mode::NetworkTest, parameters);
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         std::wstring message;
         try {

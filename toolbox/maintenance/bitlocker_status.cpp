@@ -177,9 +177,7 @@ int InvokeOrvaneBitLockerStatusWorker(const core::Parameters& parameters) {
 }
 
 int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLockerSystem& system) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(core::Mode::BitLockerStatus));
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    core::Record start = core::WorkerStartRecord(core::Mode::BitLockerStatus, parameters);
     start["Volumes"] = core::Record::array();
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         bool success = false;

@@ -201,9 +201,7 @@ int InvokeCleanupWorker(const core::Parameters& parameters) {
 }
 
 int RunCleanupWorker(const core::Parameters& parameters, const CleanupSystem& system) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(core::Mode::Cleanup));
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    core::Record start = core::WorkerStartRecord(core::Mode::Cleanup, parameters);
     start["Count"] = 0;
     start["Skipped"] = 0;
     start["Bytes"] = 0;

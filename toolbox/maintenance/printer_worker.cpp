@@ -28,10 +28,8 @@ int InvokeOrvanePrinterWorker(const core::Parameters& parameters) {
 
 int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system,
                      const core::FinalPathQuery& finalPath) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Target"] = core::WideToUtf8(parameters.target);
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    const core::Record start =
+        core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         bool success = false;
         std::wstring message;

@@ -102,9 +102,7 @@ int InvokeRepairWorker(const core::Parameters& parameters) {
 }
 
 int RunRepairWorker(const core::Parameters& parameters, const RepairSystem& system) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    core::Record start = core::WorkerStartRecord(parameters.action, parameters);
     start["Cancelled"] = false;
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         if (!system.isAdmin()) throw core::Error(kNoAdminMessage);

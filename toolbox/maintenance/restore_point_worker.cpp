@@ -109,9 +109,7 @@ int InvokeRestorePointWorker(const core::Parameters& parameters) {
 }
 
 int RunRestorePointWorker(const core::Parameters& parameters, const RestorePointSystem& system) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(core::Mode::RestorePoint));
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    const core::Record start = core::WorkerStartRecord(core::Mode::RestorePoint, parameters);
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         bool success = false;
         std::wstring message;

@@ -153,10 +153,8 @@ int InvokeOrvaneBrowserWorker(const core::Parameters& parameters) {
 
 int RunBrowserWorker(const core::Parameters& parameters,
                      const std::function<BrowserEnvironment()>& makeEnvironment) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Target"] = core::WideToUtf8(parameters.target);
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+    core::Record start =
+        core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         BrowserRun run;

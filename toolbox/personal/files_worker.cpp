@@ -309,10 +309,8 @@ private:
 
 int InvokeFilesCopyWorker(const core::Parameters& parameters,
                           const FilesCopyEnvironment& environment) noexcept {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Log"] = core::WideToUtf8(parameters.logPath);
-    start["Target"] = core::WideToUtf8(parameters.target);
+    core::Record start =
+        core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     start["Skipped"] = 0;
     try {

@@ -271,14 +271,12 @@ WifiWorkerSystem SystemWifiWorker() {
 }
 
 int InvokeWiFiWorker(const core::Parameters& parameters) {
-    return RunWiFiWorker(parameters, SystemWifiWorker());
+    return RunWifiWorker(parameters, SystemWifiWorker());
 }
 
-int RunWiFiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system) {
-    core::Record start;
-    start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
-    start["Target"] = core::WideToUtf8(parameters.target);
-    start["Log"] = core::WideToUtf8(parameters.logPath);
+int RunWifiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system) {
+    core::Record start =
+        core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
         bool success = false;
