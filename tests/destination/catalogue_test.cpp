@@ -51,7 +51,7 @@ TEST(Catalogue, EachJobSavesItsItemsInTheSequenceOrder) {
     } cases[] = {
         {ItemKind::Drivers, Mode::Backup},       {ItemKind::UserFolder, Mode::FilesBackup},
         {ItemKind::Printers, Mode::FilesBackup}, {ItemKind::Browser, Mode::BrowserBackup},
-        {ItemKind::WiFi, Mode::WiFiBackup},
+        {ItemKind::Wifi, Mode::WiFiBackup},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SavingJob(c.kind), c.job);

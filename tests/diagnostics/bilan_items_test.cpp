@@ -56,7 +56,7 @@ constexpr ItemCase kItems[] = {
     {L"WiFi", L"WiFi\\Orvane_WiFi_20260101_101010.orvwifi", L"WiFi.json"},
 };
 
-TEST(BilanItems, FiveStatesForAFolderABrowserAndWiFi) {
+TEST(BilanItems, FiveStatesForAFolderABrowserAndWifi) {
     const StateCase cases[] = {
         {"missing, receipt ignored", false, Receipt("true", "true"), kStateMissing, false},
         {"present, no receipt", true, std::nullopt, kStateUnverified, false},

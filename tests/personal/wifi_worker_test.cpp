@@ -107,7 +107,7 @@ TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {
         p.logPath = scratch / L"log.txt";
         // A tool that cannot start: any call would fail the run with another message.
         const WifiWorkerSystem system{[&] { return c.admin; }, scratch / L"absent-netsh.exe", scratch.path()};
-        EXPECT_EQ(RunWiFiWorker(p, system), 1) << c.message;
+        EXPECT_EQ(RunWifiWorker(p, system), 1) << c.message;
         const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
         EXPECT_EQ(record["Message"], c.message);
         EXPECT_EQ(record["Success"], false);

@@ -289,7 +289,7 @@ TEST(ForcedStopError, OnlyATaskkillThatOverranOrFailedIsReported) {
               L"Arrêt forcé impossible : taskkill.exe a retourné le code 1.");
 }
 
-TEST(ReadsPasswordFile, OnlyTheWiFiKinds) {
+TEST(ReadsPasswordFile, OnlyTheWifiKinds) {
     const struct {
         Mode kind;
         bool reads;

@@ -19,7 +19,7 @@ core::Mode SavingJob(ItemKind kind) noexcept {
         return core::Mode::FilesBackup;
     case ItemKind::Browser:
         return core::Mode::BrowserBackup;
-    case ItemKind::WiFi:
+    case ItemKind::Wifi:
         break;
     }
     return core::Mode::WiFiBackup;

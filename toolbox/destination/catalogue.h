@@ -17,7 +17,7 @@ enum class ItemKind {
     UserFolder, // one of the user's personal folders, copied by the files job
     Printers,   // the printers' configuration export, made by the files job
     Browser,    // one browser's favourites
-    WiFi,       // the Wi-Fi profiles' archive
+    Wifi,       // the Wi-Fi profiles' archive
 };
 
 // How an item's presence in the PC folder is judged.
@@ -55,7 +55,7 @@ inline constexpr CatalogueItem kCatalogue[] = {
      PresenceTest::FileBelow, L"=Bookmarks"},
     {L"Brave", L"Favoris Brave", L"Navigateurs\\Brave", L"Navigateur-Brave", ItemKind::Browser,
      PresenceTest::FileBelow, L"=Bookmarks"},
-    {L"WiFi", L"Réseaux Wi-Fi", L"WiFi", L"WiFi", ItemKind::WiFi, PresenceTest::FileBelow, L".orvwifi"},
+    {L"WiFi", L"Réseaux Wi-Fi", L"WiFi", L"WiFi", ItemKind::Wifi, PresenceTest::FileBelow, L".orvwifi"},
     {L"Imprimantes", L"Mes imprimantes", L"Imprimantes", L"Imprimantes", ItemKind::Printers,
      PresenceTest::FileBelow, L".printerExport"},
 };

@@ -35,7 +35,7 @@ WifiWorkerSystem SystemWifiWorker();
 
 // Invoke-WiFiWorker: writes the result record and returns the exit code, 0 or 1.
 int InvokeWiFiWorker(const core::Parameters& parameters);
-int RunWiFiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system);
+int RunWifiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system);
 
 // ---- plain decisions --------------------------------------------------------------------------
 

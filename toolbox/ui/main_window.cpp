@@ -21,6 +21,7 @@
 #include "ui/gdiplus_session.h"
 #include "ui/guide.h"
 #include "ui/screen_fit.h"
+#include "ui/shapes.h"
 
 namespace orvane::ui {
 
@@ -147,9 +148,7 @@ void MainWindow::BuildHeader() {
     }
     panel.AddPanel(216, 12, 1, 101, C(61, 88, 125));
     netLed_ = &panel.AddPanel(191, 9, 12, 12, C(245, 179, 79));
-    core::UniqueRegion round(::CreateEllipticRgn(0, 0, 13, 13));
-    if (round && ::SetWindowRgn(netLed_->hwnd(), round.get(), TRUE))
-        round.release(); // the window owns it now
+    SetWindowRegion(netLed_->hwnd(), core::UniqueRegion(::CreateEllipticRgn(0, 0, 13, 13)), true);
     ::SetWindowPos(netLed_->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
