@@ -21,7 +21,7 @@ namespace orvane {
 
 namespace {
 
-int FilesCopyWorker(const core::Parameters& parameters) {
+int FilesCopyWorker(const core::WorkerRequest& parameters) {
     return personal::InvokeFilesCopyWorker(
         parameters, personal::FilesCopyEnvironment(
                         [](bool restoring, const std::wstring& pcFolder, const std::wstring& logPath) {

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-using WorkerEntry = int (*)(const core::Parameters&);
+using WorkerEntry = int (*)(const core::WorkerRequest&);
 
 // The worker of a mode, or nullptr.
 WorkerEntry FindWorker(core::Mode mode) noexcept;

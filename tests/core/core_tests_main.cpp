@@ -22,7 +22,7 @@ bool StartedAsWorker(const std::vector<std::wstring>& arguments) {
 int RunEchoWorker(const std::vector<std::wstring>& arguments) {
     const WorkerRequest parameters = WorkerRequest::Parse(std::span(arguments).subspan(1));
     Record start;
-    return RunWorker(parameters, start, [](const Parameters& p, Record& record) {
+    return RunWorker(parameters, start, [](const WorkerRequest& p, Record& record) {
         record["Action"] = WideToUtf8(ModeName(p.action));
         record["Target"] = WideToUtf8(p.target);
         record["LogPath"] = WideToUtf8(p.logPath);

@@ -114,12 +114,12 @@ TEST(EndedAsAWorker, CrashesAndMissingRecordsFail) {
 
 TEST(RunWorker, SuccessFailureAndNoRecordWithoutAPath) {
     ScratchFolder folder(L"run-worker");
-    Parameters parameters;
+    WorkerRequest parameters;
     parameters.resultPath = folder / L"result.json";
 
     Record start;
     start["Action"] = "Cleanup";
-    int code = RunWorker(parameters, start, [](const Parameters&, Record& record) {
+    int code = RunWorker(parameters, start, [](const WorkerRequest&, Record& record) {
         record["Message"] = "Fait.";
         record["Count"] = 2;
     });
@@ -130,20 +130,21 @@ TEST(RunWorker, SuccessFailureAndNoRecordWithoutAPath) {
     EXPECT_EQ(written["Count"], 2);
 
     code = RunWorker(parameters, start,
-                     [](const Parameters&, Record&) { throw Error(L"Le disque est plein."); });
+                     [](const WorkerRequest&, Record&) { throw Error(L"Le disque est plein."); });
     EXPECT_EQ(code, 1);
     written = ReadRecord(parameters.resultPath);
     EXPECT_EQ(written["Success"], false);
     EXPECT_EQ(written["Message"], "Le disque est plein.");
     EXPECT_EQ(written["Action"], "Cleanup");
 
-    code = RunWorker(parameters, start, [](const Parameters&, Record&) { throw std::runtime_error("boom"); });
+    code =
+        RunWorker(parameters, start, [](const WorkerRequest&, Record&) { throw std::runtime_error("boom"); });
     EXPECT_EQ(code, 1);
     EXPECT_EQ(ReadRecord(parameters.resultPath)["Message"], "boom");
 
     // A receipt that cannot be written leaves the work's result untouched.
     WriteWholeFile(folder / L".Orvane-Controles", "a file, not a folder");
-    code = RunWorker(parameters, start, [&](const Parameters&, Record& record) {
+    code = RunWorker(parameters, start, [&](const WorkerRequest&, Record& record) {
         SaveOrvaneReceipt(folder.path(), L"Documents", true, true, L"x");
         record["Message"] = "Copie terminée.";
     });
@@ -152,8 +153,8 @@ TEST(RunWorker, SuccessFailureAndNoRecordWithoutAPath) {
 
     DeleteFileW(parameters.resultPath.c_str());
     parameters.resultPath.clear();
-    EXPECT_EQ(RunWorker(parameters, start, [](const Parameters&, Record&) {}), 0);
-    EXPECT_EQ(RunWorker(parameters, start, [](const Parameters&, Record&) { throw Error(L"x"); }), 1);
+    EXPECT_EQ(RunWorker(parameters, start, [](const WorkerRequest&, Record&) {}), 0);
+    EXPECT_EQ(RunWorker(parameters, start, [](const WorkerRequest&, Record&) { throw Error(L"x"); }), 1);
     EXPECT_FALSE(PathExists(folder / L"result.json"));
 }
 

@@ -58,7 +58,7 @@ protected:
     ScratchFolder scratch{L"driver-worker"};
     const std::wstring root = scratch / L"Sauvegarde Tools Orvane";
     const std::wstring pc = root + L"\\PC de Zoé";
-    core::Parameters p;
+    core::WorkerRequest p;
 
     void SetUp() override {
         core::CreateDirectories(pc);

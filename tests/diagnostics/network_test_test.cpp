@@ -101,7 +101,7 @@ TEST(NetworkTest, Report) {
 
 TEST(NetworkTest, WorkerRecordLogAndStop) {
     test::ScratchFolder scratch(L"nettest");
-    core::Parameters parameters;
+    core::WorkerRequest parameters;
     parameters.action = core::Mode::NetworkTest;
     parameters.resultPath = scratch / L"result.json";
     parameters.logPath = scratch / L"test.log";

@@ -73,7 +73,7 @@ protected:
     FakeVolumes fake;
     bool admin = true;
     core::Instant now = core::Now();
-    core::Parameters parameters;
+    core::WorkerRequest parameters;
 
     void SetUp() override {
         parameters.action = core::Mode::BitLockerStatus;

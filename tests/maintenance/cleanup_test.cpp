@@ -209,7 +209,7 @@ protected:
         return {[this] { return admin; }, [this] { return folder / L"Windows"; }, [this] { return now; }};
     }
     WorkerRun Run(const std::wstring& target, const std::wstring& logPath) {
-        core::Parameters parameters;
+        core::WorkerRequest parameters;
         parameters.action = core::Mode::Cleanup;
         parameters.target = target;
         parameters.logPath = logPath;

@@ -14,8 +14,8 @@ namespace {
 using namespace orvane;
 using orvane::test::ScratchFolder;
 
-core::Parameters WorkerParameters(core::Mode mode, const ScratchFolder& folder) {
-    core::Parameters parameters;
+core::WorkerRequest WorkerParameters(core::Mode mode, const ScratchFolder& folder) {
+    core::WorkerRequest parameters;
     parameters.action = mode;
     parameters.target = folder / L"PC l'atelier";
     parameters.logPath = folder / L"Orvane_Print.log";
@@ -32,7 +32,7 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
                                                  return std::wstring();
                                              }};
     for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
-        const core::Parameters parameters = WorkerParameters(mode, folder);
+        const core::WorkerRequest parameters = WorkerParameters(mode, folder);
         core::RemoveTree(parameters.logPath);
         EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
         const core::Record record = core::ReadRecord(parameters.resultPath);
@@ -52,7 +52,7 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
 TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
     ScratchFolder folder(L"print-worker-fail");
     const maintenance::PrintBrmSystem system{[] { return true; }, [&] { return folder / L"absent.exe"; }};
-    core::Parameters parameters = WorkerParameters(core::Mode::PrintRestore, folder);
+    core::WorkerRequest parameters = WorkerParameters(core::Mode::PrintRestore, folder);
     EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
     EXPECT_EQ(core::ReadRecord(parameters.resultPath)["Message"],
               "PrintBRM absent de cette édition de Windows.");

@@ -26,7 +26,7 @@ protected:
                                                  toolAsked = true;
                                                  return scratch / L"absent\\PrintBrm.exe";
                                              }};
-    core::Parameters p;
+    core::WorkerRequest p;
 
     void SetUp() override {
         core::CreateDirectories(pc);

@@ -74,7 +74,7 @@ protected:
     ScopedVariable fakeDir{L"ORVANE_FAKE_DIR", folder.path()};
     core::Instant now = core::Now();
     bool admin = true;
-    core::Parameters parameters;
+    core::WorkerRequest parameters;
 
     void SetUp() override {
         const std::wstring fake =

@@ -65,7 +65,7 @@ protected:
     std::chrono::milliseconds slept{0};
     int sleeps = 0;
     core::Instant now = core::Now();
-    core::Parameters parameters;
+    core::WorkerRequest parameters;
     std::string expected;
 
     void SetUp() override {

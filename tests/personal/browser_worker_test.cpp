@@ -115,7 +115,7 @@ protected:
     const std::wstring target = scratch / L"Sauvegarde Tools Orvane\\PC de Zoé";
     std::set<std::wstring> running;
     std::wstring stamp = L"20260315-101112";
-    core::Parameters p;
+    core::WorkerRequest p;
 
     void SetUp() override {
         core::CreateDirectories(local);

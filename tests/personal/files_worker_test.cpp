@@ -36,7 +36,7 @@ protected:
     std::vector<PrinterCall> printerCalls;
     std::wstring printerFailure;
     core::FinalPathQuery finalPath; // the system's answer unless a test gives its own
-    core::Parameters p;
+    core::WorkerRequest p;
 
     void SetUp() override {
         for (const wchar_t* key : {L"Bureau", L"Documents", L"Images", L"Musique", L"Telechargements"}) {
@@ -307,7 +307,7 @@ TEST_F(FilesWorker, ARedirectedFolderMetDuringTheCopyRefusesItsFiles) {
 
 TEST_F(FilesWorker, PreconditionsInTheirOrder) {
     const auto messageFor = [&](auto change) {
-        core::Parameters saved = p;
+        core::WorkerRequest saved = p;
         change();
         const std::wstring message = Message(Run());
         p = saved;

@@ -99,7 +99,7 @@ TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {
         {true, scratch / L"PC", goodKey, "Archive Wi-Fi introuvable dans cette sauvegarde."},
     };
     for (const auto& c : cases) {
-        core::Parameters p;
+        core::WorkerRequest p;
         p.action = core::Mode::WiFiRestore;
         p.target = c.target;
         p.passwordFile = c.passwordFile;

@@ -36,7 +36,4 @@ struct WorkerRequest {
     static WorkerRequest Parse(std::span<const std::wstring> arguments);
 };
 
-// The worker entry points' name for the request they were started with.
-using Parameters = WorkerRequest;
-
 } // namespace orvane::core

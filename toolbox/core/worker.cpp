@@ -18,7 +18,7 @@ std::wstring CurrentExceptionMessage() noexcept {
     }
 }
 
-Record WorkerStartRecord(Mode action, const Parameters& parameters, StartKeys keys) {
+Record WorkerStartRecord(Mode action, const WorkerRequest& parameters, StartKeys keys) {
     Record record;
     record["Action"] = WideToUtf8(ModeName(action));
     record["Log"] = WideToUtf8(parameters.logPath);
@@ -26,7 +26,7 @@ Record WorkerStartRecord(Mode action, const Parameters& parameters, StartKeys ke
     return record;
 }
 
-int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept {
+int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body) noexcept {
     try {
         body(parameters, record);
         if (!record.contains(kResultSuccess)) record[kResultSuccess] = true;

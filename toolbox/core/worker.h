@@ -12,16 +12,16 @@ namespace orvane::core {
 
 // The body fills in the record, which starts with the keys the caller put in it; when it
 // returns without setting Success, the work counts as succeeded.
-using WorkerBody = std::function<void(const Parameters&, Record&)>;
+using WorkerBody = std::function<void(const WorkerRequest&, Record&)>;
 
 // The keys a worker's record starts with, in this order: Action (the mode's name), Log (the
 // log's path) and, for the workers that write into a folder, Target.
 enum class StartKeys { ActionLog, ActionLogTarget };
-Record WorkerStartRecord(Mode action, const Parameters& parameters, StartKeys keys = StartKeys::ActionLog);
+Record WorkerStartRecord(Mode action, const WorkerRequest& parameters, StartKeys keys = StartKeys::ActionLog);
 
 // Runs the body and writes the record to -ResultPath. Returns the exit code: 0 when the
 // record says Success true, 1 otherwise. Never throws.
-int RunWorker(const Parameters& parameters, Record record, const WorkerBody& body) noexcept;
+int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body) noexcept;
 
 // The message of the exception in flight, for records and message boxes. Call only
 // inside a catch block.

@@ -52,7 +52,7 @@ void RefuseOutsideTheRoots(const std::wstring& target, const DriverWorkerEnviron
     if (!IsInsideAllowedRoot(target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
 }
 
-void Backup(const core::Parameters& p, const DriverWorkerEnvironment& environment, core::Record& record) {
+void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::Record& record) {
     const std::wstring root = core::PathRoot(p.target);
     if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
     RefuseOutsideTheRoots(p.target, environment);
@@ -85,7 +85,7 @@ void Backup(const core::Parameters& p, const DriverWorkerEnvironment& environmen
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
 
-void Restore(const core::Parameters& p, const DriverWorkerEnvironment& environment, core::Record& record) {
+void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::Record& record) {
     if (!core::IsDirectory(p.target)) throw Error(L"Le dossier de sauvegarde est introuvable.");
     RefuseOutsideTheRoots(p.target, environment);
     const int64_t count = CountInfFiles(p.target);
@@ -128,16 +128,16 @@ std::string ToolLogBytes(std::string_view toolOutput) {
     return bytes;
 }
 
-int InvokeDriverWorker(const core::Parameters& parameters) {
+int InvokeDriverWorker(const core::WorkerRequest& parameters) {
     return RunDriverWorker(parameters, DriverWorkerEnvironment{});
 }
 
-int RunDriverWorker(const core::Parameters& parameters, const DriverWorkerEnvironment& environment) {
+int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnvironment& environment) {
     core::Record start =
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     start["Code"] = -1;
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         try {
             if (!core::TestOrvaneAdmin()) throw Error(L"Droits administrateur requis.");
             if (core::IsBlank(p.target) || core::IsBlank(p.logPath))

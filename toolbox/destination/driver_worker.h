@@ -38,9 +38,9 @@ std::string ToolLogBytes(std::string_view toolOutput);
 // outside the allowed roots is refused before any tool runs; a backup checks that the folder
 // it exports into is where its path says (no junction or link redirects it) before creating
 // it and again before the export.
-int InvokeDriverWorker(const core::Parameters& parameters);
+int InvokeDriverWorker(const core::WorkerRequest& parameters);
 
 // The same worker with the given environment.
-int RunDriverWorker(const core::Parameters& parameters, const DriverWorkerEnvironment& environment);
+int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnvironment& environment);
 
 } // namespace orvane::destination

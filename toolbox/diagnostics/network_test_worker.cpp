@@ -221,10 +221,10 @@ void WriteTestLog(const std::wstring& logPath, const std::wstring& message) noex
 
 } // namespace
 
-int RunNetworkTestWorker(const core::Parameters& parameters, const NetworkTestSources& sources,
+int RunNetworkTestWorker(const core::WorkerRequest& parameters, const NetworkTestSources& sources,
                          const ProbeSettings& settings) {
     const core::Record start = core::WorkerStartRecord(core::Mode::NetworkTest, parameters);
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         std::wstring message;
         try {
             message = RunNetworkTest(sources, settings, p.stopPath);
@@ -237,7 +237,7 @@ int RunNetworkTestWorker(const core::Parameters& parameters, const NetworkTestSo
     });
 }
 
-int InvokeNetworkTestWorker(const core::Parameters& parameters) {
+int InvokeNetworkTestWorker(const core::WorkerRequest& parameters) {
     return RunNetworkTestWorker(parameters, SystemNetworkTestSources(), LoadProbeSettings());
 }
 

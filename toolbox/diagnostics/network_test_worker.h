@@ -60,9 +60,9 @@ std::wstring RunNetworkTest(const NetworkTestSources& sources, const ProbeSettin
                             const std::wstring& stopPath);
 
 // Invoke-NetworkTestWorker with these sources; exits with 0 on success, 1 on failure.
-int RunNetworkTestWorker(const core::Parameters& parameters, const NetworkTestSources& sources,
+int RunNetworkTestWorker(const core::WorkerRequest& parameters, const NetworkTestSources& sources,
                          const ProbeSettings& settings);
 
-int InvokeNetworkTestWorker(const core::Parameters& parameters);
+int InvokeNetworkTestWorker(const core::WorkerRequest& parameters);
 
 } // namespace orvane::diagnostics

@@ -137,7 +137,7 @@ core::Record GatherNetworkRecord(const NetworkSources& sources, const std::wstri
     return record;
 }
 
-int InvokeNetworkWorker(const core::Parameters& parameters) {
+int InvokeNetworkWorker(const core::WorkerRequest& parameters) {
     core::Record record = NetworkFallbackRecord();
     try {
         record = GatherNetworkRecord(SystemNetworkSources(LoadProbeSettings()));

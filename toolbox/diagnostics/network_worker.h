@@ -39,6 +39,6 @@ std::wstring RunWlanShowInterfaces();
 core::Record GatherNetworkRecord(const NetworkSources& sources, const std::wstring& locale = {});
 
 // Invoke-NetworkWorker: writes the record to -ResultPath; always exits with 0.
-int InvokeNetworkWorker(const core::Parameters& parameters);
+int InvokeNetworkWorker(const core::WorkerRequest& parameters);
 
 } // namespace orvane::diagnostics

@@ -98,7 +98,7 @@ core::Record GatherPCSummaryRecord(const std::wstring& locale) {
     return record;
 }
 
-int InvokePCSummaryWorker(const core::Parameters& parameters) {
+int InvokePCSummaryWorker(const core::WorkerRequest& parameters) {
     core::Record record = PCSummaryFallbackRecord();
     try {
         record = GatherPCSummaryRecord();

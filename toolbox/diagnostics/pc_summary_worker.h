@@ -14,6 +14,6 @@ namespace orvane::diagnostics {
 core::Record GatherPCSummaryRecord(const std::wstring& locale = {});
 
 // Invoke-PCSummaryWorker: writes the record to -ResultPath; always exits with 0.
-int InvokePCSummaryWorker(const core::Parameters& parameters);
+int InvokePCSummaryWorker(const core::WorkerRequest& parameters);
 
 } // namespace orvane::diagnostics

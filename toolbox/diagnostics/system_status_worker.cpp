@@ -63,7 +63,7 @@ void GatherSystemStatus(const SystemStatusSources& sources,
     write(record);
 }
 
-int RunSystemStatusWorker(const core::Parameters& parameters, PhysicalDiskSource& disks) {
+int RunSystemStatusWorker(const core::WorkerRequest& parameters, PhysicalDiskSource& disks) {
     try {
         SystemStatusSources sources{&disks, SystemFixedVolumes, SystemRestartPending};
         GatherSystemStatus(sources, [&](const core::Record& record) {
@@ -76,7 +76,7 @@ int RunSystemStatusWorker(const core::Parameters& parameters, PhysicalDiskSource
     return 0;
 }
 
-int InvokeSystemStatusWorker(const core::Parameters& parameters) {
+int InvokeSystemStatusWorker(const core::WorkerRequest& parameters) {
     StoragePhysicalDisks disks;
     return RunSystemStatusWorker(parameters, disks);
 }

@@ -32,9 +32,9 @@ void GatherSystemStatus(const SystemStatusSources& sources,
                         const std::function<void(const core::Record&)>& write);
 
 // Invoke-SystemStatusWorker with a disk source; always exits with 0.
-int RunSystemStatusWorker(const core::Parameters& parameters, PhysicalDiskSource& disks);
+int RunSystemStatusWorker(const core::WorkerRequest& parameters, PhysicalDiskSource& disks);
 
 // Invoke-SystemStatusWorker with the storage provider's disks.
-int InvokeSystemStatusWorker(const core::Parameters& parameters);
+int InvokeSystemStatusWorker(const core::WorkerRequest& parameters);
 
 } // namespace orvane::diagnostics

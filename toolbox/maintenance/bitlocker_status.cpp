@@ -171,15 +171,15 @@ std::vector<BitLockerRow> BitLockerRows(const core::Record& record) {
     return rows;
 }
 
-int InvokeOrvaneBitLockerStatusWorker(const core::Parameters& parameters) {
+int InvokeOrvaneBitLockerStatusWorker(const core::WorkerRequest& parameters) {
     const std::unique_ptr<BitLockerVolumes> volumes = SystemBitLockerVolumes();
     return RunBitLockerStatusWorker(parameters, {core::TestOrvaneAdmin, volumes.get(), core::Now});
 }
 
-int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLockerSystem& system) {
+int RunBitLockerStatusWorker(const core::WorkerRequest& parameters, const BitLockerSystem& system) {
     core::Record start = core::WorkerStartRecord(core::Mode::BitLockerStatus, parameters);
     start["Volumes"] = core::Record::array();
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         bool success = false;
         std::wstring message;
         try {

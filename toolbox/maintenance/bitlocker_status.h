@@ -72,7 +72,7 @@ struct BitLockerSystem {
 
 // Invoke-OrvaneBitLockerStatusWorker: -LogPath. Writes the result record (Success, Action,
 // Message, Log, Volumes); returns 0 or 1.
-int InvokeOrvaneBitLockerStatusWorker(const core::Parameters& parameters);
-int RunBitLockerStatusWorker(const core::Parameters& parameters, const BitLockerSystem& system);
+int InvokeOrvaneBitLockerStatusWorker(const core::WorkerRequest& parameters);
+int RunBitLockerStatusWorker(const core::WorkerRequest& parameters, const BitLockerSystem& system);
 
 } // namespace orvane::maintenance

@@ -196,16 +196,16 @@ CleanupSystem SystemCleanup() {
     return {core::TestOrvaneAdmin, core::WindowsFolder, core::Now};
 }
 
-int InvokeCleanupWorker(const core::Parameters& parameters) {
+int InvokeCleanupWorker(const core::WorkerRequest& parameters) {
     return RunCleanupWorker(parameters, SystemCleanup());
 }
 
-int RunCleanupWorker(const core::Parameters& parameters, const CleanupSystem& system) {
+int RunCleanupWorker(const core::WorkerRequest& parameters, const CleanupSystem& system) {
     core::Record start = core::WorkerStartRecord(core::Mode::Cleanup, parameters);
     start["Count"] = 0;
     start["Skipped"] = 0;
     start["Bytes"] = 0;
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
         if (core::IsBlank(p.target)) throw core::Error(kNoTargetMessage);
         const core::Instant now = system.now();

@@ -89,7 +89,7 @@ CleanupSystem SystemCleanup();
 
 // Invoke-CleanupWorker: -Target is the user's temporary folder, -LogPath the log. Writes the
 // result record (Success, Action, Message, Count, Skipped, Bytes, Log); returns 0 or 1.
-int InvokeCleanupWorker(const core::Parameters& parameters);
-int RunCleanupWorker(const core::Parameters& parameters, const CleanupSystem& system);
+int InvokeCleanupWorker(const core::WorkerRequest& parameters);
+int RunCleanupWorker(const core::WorkerRequest& parameters, const CleanupSystem& system);
 
 } // namespace orvane::maintenance

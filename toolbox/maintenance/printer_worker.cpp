@@ -22,15 +22,15 @@ constexpr wchar_t kDoneMessage[] =
 
 } // namespace
 
-int InvokeOrvanePrinterWorker(const core::Parameters& parameters) {
+int InvokeOrvanePrinterWorker(const core::WorkerRequest& parameters) {
     return RunPrinterWorker(parameters, SystemPrintBrm());
 }
 
-int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system,
+int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem& system,
                      const core::FinalPathQuery& finalPath) {
     const core::Record start =
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         bool success = false;
         std::wstring message;
         try {

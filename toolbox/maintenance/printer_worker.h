@@ -10,10 +10,10 @@ namespace orvane::maintenance {
 
 // Invoke-OrvanePrinterWorker: -Target is the PC folder, -LogPath the log. Writes the result
 // record (Success, Action, Message, Target, Log) and returns the exit code, 0 or 1.
-int InvokeOrvanePrinterWorker(const core::Parameters& parameters);
+int InvokeOrvanePrinterWorker(const core::WorkerRequest& parameters);
 
 // The same worker with the given system and answer to where a folder really is (tests).
-int RunPrinterWorker(const core::Parameters& parameters, const PrintBrmSystem& system,
+int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem& system,
                      const core::FinalPathQuery& finalPath = core::SystemFinalPath);
 
 } // namespace orvane::maintenance

@@ -97,14 +97,14 @@ RepairSystem SystemRepair() {
             core::Now};
 }
 
-int InvokeRepairWorker(const core::Parameters& parameters) {
+int InvokeRepairWorker(const core::WorkerRequest& parameters) {
     return RunRepairWorker(parameters, SystemRepair());
 }
 
-int RunRepairWorker(const core::Parameters& parameters, const RepairSystem& system) {
+int RunRepairWorker(const core::WorkerRequest& parameters, const RepairSystem& system) {
     core::Record start = core::WorkerStartRecord(parameters.action, parameters);
     start["Cancelled"] = false;
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
         const std::span<const RepairStep> steps = RepairSteps(p.action);
         if (steps.empty()) throw core::Error(L"Mode de diagnostic inconnu.");

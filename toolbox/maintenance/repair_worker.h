@@ -54,7 +54,7 @@ RepairSystem SystemRepair();
 
 // Invoke-RepairWorker: -LogPath and -StopPath. Writes the result record (Success, Action,
 // Message, Cancelled, Log); returns 0 or 1.
-int InvokeRepairWorker(const core::Parameters& parameters);
-int RunRepairWorker(const core::Parameters& parameters, const RepairSystem& system);
+int InvokeRepairWorker(const core::WorkerRequest& parameters);
+int RunRepairWorker(const core::WorkerRequest& parameters, const RepairSystem& system);
 
 } // namespace orvane::maintenance

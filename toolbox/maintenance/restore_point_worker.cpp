@@ -101,16 +101,16 @@ std::wstring RestorePointFailureMessage(std::wstring_view error) {
     return std::wstring(error) + kFailureSentences;
 }
 
-int InvokeRestorePointWorker(const core::Parameters& parameters) {
+int InvokeRestorePointWorker(const core::WorkerRequest& parameters) {
     const std::unique_ptr<RestorePoints> points = SystemRestorePoints();
     return RunRestorePointWorker(
         parameters, {core::TestOrvaneAdmin, points.get(),
                      [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }, core::Now});
 }
 
-int RunRestorePointWorker(const core::Parameters& parameters, const RestorePointSystem& system) {
+int RunRestorePointWorker(const core::WorkerRequest& parameters, const RestorePointSystem& system) {
     const core::Record start = core::WorkerStartRecord(core::Mode::RestorePoint, parameters);
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         bool success = false;
         std::wstring message;
         int64_t pointCount = 0;

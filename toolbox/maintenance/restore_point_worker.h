@@ -58,7 +58,7 @@ struct RestorePointSystem {
 
 // Invoke-RestorePointWorker: -LogPath. Writes the result record (Success, Action, Message,
 // PointCount, LastPoint, Log); returns 0 or 1.
-int InvokeRestorePointWorker(const core::Parameters& parameters);
-int RunRestorePointWorker(const core::Parameters& parameters, const RestorePointSystem& system);
+int InvokeRestorePointWorker(const core::WorkerRequest& parameters);
+int RunRestorePointWorker(const core::WorkerRequest& parameters, const RestorePointSystem& system);
 
 } // namespace orvane::maintenance

@@ -147,16 +147,16 @@ bool IsProcessRunning(std::wstring_view processName) {
     return false;
 }
 
-int InvokeOrvaneBrowserWorker(const core::Parameters& parameters) {
+int InvokeOrvaneBrowserWorker(const core::WorkerRequest& parameters) {
     return RunBrowserWorker(parameters, SystemBrowserEnvironment);
 }
 
-int RunBrowserWorker(const core::Parameters& parameters,
+int RunBrowserWorker(const core::WorkerRequest& parameters,
                      const std::function<BrowserEnvironment()>& makeEnvironment) {
     core::Record start =
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         BrowserRun run;
         std::wstring summary;
         bool success = false;

@@ -33,10 +33,10 @@ bool IsProcessRunning(std::wstring_view processName);
 // Invoke-OrvaneBrowserWorker: -Target the PC folder, -Selections the browsers, -LogPath,
 // -ResultPath, -StopPath. Writes the result record (Success, Action, Message, Count, Target,
 // Log), the log's one line, and returns the exit code, 0 or 1.
-int InvokeOrvaneBrowserWorker(const core::Parameters& parameters);
+int InvokeOrvaneBrowserWorker(const core::WorkerRequest& parameters);
 
 // The same worker with the environment the run asks for once it has checked its target (tests).
-int RunBrowserWorker(const core::Parameters& parameters,
+int RunBrowserWorker(const core::WorkerRequest& parameters,
                      const std::function<BrowserEnvironment()>& makeEnvironment);
 
 } // namespace orvane::personal

@@ -54,7 +54,7 @@ public:
 
 class FilesCopyRun {
 public:
-    FilesCopyRun(const core::Parameters& parameters, const FilesCopyEnvironment& environment)
+    FilesCopyRun(const core::WorkerRequest& parameters, const FilesCopyEnvironment& environment)
         : p_(parameters), environment_(environment),
           restoring_(parameters.action == core::Mode::FilesRestore),
           overwrite_(restoring_ && parameters.overwriteExisting),
@@ -291,7 +291,7 @@ private:
         }
     }
 
-    const core::Parameters& p_;
+    const core::WorkerRequest& p_;
     const FilesCopyEnvironment& environment_;
     const bool restoring_;
     const bool overwrite_;
@@ -307,7 +307,7 @@ private:
 
 } // namespace
 
-int InvokeFilesCopyWorker(const core::Parameters& parameters,
+int InvokeFilesCopyWorker(const core::WorkerRequest& parameters,
                           const FilesCopyEnvironment& environment) noexcept {
     core::Record start =
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
@@ -315,7 +315,7 @@ int InvokeFilesCopyWorker(const core::Parameters& parameters,
     start["Skipped"] = 0;
     try {
         FilesCopyRun run(parameters, environment);
-        return core::RunWorker(parameters, start, [&](const core::Parameters&, core::Record& record) {
+        return core::RunWorker(parameters, start, [&](const core::WorkerRequest&, core::Record& record) {
             try {
                 run.Execute(record);
             } catch (...) {

@@ -34,7 +34,7 @@ struct FilesCopyEnvironment {
 
 // Runs the worker: writes the result record and returns the exit code (0 on success, 1 on
 // failure). Never throws.
-int InvokeFilesCopyWorker(const core::Parameters& parameters,
+int InvokeFilesCopyWorker(const core::WorkerRequest& parameters,
                           const FilesCopyEnvironment& environment) noexcept;
 
 } // namespace orvane::personal

@@ -126,7 +126,7 @@ std::wstring RunNetsh(const WifiWorkerSystem& system, const std::vector<std::wst
     return JoinedOutputLines(core::ToolOutputText(run.output));
 }
 
-size_t Backup(const core::Parameters& p, const WifiWorkerSystem& system, const WorkFolder& work,
+size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
               std::wstring_view secret, std::wstring& message) {
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
@@ -162,7 +162,7 @@ size_t Backup(const core::Parameters& p, const WifiWorkerSystem& system, const W
     return files.size();
 }
 
-size_t Restore(const core::Parameters& p, const WifiWorkerSystem& system, const WorkFolder& work,
+size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
                std::wstring_view secret, std::wstring& message) {
     const std::wstring archive = WifiArchivePath(p.target);
     if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
@@ -270,15 +270,15 @@ WifiWorkerSystem SystemWifiWorker() {
             core::SystemFinalPath};
 }
 
-int InvokeWiFiWorker(const core::Parameters& parameters) {
+int InvokeWiFiWorker(const core::WorkerRequest& parameters) {
     return RunWifiWorker(parameters, SystemWifiWorker());
 }
 
-int RunWifiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system) {
+int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem& system) {
     core::Record start =
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
-    return core::RunWorker(parameters, start, [&](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         bool success = false;
         std::wstring message;
         size_t count = 0;

@@ -34,8 +34,8 @@ struct WifiWorkerSystem {
 WifiWorkerSystem SystemWifiWorker();
 
 // Invoke-WiFiWorker: writes the result record and returns the exit code, 0 or 1.
-int InvokeWiFiWorker(const core::Parameters& parameters);
-int RunWifiWorker(const core::Parameters& parameters, const WifiWorkerSystem& system);
+int InvokeWiFiWorker(const core::WorkerRequest& parameters);
+int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem& system);
 
 // ---- plain decisions --------------------------------------------------------------------------
 

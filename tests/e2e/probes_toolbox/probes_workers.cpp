@@ -120,7 +120,7 @@ const bool kCardSourcesSet = [] {
     return true;
 }();
 
-int NetworkWorker(const core::Parameters& parameters) {
+int NetworkWorker(const core::WorkerRequest& parameters) {
     const std::string interfaces = core::WideToUtf8(core::EnvironmentVariable(L"ORVANE_TEST_INTERFACES"));
     if (interfaces.empty()) return diagnostics::InvokeNetworkWorker(parameters);
     diagnostics::NetworkSources sources = diagnostics::SystemNetworkSources(diagnostics::LoadProbeSettings());
@@ -129,12 +129,12 @@ int NetworkWorker(const core::Parameters& parameters) {
     return 0;
 }
 
-int PCSummaryWorker(const core::Parameters& parameters) {
+int PCSummaryWorker(const core::WorkerRequest& parameters) {
     WaitFor(L"ORVANE_TEST_PC_DELAY_MS");
     return diagnostics::InvokePCSummaryWorker(parameters);
 }
 
-int SystemStatusWorker(const core::Parameters& parameters) {
+int SystemStatusWorker(const core::WorkerRequest& parameters) {
     ScriptedDisks disks;
     return diagnostics::RunSystemStatusWorker(parameters, disks);
 }

@@ -77,14 +77,14 @@ public:
     }
 };
 
-int RestorePointWorker(const core::Parameters& parameters) {
+int RestorePointWorker(const core::WorkerRequest& parameters) {
     ScenarioPoints points;
     return maintenance::RunRestorePointWorker(
         parameters, {core::TestOrvaneAdmin, &points,
                      [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }, core::Now});
 }
 
-int BitLockerWorker(const core::Parameters& parameters) {
+int BitLockerWorker(const core::WorkerRequest& parameters) {
     ScenarioVolumes volumes;
     return maintenance::RunBitLockerStatusWorker(parameters, {core::TestOrvaneAdmin, &volumes, core::Now});
 }

@@ -29,11 +29,11 @@ namespace orvane {
 
 namespace {
 
-int ScriptedWorker(const core::Parameters& parameters) {
+int ScriptedWorker(const core::WorkerRequest& parameters) {
     core::Record start;
     start["Action"] = core::WideToUtf8(core::ModeName(parameters.action));
     start["Log"] = core::WideToUtf8(parameters.logPath);
-    return core::RunWorker(parameters, start, [](const core::Parameters& p, core::Record& record) {
+    return core::RunWorker(parameters, start, [](const core::WorkerRequest& p, core::Record& record) {
         const std::wstring script = core::EnvironmentVariable(L"ORVANE_TEST_JOB");
         core::WriteWholeFile(p.logPath, "journal du travail simulé\r\n");
         if (script == L"failure") throw core::Error(L"Échec simulé.");
