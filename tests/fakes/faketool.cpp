@@ -23,6 +23,9 @@
 //   "copies"    [{"from", "into"}]: the file "from" copied into the folder "into" under its own
 //               name (created with its parents), after the files are written; a missing "from"
 //               is a bench fault
+//   "digests"   paths whose SHA-256 the fake records after its wait (what the file holds when
+//               the program that was started reads it late): one line per path appended to
+//               {folder}\{tool}.digests.jsonl, {"path", "sha256"} (null for a missing file)
 //   "terminate" a process id (usually "{argN}") that the fake ends with exit code 1, as a
 //               process-ending tool would; exit code 128 when that process cannot be ended
 //   "runs"      [objects]: call k (k = lines in the call log before this call) merges
@@ -32,12 +35,13 @@
 // Merging replaces keys one by one: top level, then the run, then the rule (a run may bring
 // its own "rules").
 // Placeholders in stdout, stderr, terminate, dirs, file paths and file texts: {arg1}..{argN} (empty past
-// the last argument), {cwd}, {tool}; {argN.value} is the text after the first '=' of argument N
+// the last argument), {cwd}, {tool}, {self} (this program's file); {argN.value} is the text after the first
+// '=' of argument N
 // ("folder=C:\x" gives "C:\x"; empty without '=').
 //
 // Order: log the call, create the folders, write the files, write stdout, then stderr (the
-// pair `repeat` times), wait, exit with the code. A malformed scenario, or a call that cannot
-// be logged, prints a line on stderr and exits 99.
+// pair `repeat` times), wait, record the digests, exit with the code. A malformed scenario, or a call that
+// cannot be logged, prints a line on stderr and exits 99.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -53,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/digest.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 
@@ -390,6 +395,7 @@ struct Outcome {
     DWORD repeat = 1;
     DWORD delayMs = 0;
     std::vector<std::string> dirs;
+    std::vector<std::string> digests; // UTF-8, placeholders expanded
     std::vector<FileToWrite> files;
     std::vector<FileToCopy> copies;
     std::string terminate; // process id to end, placeholders expanded
@@ -415,6 +421,8 @@ std::string Expand(std::string_view text, const Call& call) {
             out.append(Utf8(call.cwd));
         } else if (name == "tool") {
             out.append(Utf8(call.tool));
+        } else if (name == "self") {
+            out.append(Utf8(call.path));
         } else if (isArg) {
             const size_t n = number.size() > 9 ? SIZE_MAX : std::stoul(std::string(number.substr(3)));
             if (n >= 1 && n <= call.args.size()) {
@@ -546,6 +554,13 @@ Outcome ReadOutcome(const Json& object, const Call& call) {
             outcome.dirs.push_back(Expand(dir.get<std::string>(), call));
         }
     }
+    if (object.contains("digests")) {
+        if (!object["digests"].is_array()) Fault("scenario: \"digests\" must be a list of paths");
+        for (const auto& path : object["digests"]) {
+            if (!path.is_string()) Fault("scenario: \"digests\" must be a list of paths");
+            outcome.digests.push_back(Expand(path.get<std::string>(), call));
+        }
+    }
     if (object.contains("files")) {
         if (!object["files"].is_array()) Fault("scenario: \"files\" must be a list");
         for (const auto& file : object["files"]) {
@@ -593,7 +608,25 @@ void Delay(DWORD milliseconds) {
         Sleep(DWORD(std::min<ULONGLONG>(deadline - now, kDelaySliceMs)));
 }
 
-DWORD Perform(const Outcome& outcome) {
+// Appends {"path", "sha256"} for each path to the digest log.
+void RecordDigests(const std::vector<std::string>& paths, const std::wstring& log) {
+    for (const auto& path : paths) {
+        Json digest = nullptr;
+        if (const auto bytes = ReadFileBytes(WithBackslashes(Wide(path)))) {
+            orvane::core::Sha256 sha;
+            sha.Add(bytes->data(), bytes->size());
+            digest = orvane::core::DigestHex(sha.Finish());
+        }
+        const std::string line = Json{{"path", path}, {"sha256", digest}}.dump() + "\n";
+        UniqueHandle file(CreateFileW(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            Fault("cannot open the digest log " + Utf8(log) + ", error " + std::to_string(GetLastError()));
+        WriteAll(file.get(), line);
+    }
+}
+
+DWORD Perform(const Outcome& outcome, const std::wstring& digestLog) {
     for (const auto& dir : outcome.dirs)
         CreateFolders(Wide(dir));
     for (const auto& file : outcome.files)
@@ -612,6 +645,7 @@ DWORD Perform(const Outcome& outcome) {
         WriteStd(STD_ERROR_HANDLE, err);
     }
     Delay(outcome.delayMs);
+    RecordDigests(outcome.digests, digestLog);
     if (!outcome.terminate.empty()) {
         const auto pid = ParseCode(outcome.terminate);
         const UniqueHandle process(pid ? OpenProcess(PROCESS_TERMINATE, FALSE, *pid) : nullptr);
@@ -632,7 +666,7 @@ int wmain(int, wchar_t**) {
         const size_t previousCalls = AppendToCallLog(JoinPath(folder, call.tool + L".calls.jsonl"), call);
         const Outcome outcome = LoadOutcome(JoinPath(folder, call.tool + L".json"), call, previousCalls);
         // Through ExitProcess, so that codes such as 0xC0000005 pass unchanged.
-        ExitProcess(Perform(outcome));
+        ExitProcess(Perform(outcome, JoinPath(folder, call.tool + L".digests.jsonl")));
     } catch (const BenchFault& fault) {
         WriteStd(STD_ERROR_HANDLE, "faketool (" + tool + "): " + fault.message + "\n");
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 // Cards 05 and 06 through a fake system: the carried installer first, the download's checks
 // (size floor, signature) before anything is started, the texts of every outcome, the
-// elevated console's command line; and the signature statuses from the system's answers.
+// elevated console's command line; the downloaded file held from its first byte until the
+// program started from it has it (a console that reads its script late reads the checked
+// bytes); and the signature statuses from the system's answers.
 // Downloads from a local HTTPS server and real signatures are in tests/e2e/test_outside_programs.py.
 #include <gtest/gtest.h>
 
@@ -9,13 +11,19 @@
 #include <wintrust.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/digest.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/shell.h"
 #include "core/text.h"
+#include "core/unique_handle.h"
 #include "maintenance/download.h"
 #include "maintenance/outside_programs.h"
 #include "scratch.h"
@@ -23,47 +31,67 @@
 namespace {
 
 using namespace orvane::maintenance;
+using orvane::test::ScopedVariable;
 using orvane::test::ScratchFolder;
 
 std::string Utf8(std::wstring_view text) {
     return orvane::core::WideToUtf8(text);
 }
 
-// Records every step in `steps`; the download writes `downloadSize` bytes (or fails).
+// Records every step in `steps` (and shows each to `onStep`); the download writes `content`, or
+// else `downloadSize` bytes (or fails). With `startForReal`, the installer and the console are
+// started as the toolbox starts them.
 class FakeSystem final : public OutsideProgramSystem {
 public:
-    void SetStatus(const std::wstring& text) override { steps.push_back(L"status: " + text); }
-    void SetWaiting(bool waiting) override { steps.push_back(waiting ? L"wait" : L"default cursor"); }
+    void SetStatus(const std::wstring& text) override { Step(L"status: " + text); }
+    void SetWaiting(bool waiting) override { Step(waiting ? L"wait" : L"default cursor"); }
     bool Ask(const std::wstring& text, const std::wstring& title) override {
-        steps.push_back(L"ask " + title + L": " + text);
+        Step(L"ask " + title + L": " + text);
         return answer;
     }
     void ShowWarning(const std::wstring& text, const std::wstring& title) override {
-        steps.push_back(L"warning " + title + L": " + text);
+        Step(L"warning " + title + L": " + text);
     }
     void ShowError(const std::wstring& text, const std::wstring& title) override {
-        steps.push_back(L"error " + title + L": " + text);
+        Step(L"error " + title + L": " + text);
     }
-    void Download(const std::wstring& address, const std::wstring& path) override {
-        steps.push_back(L"download " + address);
+    HeldDownload Download(const std::wstring& address, const std::wstring& path) override {
+        Step(L"download " + address);
         downloaded.push_back(path);
         if (downloadFails) throw orvane::core::Error(L"Téléchargement : délai dépassé");
-        orvane::core::WriteWholeFile(path, std::string(downloadSize, 'M'));
+        HeldDownload file(path);
+        const std::string bytes = content ? *content : std::string(downloadSize, 'M');
+        file.Write(bytes.data(), bytes.size());
+        file.Finish();
+        return file;
     }
-    SignatureStatus Signature(const std::wstring& path) override {
-        steps.push_back(L"signature " + path);
+    SignatureStatus Signature(const HeldDownload& file) override {
+        Step(L"signature " + file.path());
         return signature;
     }
-    void Open(const std::wstring& path) override { steps.push_back(L"open " + path); }
-    void RunElevated(const std::wstring& program, const std::wstring& parameters) override {
-        steps.push_back(L"elevated " + program + L" " + parameters);
+    void Open(const std::wstring& path) override {
+        Step(L"open " + path);
+        if (startForReal) orvane::core::ShellOpen(path);
+    }
+    void RunElevated(const std::wstring& program, const std::wstring& parameters,
+                     HeldDownload script) override {
+        Step(L"elevated " + program + L" " + parameters);
         if (consentRefused) throw orvane::core::SystemError(ERROR_CANCELLED);
+        if (startForReal) RunElevatedHolding(program, parameters, std::move(script));
     }
 
-    bool answer = true, downloadFails = false, consentRefused = false;
+    bool answer = true, downloadFails = false, consentRefused = false, startForReal = false;
     size_t downloadSize = 30000;
+    std::optional<std::string> content;
     SignatureStatus signature = SignatureStatus::Valid;
     std::vector<std::wstring> steps, downloaded;
+    std::function<void(const std::wstring&)> onStep;
+
+private:
+    void Step(const std::wstring& step) {
+        steps.push_back(step);
+        if (onStep) onStep(step);
+    }
 };
 
 class OutsidePrograms : public ::testing::Test {
@@ -197,6 +225,178 @@ TEST_F(OutsidePrograms, AnInvalidScriptOrARefusedConsentShowsTheBoxAndKeepsTheSt
                                               orvane::core::SystemMessage(ERROR_CANCELLED)));
     for (const std::wstring& step : system.steps)
         EXPECT_NE(step.rfind(L"status: ", 0), 0u);
+}
+
+// What another program trying to change a file gets: 0 when the change was made, else the
+// system's error.
+DWORD Rewrite(const std::wstring& path) {
+    const orvane::core::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return ::GetLastError();
+    const char other[] = "Write-Host 'autre chose'\r\n";
+    DWORD written = 0;
+    return ::WriteFile(file.get(), other, sizeof other - 1, &written, nullptr) ? 0 : ::GetLastError();
+}
+
+DWORD ReplaceByAnother(const std::wstring& path) {
+    const std::wstring other = path + L".autre";
+    orvane::core::WriteWholeFile(other, "Write-Host 'autre chose'\r\n");
+    return ::MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : ::GetLastError();
+}
+
+DWORD RenameAway(const std::wstring& path) {
+    return ::MoveFileExW(path.c_str(), (path + L".ancien").c_str(), 0) ? 0 : ::GetLastError();
+}
+
+DWORD Delete(const std::wstring& path) {
+    return ::DeleteFileW(path.c_str()) ? 0 : ::GetLastError();
+}
+
+// The open the system makes to start a program from the file.
+DWORD OpenToStart(const std::wstring& path) {
+    const orvane::core::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | FILE_EXECUTE,
+                                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file ? 0 : ::GetLastError();
+}
+
+const struct Change {
+    const char* name;
+    DWORD (*attempt)(const std::wstring&);
+} kChanges[] = {{"rewrite in place", Rewrite},
+                {"replace by another file", ReplaceByAnother},
+                {"rename away", RenameAway},
+                {"delete", Delete}};
+
+std::string Sha256Hex(std::string_view bytes) {
+    orvane::core::Sha256 sha;
+    sha.Add(bytes.data(), bytes.size());
+    return orvane::core::DigestHex(sha.Finish());
+}
+
+// The digests a fake tool recorded ({tool}.digests.jsonl in `folder`), once it has recorded
+// `count`; none after 30 s.
+std::vector<std::string> RecordedDigests(const std::wstring& folder, const std::wstring& tool, size_t count) {
+    const std::wstring log = orvane::core::JoinPath(folder, tool + L".digests.jsonl");
+    std::vector<std::string> digests;
+    for (int tries = 0; tries < 600 && digests.size() < count; ++tries) {
+        ::Sleep(50);
+        digests.clear();
+        std::string text;
+        try {
+            text = orvane::core::ReadWholeFile(log);
+        } catch (const orvane::core::Error&) {
+            continue; // not written yet, or being written
+        }
+        // "sha256":"{64 digits}", or "sha256":null for a file that was gone.
+        const std::string key = "\"sha256\":";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+            digests.push_back(text.compare(at + key.size(), 4, "null") == 0
+                                  ? "null"
+                                  : text.substr(at + key.size() + 1, 64));
+    }
+    return digests;
+}
+
+// The fake tool's bytes (its build path is a Linux one, reached through drive Z:).
+std::string FakeToolBytes() {
+    std::wstring path = orvane::core::Utf8ToWide(ORVANE_FAKETOOL);
+    if (path.starts_with(L"/")) path = L"Z:" + path;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return orvane::core::ReadWholeFile(path);
+}
+
+// From its first byte to its end, and after it is finished, until it is let go, nobody else
+// can change the file; the system can start a program from it once finished.
+TEST(HeldDownload, NobodyChangesTheFileWhileItIsHeld) {
+    const ScratchFolder scratch(L"held");
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        const std::wstring path = scratch / (orvane::core::Utf8ToWide(change.name) + L".exe");
+        {
+            HeldDownload file(path);
+            file.Write("MZ", 2);
+            EXPECT_NE(change.attempt(path), 0u) << "while written";
+            EXPECT_NE(OpenToStart(path), 0u) << "no start from a file being written";
+            file.Write("-octets", 7);
+            file.Finish();
+            EXPECT_NE(change.attempt(path), 0u) << "finished";
+            EXPECT_EQ(OpenToStart(path), 0u) << "a program can start from it";
+            EXPECT_EQ(file.size(), 9u);
+            EXPECT_EQ(orvane::core::DigestHex(file.digest()), Sha256Hex("MZ-octets"));
+            EXPECT_EQ(orvane::core::ReadWholeFile(path), "MZ-octets") << "others may read it";
+        }
+        EXPECT_EQ(change.attempt(path), 0u) << "let go";
+    }
+}
+
+TEST(HeldDownload, AFileAnotherProgramHoldsForWritingIsNotTaken) {
+    const ScratchFolder scratch(L"held-other");
+    const std::wstring path = scratch / L"Ninite_Brave_Chrome_VLC_Orvane.exe";
+    orvane::core::WriteWholeFile(path, "planted");
+    const orvane::core::UniqueHandle other(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(other);
+    EXPECT_THROW(HeldDownload{path}, orvane::core::Error);
+}
+
+// Between the download and the start every change fails, and the installer that starts reads
+// its own file as the bytes downloaded.
+TEST_F(OutsidePrograms, TheStartedInstallerIsTheDownloadUnchanged) {
+    const std::wstring tool = L"ninite_brave_chrome_vlc_orvane";
+    orvane::core::WriteWholeFile(scratch / (tool + L".json"), R"({"digests": ["{self}"]})");
+    const std::string installer = FakeToolBytes();
+    const ScopedVariable fakes(L"ORVANE_FAKE_DIR", scratch.path());
+    system.content = installer;
+    system.startForReal = true;
+    std::vector<std::string> changed;
+    bool checked = false;
+    system.onStep = [&](const std::wstring& step) {
+        if (step.rfind(L"signature ", 0) != 0 && step != L"default cursor") return;
+        checked = true;
+        for (const Change& change : kChanges)
+            if (change.attempt(places.downloadedInstaller) == 0) changed.push_back(change.name);
+    };
+    InstallMySoftware(places, system);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "changed between the download and the start";
+    EXPECT_EQ(system.steps.back(), L"status: NINITE LANCÉ   •   Brave, Chrome et VLC (sans PowerToys).");
+    EXPECT_EQ(RecordedDigests(scratch.path(), tool, 1), std::vector<std::string>{Sha256Hex(installer)});
+}
+
+// The console reads its script late (after its wait): by then the toolbox has shown its status
+// and let the window go, yet every change to the script has failed and the console reads the
+// checked bytes. When the console has ended, the script is let go.
+TEST_F(OutsidePrograms, TheConsoleRunsTheCheckedScriptHowLateItReadsIt) {
+    orvane::core::WriteWholeFile(scratch / L"powershell.json",
+                                 R"({"delay_ms": 1500, "digests": ["{arg6}"]})");
+    places.powershell = scratch / L"powershell.exe";
+    orvane::core::WriteWholeFile(places.powershell, FakeToolBytes());
+    const ScopedVariable fakes(L"ORVANE_FAKE_DIR", scratch.path());
+    const std::string checked = "Write-Host 'WinUtil'\r\n# SIG # Begin signature block\r\n";
+    system.content = checked;
+    system.startForReal = true;
+    std::vector<std::string> changed;
+    bool shown = false;
+    system.onStep = [&](const std::wstring& step) {
+        if (step != L"status: KESTRIN   •   WinUtil a été lancé dans PowerShell.") return;
+        shown = true;
+        for (const Change& change : kChanges)
+            if (change.attempt(system.downloaded.at(0)) == 0) changed.push_back(change.name);
+    };
+    LaunchWinUtil(places, system);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "changed while the console runs";
+    EXPECT_EQ(RecordedDigests(scratch.path(), L"powershell", 1),
+              std::vector<std::string>{Sha256Hex(checked)});
+    bool letGo = false;
+    for (int tries = 0; tries < 600 && !letGo; ++tries) {
+        ::Sleep(50);
+        letGo = Rewrite(system.downloaded.at(0)) == 0;
+    }
+    EXPECT_TRUE(letGo) << "the script is let go once the console has ended";
 }
 
 TEST(ConsoleArguments, TheScriptPathIsOneArgument) {

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
+#include "core/files.h"
 #include "core/unique_handle.h"
 #include "core/winhttp.h"
 
@@ -27,9 +29,68 @@ void Check(BOOL ok, const wchar_t* what) {
     if (!ok) ThrowHttpError(what);
 }
 
+// The downloaded bytes changed hands: another program opened or changed the file between its
+// writing and its check.
+constexpr wchar_t kChangedByOthers[] =
+    L"Le fichier téléchargé a été ouvert ou modifié par un autre programme.";
+
+// The digest of what a file holds, read through a handle from its first byte.
+core::Sha256Digest HeldSha256(HANDLE file, const std::wstring& path) {
+    core::Sha256 sha;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            core::ThrowFileError(L"lire", path, ::GetLastError());
+        if (got == 0) return sha.Finish();
+        sha.Add(buffer.data(), got);
+    }
+}
+
 } // namespace
 
-void DownloadFile(const std::wstring& address, const std::wstring& path) {
+HeldDownload::HeldDownload(std::wstring path)
+    : path_(std::move(path)),
+      // Read and write for this handle; others may read, never write, rename or delete.
+      handle_(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
+      written_(std::make_unique<core::Sha256>()) {
+    if (!handle_) core::ThrowFileError(L"écrire", path_, ::GetLastError());
+}
+
+HeldDownload::~HeldDownload() = default;
+
+void HeldDownload::Write(const void* data, size_t size) {
+    DWORD written = 0;
+    if (!written_ || !::WriteFile(handle_.get(), data, static_cast<DWORD>(size), &written, nullptr) ||
+        written != size)
+        core::ThrowFileError(L"écrire", path_, ::GetLastError());
+    written_->Add(data, size);
+    size_ += size;
+}
+
+void HeldDownload::Finish() {
+    if (!written_) return;
+    digest_ = written_->Finish();
+    written_.reset();
+    // A handle that writes keeps the system from starting a program from the file, and no read
+    // handle without write sharing can be opened beside it. So a bridge shares writing (never
+    // deleting) while the writer closes; the reader then opens only if nobody else opened the
+    // file for writing meanwhile, and what it reads must be the bytes written.
+    core::UniqueHandle bridge(
+        ::ReOpenFile(handle_.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+    if (!bridge) core::ThrowFileError(L"lire", path_, ::GetLastError());
+    handle_ = std::move(bridge);
+    core::UniqueHandle reader(::ReOpenFile(handle_.get(), GENERIC_READ, FILE_SHARE_READ, 0));
+    if (!reader) {
+        if (::GetLastError() == ERROR_SHARING_VIOLATION) throw core::Error(kChangedByOthers);
+        core::ThrowFileError(L"lire", path_, ::GetLastError());
+    }
+    handle_ = std::move(reader);
+    if (HeldSha256(handle_.get(), path_) != digest_) throw core::Error(kChangedByOthers);
+}
+
+HeldDownload DownloadFile(const std::wstring& address, const std::wstring& path) {
     const std::optional<core::HttpAddress> target = core::CrackHttpAddress(address);
     if (!target || !target->secure)
         throw core::Error(L"Adresse de téléchargement non sécurisée ou invalide : " + address);
@@ -69,19 +130,17 @@ void DownloadFile(const std::wstring& address, const std::wstring& path) {
           L"Téléchargement");
     if (status != 200) throw core::Error(L"Le serveur a répondu " + std::to_wstring(status) + L".");
 
-    const core::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) core::ThrowFileError(L"écrire", path, ::GetLastError());
+    HeldDownload file(path);
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         DWORD read = 0;
         Check(::WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read),
               L"Téléchargement");
         if (read == 0) break;
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), buffer.data(), read, &written, nullptr) || written != read)
-            core::ThrowFileError(L"écrire", path, ::GetLastError());
+        file.Write(buffer.data(), read);
     }
+    file.Finish();
+    return file;
 }
 
 } // namespace orvane::maintenance

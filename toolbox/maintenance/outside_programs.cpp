@@ -4,11 +4,14 @@
 
 #include <array>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/shell.h"
 #include "core/unique_handle.h"
 #include "maintenance/outside_addresses.h"
 #include "ui/cards.h"
@@ -41,26 +44,6 @@ private:
     OutsideProgramSystem& system_;
 };
 
-// The downloaded file, held open so that nobody can change it from its checks until it has
-// been started: others may read it (the checks, the program that runs it), not write, rename
-// or delete it.
-class HeldFile {
-public:
-    explicit HeldFile(const std::wstring& path)
-        : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        if (!handle_) core::ThrowFileError(L"lire", path, ::GetLastError());
-    }
-    unsigned long long Size() const {
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(handle_.get(), &size)) throw core::SystemError(::GetLastError());
-        return static_cast<unsigned long long>(size.QuadPart);
-    }
-
-private:
-    core::UniqueHandle handle_;
-};
-
 } // namespace
 
 OutsidePlaces SystemOutsidePlaces() {
@@ -84,6 +67,17 @@ std::wstring ConsoleArguments(const std::wstring& script) {
     return line;
 }
 
+void RunElevatedHolding(const std::wstring& program, const std::wstring& parameters, HeldDownload script) {
+    core::UniqueHandle console = core::StartThroughShell(
+        {.file = program, .parameters = parameters, .verb = L"runas", .keepProcess = true});
+    std::thread([script = std::move(script), console = std::move(console)]() noexcept {
+        if (console)
+            ::WaitForSingleObject(console.get(), INFINITE);
+        else
+            ::Sleep(INFINITE);
+    }).detach();
+}
+
 void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system) {
     try {
         // The carried installer is always preferred, and started as it came.
@@ -92,16 +86,15 @@ void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system
         } else {
             const std::wstring& installer = places.downloadedInstaller;
             system.SetStatus(kDownloading);
-            std::optional<HeldFile> held;
+            // Held from its first byte until the installer has started from it.
+            std::optional<HeldDownload> held;
             {
                 // The window waits through the download and the checks (a signature's revocation
                 // lookups can take seconds), until the installer starts.
                 const Waiting waiting(system);
-                system.Download(places.installerAddress, installer);
-                held.emplace(installer);
-                if (held->Size() < kInstallerFloor) throw core::Error(kTooSmall);
-                if (system.Signature(installer) != SignatureStatus::Valid)
-                    throw core::Error(kInstallerUnsigned);
+                held.emplace(system.Download(places.installerAddress, installer));
+                if (held->size() < kInstallerFloor) throw core::Error(kTooSmall);
+                if (system.Signature(*held) != SignatureStatus::Valid) throw core::Error(kInstallerUnsigned);
             }
             system.Open(installer);
         }
@@ -127,13 +120,13 @@ void LaunchWinUtil(const OutsidePlaces& places, OutsideProgramSystem& system) {
     try {
         const std::wstring script =
             core::JoinPath(places.temporaryFolder, L"Orvane_WinUtil_" + core::NewGuidText() + L".ps1");
+        std::optional<HeldDownload> held;
         {
             const Waiting waiting(system);
-            system.Download(places.launchScriptAddress, script);
+            held.emplace(system.Download(places.launchScriptAddress, script));
         }
-        const HeldFile held(script);
-        if (system.Signature(script) != SignatureStatus::Valid) throw core::Error(kScriptUnsigned);
-        system.RunElevated(places.powershell, ConsoleArguments(script));
+        if (system.Signature(*held) != SignatureStatus::Valid) throw core::Error(kScriptUnsigned);
+        system.RunElevated(places.powershell, ConsoleArguments(script), std::move(*held));
         system.SetStatus(kWinUtilStarted);
     } catch (const core::Error& error) {
         system.ShowError(L"Impossible de lancer WinUtil : " + error.message(), L"Kestrin");

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "maintenance/download.h"
 #include "maintenance/signature.h"
 
 namespace orvane::maintenance {
@@ -20,11 +21,15 @@ public:
     virtual bool Ask(const std::wstring& text, const std::wstring& title) = 0;
     virtual void ShowWarning(const std::wstring& text, const std::wstring& title) = 0;
     virtual void ShowError(const std::wstring& text, const std::wstring& title) = 0;
-    virtual void Download(const std::wstring& address, const std::wstring& path) = 0;
-    virtual SignatureStatus Signature(const std::wstring& path) = 0;
+    // The file downloaded, finished and held (maintenance/download.h).
+    virtual HeldDownload Download(const std::wstring& address, const std::wstring& path) = 0;
+    // The signature of the bytes the held file holds.
+    virtual SignatureStatus Signature(const HeldDownload& file) = 0;
     // The shell's default action for the file; elevated through the consent prompt.
     virtual void Open(const std::wstring& path) = 0;
-    virtual void RunElevated(const std::wstring& program, const std::wstring& parameters) = 0;
+    // The program started elevated; `script` stays held until the program has ended.
+    virtual void RunElevated(const std::wstring& program, const std::wstring& parameters,
+                             HeldDownload script) = 0;
 };
 
 // The system's side: WinHTTP, WinVerifyTrust and the shell, with the window's boxes.
@@ -48,8 +53,15 @@ inline constexpr unsigned long long kInstallerFloor = 30000;
 void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system);
 
 // Card 05: the question, the launch script downloaded into a new .ps1 file and checked, then
-// Windows PowerShell elevated in a visible console running it.
+// Windows PowerShell elevated in a visible console running it, the file held without write or
+// delete sharing from its first byte until that console has ended.
 void LaunchWinUtil(const OutsidePlaces& places, OutsideProgramSystem& system);
+
+// The system's RunElevated: the program started through the consent prompt in a normal visible
+// window, and `script` held by a thread of its own until that process has ended (held until
+// the toolbox ends when the shell hands back no process), so that the console reads only the
+// bytes that were checked and the window waits for nothing.
+void RunElevatedHolding(const std::wstring& program, const std::wstring& parameters, HeldDownload script);
 
 // The arguments of the console: -NoProfile -NoExit -ExecutionPolicy Bypass -File "{script}".
 std::wstring ConsoleArguments(const std::wstring& script);

@@ -1,5 +1,7 @@
 #include "maintenance/shortcut_cards.h"
 
+#include <utility>
+
 #include "core/error.h"
 #include "core/shell.h"
 #include "maintenance/download.h"
@@ -29,13 +31,16 @@ public:
     void ShowError(const std::wstring& text, const std::wstring& title) override {
         ui::ShowOrvaneMessage(text, title, ui::MessageIcon::Error);
     }
-    void Download(const std::wstring& address, const std::wstring& path) override {
-        DownloadFile(address, path);
+    HeldDownload Download(const std::wstring& address, const std::wstring& path) override {
+        return DownloadFile(address, path);
     }
-    SignatureStatus Signature(const std::wstring& path) override { return FileSignatureStatus(path); }
+    SignatureStatus Signature(const HeldDownload& file) override {
+        return FileSignatureStatus(file.path(), file.handle());
+    }
     void Open(const std::wstring& path) override { core::ShellOpen(path); }
-    void RunElevated(const std::wstring& program, const std::wstring& parameters) override {
-        core::ShellRunElevated(program, parameters);
+    void RunElevated(const std::wstring& program, const std::wstring& parameters,
+                     HeldDownload script) override {
+        RunElevatedHolding(program, parameters, std::move(script));
     }
 
 private:

@@ -19,10 +19,13 @@ struct Verification {
 };
 
 // One WinVerifyTrust run; its state is closed before returning.
-Verification Verify(const std::wstring& path, DWORD revocation) {
+Verification Verify(const std::wstring& path, HANDLE held, DWORD revocation) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = path.c_str();
+    file.hFile = held;
+    // The check reads from where the handle stands.
+    if (held) ::SetFilePointerEx(held, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -70,11 +73,11 @@ SignatureStatus SignatureStatusOf(LONG trustResult, DWORD chainErrors) noexcept 
     }
 }
 
-SignatureStatus FileSignatureStatus(const std::wstring& path) {
-    Verification verification = Verify(path, WTD_REVOKE_WHOLECHAIN);
+SignatureStatus FileSignatureStatus(const std::wstring& path, HANDLE held) {
+    Verification verification = Verify(path, held, WTD_REVOKE_WHOLECHAIN);
     // The revocation data could not be reached: the system cannot tell, so the rest decides.
     if (verification.result == CERT_E_REVOCATION_FAILURE || verification.result == CRYPT_E_REVOCATION_OFFLINE)
-        verification = Verify(path, WTD_REVOKE_NONE);
+        verification = Verify(path, held, WTD_REVOKE_NONE);
     return SignatureStatusOf(verification.result, verification.chainErrors);
 }
 

@@ -19,7 +19,9 @@ SignatureStatus SignatureStatusOf(LONG trustResult, DWORD chainErrors) noexcept;
 
 // The file's signature checked by the system (WinVerifyTrust, Authenticode policy, revocation
 // of the whole chain; when the system cannot reach the revocation data, the check is made
-// without it). Never throws for a bad file: a missing or unreadable file is Invalid.
-SignatureStatus FileSignatureStatus(const std::wstring& path);
+// without it). With `held`, an open handle with read access to that file, the bytes are read
+// through it (what is checked is what the holder holds), the path only naming the file's kind.
+// Never throws for a bad file: a missing or unreadable file is Invalid.
+SignatureStatus FileSignatureStatus(const std::wstring& path, HANDLE held = nullptr);
 
 } // namespace orvane::maintenance
