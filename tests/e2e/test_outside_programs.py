@@ -3,13 +3,15 @@ machine (a test certificate authority, trusted only inside the test prefix, sign
 certificate and the code-signing certificate). A valid installer is started; a file too small,
 unsigned, changed after signing or signed by an authority the prefix does not trust is never
 started. The starts are seen from outside: the served programs are copies of the fake tool,
-which logs each start. Wine has no signature check for PowerShell scripts, and its RunAs never
+which logs each start. A download is held from its first byte: another program cannot rewrite
+it while it arrives, and the installer that starts reads its own file as the bytes served. Wine has no signature check for PowerShell scripts, and its RunAs never
 asks for consent, so card 05's valid path and a refused consent are unit tests
 (tests/maintenance/outside_programs_test.cpp)."""
 
 import functools
 import hashlib
 import http.server
+import json
 import shutil
 import ssl
 import struct
@@ -108,6 +110,8 @@ class Server:
 
     def __init__(self, pki: Pki):
         self.files, self.requests = {}, []
+        # With `pause_at` set, a body stops after that many bytes until `resume` is set.
+        self.pause_at, self.paused, self.resume = None, threading.Event(), threading.Event()
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -117,7 +121,14 @@ class Server:
                 self.send_response(200 if body is not None else 404)
                 self.send_header("Content-Length", str(len(body or b"")))
                 self.end_headers()
-                self.wfile.write(body or b"")
+                body = body or b""
+                if owner.pause_at is not None and len(body) > owner.pause_at:
+                    self.wfile.write(body[:owner.pause_at])
+                    self.wfile.flush()
+                    owner.paused.set()
+                    owner.resume.wait(60)
+                    body = body[owner.pause_at:]
+                self.wfile.write(body)
 
             def log_message(self, *args):
                 pass
@@ -218,6 +229,48 @@ class OutsidePrograms(unittest.TestCase):
         self.assertEqual(bench.unix_path(calls[0]["path"]), self.downloaded)
         self.assertFalse(bench.ui("window", "Ninite", check=False))
         self.assertEqual(self.server.requests, ["/ninite.exe"] * 6)
+
+    def rewrite(self, path: Path) -> subprocess.CompletedProcess:
+        """Another program of the user (the fake tool) rewriting `path` with other content."""
+        scenario = bench.fake_dir / "faketool.json"
+        bench.fake_dir.mkdir(parents=True, exist_ok=True)
+        scenario.write_text(json.dumps({"files": [{"path": bench.windows_path(path), "text": "autre chose"}]}),
+                            encoding="utf-8")
+        self.addCleanup(scenario.unlink, missing_ok=True)
+        self.addCleanup((bench.fake_dir / "faketool.calls.jsonl").unlink, missing_ok=True)
+        return bench.run(bench.artifact("orvane_faketool"))
+
+    def test_the_download_is_held_from_its_first_byte_to_the_start(self):
+        installer = Path(DOWNLOADED).stem.lower()
+        scenario = bench.fake_dir / f"{installer}.json"
+        digests = bench.fake_dir / f"{installer}.digests.jsonl"
+        bench.fake_dir.mkdir(parents=True, exist_ok=True)
+        scenario.write_text(json.dumps({"digests": ["{self}"]}), encoding="utf-8")
+        digests.unlink(missing_ok=True)
+        self.addCleanup(scenario.unlink, missing_ok=True)
+        self.addCleanup(digests.unlink, missing_ok=True)
+        self.server.files = {"ninite.exe": self.files["valid"]}
+        self.server.pause_at = 200000
+        self.server.paused.clear()
+        self.server.resume.clear()
+        self.addCleanup(setattr, self.server, "pause_at", None)
+        self.addCleanup(self.server.resume.set)
+        self.start()
+
+        bench.ui("click", TITLE, INSTALLER_CARD)
+        self.assertTrue(self.server.paused.wait(60), "the download began")
+        wait_until(lambda: self.downloaded.exists() and self.downloaded.stat().st_size > 0, 30,
+                   "the first bytes written")
+        refused = self.rewrite(self.downloaded)
+        self.assertEqual(refused.returncode, 99, "the rewrite fails")
+        self.assertIn(b"error 32", refused.stderr, "a sharing violation")
+        self.server.resume.set()
+
+        wait_until(lambda: status_text() == STARTED, 60, "the installer started")
+        lines = wait_until(lambda: digests.exists() and digests.read_text(encoding="utf-8").splitlines(), 20,
+                           "the installer's digest of its own file")
+        self.assertEqual([json.loads(line)["sha256"] for line in lines],
+                         [hashlib.sha256(self.files["valid"]).hexdigest()])
 
     def test_the_carried_installer_starts_at_once_without_download(self):
         run = self.work / "run"
