@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/files.h"
 #include "core/unique_handle.h"
 #include "core/winhttp.h"
 
