@@ -409,6 +409,8 @@ TEST(CleanupUser, TheProfileFolderComesFromTheSystemsList) {
     EXPECT_EQ(maintenance::ProfileFolderOf(L"S-1-5-21-1-2-3-999999", core::WindowsFolder()), L"");
 }
 
+// The access check under the user's own token, on a real file of the user's (Wine does not
+// keep a refusing access list on its files: a refusal is shown through the worker's seam above).
 TEST(CleanupUser, TheUserMayDeleteAFileOfHisOwn) {
     ScratchFolder folder(L"cleanup-access");
     const std::wstring path = folder / L"à moi.tmp";
