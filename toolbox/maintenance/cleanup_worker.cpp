@@ -139,10 +139,10 @@ bool TokenMayDelete(HANDLE token, HANDLE file, const std::wstring& path) {
     // Deleting a child of a folder that grants it works whatever the file itself says.
     const size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return false;
-    std::wstring parent = path.substr(0, slash);
+    const std::wstring parent = path.substr(0, slash);
     PSECURITY_DESCRIPTOR folder = nullptr;
-    if (::GetNamedSecurityInfoW(parent.c_str(), SE_FILE_OBJECT, kCheckedParts, nullptr, nullptr, nullptr,
-                                nullptr, &folder) != ERROR_SUCCESS)
+    if (::GetNamedSecurityInfoW(core::ExtendedLengthPath(parent).c_str(), SE_FILE_OBJECT, kCheckedParts,
+                                nullptr, nullptr, nullptr, nullptr, &folder) != ERROR_SUCCESS)
         return false;
     const core::UniqueLocal owned(folder);
     return Grants(token, folder, FILE_DELETE_CHILD);
