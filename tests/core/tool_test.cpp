@@ -1,11 +1,13 @@
 // The tool runner against real programs: Wine's cmd.exe, and the bench's fake tool
-// (tests/fakes/faketool.cpp), run in place from the build tree with its scenario and call log
-// in a scratch folder. Also the SHA-256 digests and the WMI reads, which have no file of their own.
+// (tests/fakes/faketool.cpp), copied into a scratch folder that holds its scenario and call
+// log (the fake finds them beside itself even in a clean environment). Also the SHA-256 digests and the WMI
+// reads, which have no file of their own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/digest.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/process.h"
 #include "core/records.h"
 #include "core/text.h"
 #include "core/tool.h"
@@ -50,15 +53,17 @@ TEST(RunTool, AMissingProgramIsAnErrorNamingIt) {
     }
 }
 
-// The fake tool with its scenario and call log in a folder of its own.
+// The fake tool with its scenario and call log in a folder of its own, run from there.
 class FakeTool {
 public:
-    FakeTool() : folder_(L"fake-tool"), variable_(L"ORVANE_FAKE_DIR", folder_.path()) {}
-
-    // Built by the same build, in tests/fakes beside this program's tests/core.
-    static std::wstring Program() {
-        return FullPath(JoinPath(ModuleDirectory(), L"..\\fakes\\faketool.exe"));
+    FakeTool() : folder_(L"fake-tool") {
+        // Built by the same build, in tests/fakes beside this program's tests/core.
+        const std::wstring built = FullPath(JoinPath(ModuleDirectory(), L"..\\fakes\\faketool.exe"));
+        if (!::CopyFileW(built.c_str(), Program().c_str(), FALSE))
+            ADD_FAILURE() << "the fake tool cannot be copied: " << ::GetLastError();
     }
+
+    std::wstring Program() const { return folder_ / L"faketool.exe"; }
 
     void Scenario(const Record& scenario) const {
         WriteWholeFile(folder_ / L"faketool.json", scenario.dump());
@@ -92,7 +97,6 @@ public:
 
 private:
     ScratchFolder folder_;
-    ScopedVariable variable_;
 };
 
 bool Running(DWORD pid) {
@@ -148,7 +152,7 @@ TEST(RunTool, ATimeOutEndsAToolThatHangs) {
     fake.Scenario({{"stdout", "avant"}, {"delay_ms", kDay}, {"exit", 5}});
     ToolOptions options;
     options.timeout = 3s;
-    const ToolRun run = RunTool(FakeTool::Program(), {}, options);
+    const ToolRun run = RunTool(fake.Program(), {}, options);
     EXPECT_EQ(run.end, ToolEnd::TimedOut);
     EXPECT_EQ(run.exitCode, kToolTimedOutCode) << "ended by the runner, not by itself";
     EXPECT_EQ(run.output, "avant") << "what it wrote before is kept";
@@ -168,9 +172,9 @@ TEST(RunTool, TheStopFileEndsTheToolAndWhatItStarted) {
         FakeTool fake;
         fake.Scenario({{"delay_ms", kDay}});
         const std::wstring stop = fake / L"Orvane_Stop.flag";
-        const std::wstring program = c.throughCmd ? SystemToolPath(L"cmd.exe") : FakeTool::Program();
+        const std::wstring program = c.throughCmd ? SystemToolPath(L"cmd.exe") : fake.Program();
         std::vector<std::wstring> arguments;
-        if (c.throughCmd) arguments = {L"/c", FakeTool::Program()};
+        if (c.throughCmd) arguments = {L"/c", fake.Program()};
         ToolOptions options;
         options.stopPath = stop;
         auto running = std::async(std::launch::async, [&] { return RunTool(program, arguments, options); });
@@ -191,7 +195,7 @@ TEST(RunTool, AStopFileThereBeforeTheStartEndsTheToolAtOnce) {
     ToolOptions options;
     options.timeout = 120s; // keeps a broken runner from hanging the test
     options.stopPath = fake / L"stop";
-    const ToolRun run = RunTool(FakeTool::Program(), {}, options);
+    const ToolRun run = RunTool(fake.Program(), {}, options);
     EXPECT_EQ(run.end, ToolEnd::Stopped);
     EXPECT_EQ(run.exitCode, kToolStoppedCode);
 }
@@ -202,7 +206,7 @@ TEST(RunTool, AProcessTheToolLeavesBehindIsEndedWithIt) {
     FakeTool fake;
     fake.Scenario({{"delay_ms", kDay}});
     const std::wstring batch = fake / L"laisse.cmd", go = fake / L"go";
-    WriteWholeFile(batch, WideToUtf8(L"@echo off\r\nstart \"\" \"" + FakeTool::Program() +
+    WriteWholeFile(batch, WideToUtf8(L"@echo off\r\nstart \"\" \"" + fake.Program() +
                                      L"\"\r\n:attente\r\nif not exist \"" + go +
                                      L"\" goto attente\r\necho parti\r\n"));
     const std::vector<std::wstring> arguments{L"/c", batch};
@@ -233,14 +237,14 @@ TEST(RunTool, MuchOutputOnBothStreamsNeitherBlocksNorIsLost) {
     ToolOptions options;
     options.timeout = 120s; // turns a deadlock into a failure
     options.streams = ToolStreams::Separate;
-    const ToolRun separate = RunTool(FakeTool::Program(), {}, options);
+    const ToolRun separate = RunTool(fake.Program(), {}, options);
     EXPECT_EQ(separate.end, ToolEnd::Exited);
     EXPECT_EQ(separate.exitCode, 3u);
     EXPECT_TRUE(separate.output == outputs) << separate.output.size() << " bytes of output";
     EXPECT_TRUE(separate.errors == errors) << separate.errors.size() << " bytes of errors";
 
     options.streams = ToolStreams::Merged;
-    const ToolRun merged = RunTool(FakeTool::Program(), {}, options);
+    const ToolRun merged = RunTool(fake.Program(), {}, options);
     EXPECT_EQ(merged.end, ToolEnd::Exited);
     EXPECT_EQ(merged.output.size(), outputs.size() + errors.size());
     EXPECT_EQ(merged.errors, "");
@@ -249,11 +253,100 @@ TEST(RunTool, MuchOutputOnBothStreamsNeitherBlocksNorIsLost) {
 TEST(RunTool, TheToolRunsInTheSystemFolderUnlessTold) {
     FakeTool fake;
     fake.Scenario({{"stdout", "{cwd}"}});
-    EXPECT_EQ(Utf8ToWide(RunTool(FakeTool::Program(), {}).output), SystemFolder());
+    EXPECT_EQ(Utf8ToWide(RunTool(fake.Program(), {}).output), SystemFolder());
     ScratchFolder folder(L"tool-folder");
     ToolOptions options;
     options.folder = folder.path();
-    EXPECT_EQ(Utf8ToWide(RunTool(FakeTool::Program(), {}, options).output), folder.path());
+    EXPECT_EQ(Utf8ToWide(RunTool(fake.Program(), {}, options).output), folder.path());
+}
+
+TEST(CleanToolEnvironment, BuiltFromTheSystemsPlacesOnly) {
+    using V = EnvironmentVariables;
+    struct Case {
+        const char* name;
+        ToolEnvironmentPlaces places;
+        V variables;
+    };
+    const Case cases[] = {
+        {"private folder given",
+         {L"C:\\Windows", L"C:\\Windows\\system32", L"C:\\Windows\\Temp\\Orvane_Travail_1", L"AMD64"},
+         V{{L"ComSpec", L"C:\\Windows\\system32\\cmd.exe"},
+           {L"PATH", L"C:\\Windows\\system32;C:\\Windows;C:\\Windows\\system32\\Wbem"},
+           {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+           {L"PROCESSOR_ARCHITECTURE", L"AMD64"},
+           {L"SystemDrive", L"C:"},
+           {L"SystemRoot", L"C:\\Windows"},
+           {L"TEMP", L"C:\\Windows\\Temp\\Orvane_Travail_1"},
+           {L"TMP", L"C:\\Windows\\Temp\\Orvane_Travail_1"},
+           {L"windir", L"C:\\Windows"}}},
+        {"no private folder: the Windows temporary folder",
+         {L"D:\\WINNT", L"D:\\WINNT\\System32", L"", L"ARM64"},
+         V{{L"ComSpec", L"D:\\WINNT\\System32\\cmd.exe"},
+           {L"PATH", L"D:\\WINNT\\System32;D:\\WINNT;D:\\WINNT\\System32\\Wbem"},
+           {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+           {L"PROCESSOR_ARCHITECTURE", L"ARM64"},
+           {L"SystemDrive", L"D:"},
+           {L"SystemRoot", L"D:\\WINNT"},
+           {L"TEMP", L"D:\\WINNT\\Temp"},
+           {L"TMP", L"D:\\WINNT\\Temp"},
+           {L"windir", L"D:\\WINNT"}}},
+        {"what the system cannot say is left out, not passed empty",
+         {L"\\\\serveur\\Windows", L"\\\\serveur\\Windows\\system32", L"", L""},
+         V{{L"ComSpec", L"\\\\serveur\\Windows\\system32\\cmd.exe"},
+           {L"PATH",
+            L"\\\\serveur\\Windows\\system32;\\\\serveur\\Windows;\\\\serveur\\Windows\\system32\\Wbem"},
+           {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+           {L"SystemRoot", L"\\\\serveur\\Windows"},
+           {L"TEMP", L"\\\\serveur\\Windows\\Temp"},
+           {L"TMP", L"\\\\serveur\\Windows\\Temp"},
+           {L"windir", L"\\\\serveur\\Windows"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CleanToolVariables(c.places), c.variables) << c.name;
+    EXPECT_EQ(EnvironmentBlock({{L"A", L"1"}, {L"b", L""}}), std::wstring(L"A=1\0b=\0\0", 8));
+    EXPECT_EQ(EnvironmentBlock({}), std::wstring(1, L'\0'));
+}
+
+// What a tool started with administrator rights receives, as the fake records it: the clean
+// environment and nothing of this process's own, however the user set TEMP, TMP and PATH.
+TEST(CleanToolEnvironment, AToolStartedWithAdministratorRightsGetsOnlyIt) {
+    ASSERT_TRUE(TestOrvaneAdmin()) << "the bench runs with administrator rights";
+    FakeTool fake;
+    ScratchFolder user(L"user-temp"), privateFolder(L"private-work");
+    const ScopedVariable planted(L"ORVANE_VARIABLE_DE_L_UTILISATEUR", L"piégé");
+    const ScopedVariable temp(L"TEMP", user.path()), tmp(L"TMP", user.path());
+    const ScopedVariable path(L"PATH", user.path() + L";" + EnvironmentVariable(L"PATH"));
+    const ScopedVariable comspec(L"ComSpec", user / L"cmd.exe");
+    struct Case {
+        const char* name;
+        std::wstring privateFolder;
+        std::wstring expectedTemp;
+    };
+    const Case cases[] = {
+        {"the caller's private folder", privateFolder.path(), privateFolder.path()},
+        {"none given", L"", JoinPath(WindowsFolder(), L"Temp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolOptions options;
+        options.privateFolder = c.privateFolder;
+        options.timeout = 120s;
+        const size_t before = fake.Calls().size();
+        EXPECT_EQ(RunTool(fake.Program(), {}, options).exitCode, 0u);
+        const std::vector<Record> calls = fake.Calls();
+        ASSERT_EQ(calls.size(), before + 1);
+        std::map<std::string, std::string> expected, received;
+        for (const auto& [name, value] : CleanToolVariables(SystemToolPlaces(c.privateFolder)))
+            expected[WideToUtf8(name)] = WideToUtf8(value);
+        // Wine adds variables of its own (WINEPREFIX's folders, WINEDLLOVERRIDES ...) to every
+        // process it starts, whatever block the process was given, and orders them as it likes.
+        for (const auto& [name, value] : calls.back()["env"].items())
+            if (!name.starts_with("WINE")) received[name] = value.get<std::string>();
+        EXPECT_EQ(received, expected);
+        EXPECT_FALSE(received.contains("ORVANE_VARIABLE_DE_L_UTILISATEUR"));
+        EXPECT_EQ(received["TEMP"], WideToUtf8(c.expectedTemp));
+        EXPECT_EQ(received["TMP"], WideToUtf8(c.expectedTemp));
+    }
 }
 
 TEST(SystemPlaces, TakenFromTheSystemNotTheEnvironment) {

@@ -246,14 +246,21 @@ protected:
             if (c == L'/') c = L'\\';
         ASSERT_TRUE(::CopyFileW(faketool.c_str(), tool.c_str(), TRUE)) << ::GetLastError();
         installed = true;
+        orvane::core::CreateDirectories(fakes);
+        ClearScenario();
+    }
+    void ClearScenario() {
+        for (const wchar_t* name : {L"\\powercfg.json", L"\\powercfg.calls.jsonl"})
+            ::DeleteFileW((fakes + name).c_str());
     }
     void TearDown() override {
+        ClearScenario();
         if (installed) ::DeleteFileW(tool.c_str());
     }
-    void Scenario(const std::string& json) { orvane::core::WriteWholeFile(scratch / L"powercfg.json", json); }
+    void Scenario(const std::string& json) { orvane::core::WriteWholeFile(fakes + L"\\powercfg.json", json); }
     nlohmann::json Calls() {
         nlohmann::json calls = nlohmann::json::array();
-        const std::wstring log = scratch / L"powercfg.calls.jsonl";
+        const std::wstring log = fakes + L"\\powercfg.calls.jsonl";
         if (!orvane::core::PathExists(log)) return calls;
         const std::string text = orvane::core::ReadWholeFile(log);
         size_t start = 0;
@@ -263,7 +270,9 @@ protected:
     }
 
     ScratchFolder scratch{L"powercfg"};
-    ScopedVariable fakes{L"ORVANE_FAKE_DIR", scratch.path()};
+    // Started with administrator rights, the tool gets a clean environment: the fake reads its
+    // scenario from its default folder, not from a variable of this process.
+    const std::wstring fakes = L"C:\\orvane-fakes";
     std::wstring tool = orvane::core::JoinPath(orvane::core::SystemFolder(), L"powercfg.exe");
     bool installed = false;
 };

@@ -179,6 +179,31 @@ class Cleanup(unittest.TestCase):
         self.assertTrue(below.exists())
         self.assertFalse(old_windows.exists())
 
+    def test_a_target_outside_the_users_profile_is_passed_over(self):
+        # The worker runs elevated and its target comes from the user's side: a program folder,
+        # or a folder of the profile whose final path leads out of it, keeps its old files, while
+        # the Windows temporary folder is cleaned as ever. The profile is the one the system's
+        # profile list gives for the user.
+        programs = bench.prefix / "drive_c" / "Program Files" / "orvane-programme"
+        shutil.rmtree(programs, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, programs, True)
+        outside = self.work / "hors du profil"
+        os.symlink(outside, self.mine / "vers ailleurs")
+        cases = [
+            ("the program files folder", "C:\\Program Files\\orvane-programme", programs),
+            ("a link of the profile leading out of it",
+             self.user_temp_win + "\\orvane-nettoyage\\vers ailleurs", outside),
+        ]
+        for name, target, holds in cases:
+            with self.subTest(name):
+                kept = make(holds / "ancien.dll", 10, 30 * DAY)
+                old_windows = make(self.mine_windows / "ancien.tmp", 1048576, OLD)
+                record = self.run_cleanup(target)
+                self.assertEqual((record["Success"], record["Count"], record["Skipped"]), (True, 1, 0), record)
+                self.assertTrue(kept.exists())
+                self.assertFalse(old_windows.exists())
+                self.assertEqual(self.log_lines()[3], f"Emplacements : {target}, {self.windows_temp_win}")
+
     def test_card_04_asks_then_cleans_through_the_job_runner(self):
         consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
         consent.parent.mkdir(parents=True, exist_ok=True)

@@ -3,12 +3,15 @@
 // It records every call and then behaves as the test's scenario for that tool says.
 //
 // Tool name: the program's own file name without extension, in lower case ("pnputil").
-// Folder:    %ORVANE_FAKE_DIR%, or C:\orvane-fakes when the variable is not set.
+// Folder:    %ORVANE_FAKE_DIR%; without it, the fake's own folder when that is a unit test's
+//            scratch folder (named "orvane-test-..."), as a tool started with a clean
+//            environment sees it; else C:\orvane-fakes.
 // Scenario:  {folder}\{tool}.json (UTF-8). Missing: exit 0, no output.
 // Call log:  {folder}\{tool}.calls.jsonl, one line per call:
-//            {"tool","path","args","cmdline","cwd","elevated","pid","parent"}: "path" is the
-//            program file that ran (which copy of the fake), "parent" the id of the process
-//            that started it.
+//            {"tool","path","args","cmdline","cwd","elevated","pid","parent","env"}: "path" is
+//            the program file that ran (which copy of the fake), "parent" the id of the process
+//            that started it, "env" the environment it received (name: value; the hidden
+//            "=C:" entries left out).
 //
 // Scenario keys, all optional:
 //   "exit"      integer, or a string in decimal or "0x" hexadecimal ("0xC0000005")
@@ -248,6 +251,7 @@ struct Call {
     bool elevated = false;
     DWORD pid = 0;
     DWORD parent = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
 };
 
 std::wstring ModulePath() {
@@ -284,6 +288,21 @@ std::optional<std::wstring> Environment(const wchar_t* name) {
     const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
     value.resize(std::min(length, size));
     return value;
+}
+
+// The environment block this process received, in its order.
+std::vector<std::pair<std::wstring, std::wstring>> ReceivedEnvironment() {
+    std::vector<std::pair<std::wstring, std::wstring>> variables;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return variables;
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const size_t equals = text.find(L'=', 1);
+        if (text.starts_with(L"=") || equals == std::wstring_view::npos) continue;
+        variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+    FreeEnvironmentStringsW(block);
+    return variables;
 }
 
 // Elevated token, or membership of the Administrators group.
@@ -330,6 +349,7 @@ Call ReadCall() {
     call.elevated = IsElevated();
     call.pid = GetCurrentProcessId();
     call.parent = ParentProcessId();
+    call.environment = ReceivedEnvironment();
     return call;
 }
 
@@ -337,10 +357,18 @@ Json CallRecord(const Call& call) {
     Json args = Json::array();
     for (const auto& arg : call.args)
         args.push_back(Utf8(arg));
-    return Json{{"tool", Utf8(call.tool)}, {"path", Utf8(call.path)},
-                {"args", std::move(args)}, {"cmdline", Utf8(call.commandLine)},
-                {"cwd", Utf8(call.cwd)},   {"elevated", call.elevated},
-                {"pid", call.pid},         {"parent", call.parent}};
+    Json environment = Json::object();
+    for (const auto& [name, value] : call.environment)
+        environment[Utf8(name)] = Utf8(value);
+    return Json{{"tool", Utf8(call.tool)},
+                {"path", Utf8(call.path)},
+                {"args", std::move(args)},
+                {"cmdline", Utf8(call.commandLine)},
+                {"cwd", Utf8(call.cwd)},
+                {"elevated", call.elevated},
+                {"pid", call.pid},
+                {"parent", call.parent},
+                {"env", std::move(environment)}};
 }
 
 // Appends the record under an exclusive open, so that concurrent calls neither interleave nor
@@ -654,6 +682,19 @@ DWORD Perform(const Outcome& outcome, const std::wstring& digestLog) {
     return outcome.exitCode;
 }
 
+// Where the scenario and the call log are (see the top of this file).
+std::wstring FakeFolder(const Call& call) {
+    if (auto folder = Environment(L"ORVANE_FAKE_DIR")) return *folder;
+    const size_t slash = call.path.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) {
+        const std::wstring own = call.path.substr(0, slash);
+        const size_t name = own.find_last_of(L"\\/");
+        if (name != std::wstring::npos && Lower(own.substr(name + 1)).starts_with(L"orvane-test-"))
+            return own;
+    }
+    return L"C:\\orvane-fakes";
+}
+
 } // namespace
 
 int wmain(int, wchar_t**) {
@@ -661,7 +702,7 @@ int wmain(int, wchar_t**) {
     try {
         const Call call = ReadCall();
         tool = Utf8(call.tool);
-        const std::wstring folder = Environment(L"ORVANE_FAKE_DIR").value_or(L"C:\\orvane-fakes");
+        const std::wstring folder = FakeFolder(call);
         CreateFolders(folder);
         const size_t previousCalls = AppendToCallLog(JoinPath(folder, call.tool + L".calls.jsonl"), call);
         const Outcome outcome = LoadOutcome(JoinPath(folder, call.tool + L".json"), call, previousCalls);

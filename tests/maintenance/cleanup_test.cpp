@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <knownfolders.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/files.h"
 #include "core/parameters.h"
+#include "core/process.h"
 #include "core/records.h"
 #include "core/text.h"
 #include "core/timestamps.h"
+#include "core/tool.h"
 #include "core/unique_handle.h"
 #include "maintenance/cleanup_worker.h"
 #include "scratch.h"
@@ -28,13 +34,38 @@ constexpr uint64_t kHour = 60 * kMinute;
 constexpr uint64_t kDay = 24 * kHour;
 
 TEST(CleanupDecisions, Locations) {
-    using V = std::vector<std::wstring>;
+    using V = std::vector<maintenance::CleanupLocation>;
+    // The target under the user's limits, the Windows temporary folder with the worker's rights.
     EXPECT_EQ(maintenance::CleanupLocations(L"C:\\Users\\léa\\AppData\\Local\\Temp", L"C:\\Windows"),
-              (V{L"C:\\Users\\léa\\AppData\\Local\\Temp", L"C:\\Windows\\Temp"}));
-    // The same folder is walked once, however its separators and case are written.
+              (V{{L"C:\\Users\\léa\\AppData\\Local\\Temp", true}, {L"C:\\Windows\\Temp", false}}));
+    // The same folder is walked once, however its separators and case are written, as the
+    // Windows temporary folder.
     for (const wchar_t* same : {L"C:\\Windows\\Temp", L"c:\\windows\\TEMP\\", L"C:\\Windows\\Temp\\\\"})
-        EXPECT_EQ(maintenance::CleanupLocations(same, L"C:\\Windows"), V{same}) << same;
-    EXPECT_EQ(maintenance::CleanupLocations(L"C:\\", L"C:\\Windows"), (V{L"C:\\", L"C:\\Windows\\Temp"}));
+        EXPECT_EQ(maintenance::CleanupLocations(same, L"C:\\Windows"), (V{{same, false}})) << same;
+    EXPECT_EQ(maintenance::CleanupLocations(L"C:\\", L"C:\\Windows"),
+              (V{{L"C:\\", true}, {L"C:\\Windows\\Temp", false}}));
+}
+
+TEST(CleanupDecisions, ProfileFolderValues) {
+    struct Case {
+        const wchar_t* value;
+        std::optional<std::wstring> expanded;
+    };
+    const Case cases[] = {
+        {L"C:\\Users\\léa", L"C:\\Users\\léa"},
+        {L"%SystemDrive%\\Users\\léa", L"D:\\Users\\léa"},
+        {L"%systemdrive%\\Users\\%SYSTEMDRIVE%", L"D:\\Users\\D:"},
+        {L"%SystemRoot%\\ServiceProfiles\\LocalService", L"D:\\Windows\\ServiceProfiles\\LocalService"},
+        {L"%windir%\\system32\\config\\systemprofile", L"D:\\Windows\\system32\\config\\systemprofile"},
+        // Anything else would be read from the environment, which the user writes.
+        {L"%USERPROFILE%", std::nullopt},
+        {L"%HOMEDRIVE%\\Users\\léa", std::nullopt},
+        {L"C:\\Users\\100%", std::nullopt},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maintenance::ExpandProfilePath(c.value, L"D:\\Windows\\"), c.expanded)
+            << core::WideToUtf8(c.value);
 }
 
 TEST(CleanupDecisions, RootsAndDriveRoots) {
@@ -204,9 +235,17 @@ protected:
     ScratchFolder folder{L"cleanup-worker"};
     core::Instant now = core::Now();
     bool admin = true;
+    // The user's profile folder as the system lists it, and the names of files the user may not
+    // delete.
+    std::wstring profile = folder.path();
+    std::set<std::wstring> refused;
 
     maintenance::CleanupSystem System() {
-        return {[this] { return admin; }, [this] { return folder / L"Windows"; }, [this] { return now; }};
+        return {[this] { return admin; }, [this] { return folder / L"Windows"; }, [this] { return now; },
+                [this] { return profile; },
+                [this](HANDLE, const std::wstring& path) {
+                    return !refused.contains(path.substr(path.find_last_of(L'\\') + 1));
+                }};
     }
     WorkerRun Run(const std::wstring& target, const std::wstring& logPath) {
         core::WorkerRequest parameters;
@@ -281,6 +320,107 @@ TEST_F(CleanupWorker, ALogThatCannotBeWrittenLeavesSuccessWithItsError) {
     EXPECT_EQ(run.record["Success"], true);
     EXPECT_NE(run.record["Message"].get<std::string>().find("absent"), std::string::npos)
         << run.record["Message"];
+}
+
+// The target comes from the user's side: only a folder inside the user's profile, by its final
+// path, is cleaned, and there only what the user may delete; {Windows}\Temp is cleaned in every
+// case with the worker's rights.
+TEST_F(CleanupWorker, TheTargetIsCleanedOnlyInsideTheProfileAndUnderTheUsersRights) {
+    struct Case {
+        const char* name;
+        const wchar_t* target; // below the scratch folder
+        const wchar_t* holds;  // where the target's files really are
+        bool profileListed;
+        std::vector<const wchar_t*> kept; // of the target's two old files
+        int64_t count, skipped;
+    };
+    const Case cases[] = {
+        {"the profile's temporary folder",
+         L"Profil\\AppData\\Local\\Temp",
+         L"Profil\\AppData\\Local\\Temp",
+         true,
+         {L"protégé.tmp"},
+         2,
+         1},
+        {"the program files folder, outside the profile",
+         L"Programmes",
+         L"Programmes",
+         true,
+         {L"ancien.tmp", L"protégé.tmp"},
+         1,
+         0},
+        {"inside the profile by its name, outside by its final path",
+         L"Profil\\Lien",
+         L"Ailleurs",
+         true,
+         {L"ancien.tmp", L"protégé.tmp"},
+         1,
+         0},
+        {"no profile listed for the user",
+         L"Profil\\AppData\\Local\\Temp",
+         L"Profil\\AppData\\Local\\Temp",
+         false,
+         {L"ancien.tmp", L"protégé.tmp"},
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::RemoveTree(folder.path());
+        for (const wchar_t* made :
+             {L"Profil\\AppData\\Local\\Temp", L"Programmes", L"Ailleurs", L"Windows\\Temp"})
+            core::CreateDirectories(folder / made);
+        if (std::wstring(c.target) != c.holds) {
+            // Stands in for a junction: Wine lists a Unix link as a reparse point and reports
+            // the place it leads to as its final path.
+            ASSERT_TRUE(test::MakeUnixFolderLink(folder / c.holds, folder / c.target));
+        }
+        const uint64_t old = now.utcTicks - 8 * kDay;
+        for (const wchar_t* name : {L"ancien.tmp", L"protégé.tmp"})
+            WriteFileAged(folder / (std::wstring(c.holds) + L"\\" + name), 10, old);
+        WriteFileAged(folder / L"Windows\\Temp\\protégé.tmp", 20, old);
+        profile = c.profileListed ? folder / L"Profil" : L"";
+        refused = {L"protégé.tmp"};
+
+        const WorkerRun run = Run(folder / c.target, L"");
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.record["Count"], c.count);
+        EXPECT_EQ(run.record["Skipped"], c.skipped);
+        EXPECT_FALSE(core::PathExists(folder / L"Windows\\Temp\\protégé.tmp"))
+            << "cleaned with the worker's rights";
+        for (const wchar_t* name : {L"ancien.tmp", L"protégé.tmp"}) {
+            const bool kept = std::find_if(c.kept.begin(), c.kept.end(), [&](const wchar_t* k) {
+                                  return std::wstring(k) == name;
+                              }) != c.kept.end();
+            EXPECT_EQ(core::IsRegularFile(folder / (std::wstring(c.holds) + L"\\" + name)), kept)
+                << core::WideToUtf8(name);
+        }
+    }
+}
+
+// The profile the system lists for the user the tests run as, and the access check under the
+// user's own token against a real file.
+TEST(CleanupUser, TheProfileFolderComesFromTheSystemsList) {
+    const std::wstring sid = maintenance::ProcessUserSid();
+    EXPECT_TRUE(sid.starts_with(L"S-1-")) << core::WideToUtf8(sid);
+    const std::wstring listed = maintenance::ProfileFolderOf(sid, core::WindowsFolder());
+    EXPECT_TRUE(core::EqualsIgnoringCase(listed, core::KnownFolderPath(FOLDERID_Profile)))
+        << core::WideToUtf8(listed);
+    EXPECT_EQ(maintenance::ProfileFolderOf(L"S-1-5-21-1-2-3-999999", core::WindowsFolder()), L"");
+}
+
+// The access check under the user's own token, on a real file of the user's (Wine does not
+// keep a refusing access list on its files: a refusal is shown through the worker's seam above).
+TEST(CleanupUser, TheUserMayDeleteAFileOfHisOwn) {
+    ScratchFolder folder(L"cleanup-access");
+    const std::wstring path = folder / L"à moi.tmp";
+    core::WriteWholeFile(path, "x");
+    const core::UniqueHandle file(::CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                                nullptr));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(maintenance::UserMayDelete(file.get(), path));
 }
 
 } // namespace

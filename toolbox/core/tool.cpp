@@ -10,6 +10,7 @@
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/process.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 
@@ -43,10 +44,11 @@ struct StartedProcess {
 };
 
 // CreateProcessW with the given standard handles, only those inherited, no window, and the
-// extra creation flags (CREATE_SUSPENDED). Throws SystemError with the code of the failed call.
+// extra creation flags (CREATE_SUSPENDED); `environment` an environment block, or empty to
+// inherit this process's. Throws SystemError with the code of the failed call.
 StartedProcess StartProcess(const std::wstring& program, std::span<const std::wstring> arguments,
                             HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder,
-                            DWORD flags) {
+                            DWORD flags, const std::wstring& environment = {}) {
     HANDLE inherited[3] = {input, output, error};
     size_t count = 1;
     for (HANDLE handle : {output, error})
@@ -72,8 +74,10 @@ StartedProcess StartProcess(const std::wstring& program, std::span<const std::ws
     startup.lpAttributeList = list;
     std::wstring commandLine = JoinCommandLine(program, arguments);
     PROCESS_INFORMATION info{};
+    if (!environment.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | flags, nullptr,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | flags,
+                          environment.empty() ? nullptr : const_cast<wchar_t*>(environment.data()),
                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info))
         throw SystemError(::GetLastError());
     return {UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
@@ -186,6 +190,62 @@ std::wstring SystemToolPath(std::wstring_view relative) {
     return JoinPath(SystemFolder(), relative);
 }
 
+// ---- the environment of a tool started with administrator rights ----------------------------
+
+EnvironmentVariables CleanToolVariables(const ToolEnvironmentPlaces& places) {
+    const std::wstring& windows = places.windowsFolder;
+    const std::wstring& system = places.systemFolder;
+    const std::wstring temp = places.tempFolder.empty() ? JoinPath(windows, L"Temp") : places.tempFolder;
+    EnvironmentVariables variables{
+        {L"ComSpec", JoinPath(system, L"cmd.exe")},
+        {L"PATH", system + L';' + windows + L';' + JoinPath(system, L"Wbem")},
+        {L"PATHEXT", L".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+        {L"PROCESSOR_ARCHITECTURE", places.processorArchitecture},
+        {L"SystemDrive", DriveOf(windows)},
+        {L"SystemRoot", windows},
+        {L"TEMP", temp},
+        {L"TMP", temp},
+        {L"windir", windows},
+    };
+    // A variable the system cannot fill is left out rather than passed empty.
+    std::erase_if(variables, [](const auto& variable) { return variable.second.empty(); });
+    std::sort(variables.begin(), variables.end(), [](const auto& a, const auto& b) {
+        return ::CompareStringOrdinal(a.first.data(), static_cast<int>(a.first.size()), b.first.data(),
+                                      static_cast<int>(b.first.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    return variables;
+}
+
+std::wstring EnvironmentBlock(const EnvironmentVariables& variables) {
+    std::wstring block;
+    for (const auto& [name, value] : variables) {
+        block += name + L'=' + value;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+ToolEnvironmentPlaces SystemToolPlaces(std::wstring_view tempFolder) {
+    SYSTEM_INFO info{};
+    ::GetNativeSystemInfo(&info);
+    std::wstring architecture;
+    switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+        architecture = L"AMD64";
+        break;
+    case PROCESSOR_ARCHITECTURE_ARM64:
+        architecture = L"ARM64";
+        break;
+    case PROCESSOR_ARCHITECTURE_INTEL:
+        architecture = L"x86";
+        break;
+    default:
+        break;
+    }
+    return {WindowsFolder(), SystemFolder(), std::wstring(tempFolder), architecture};
+}
+
 // ---- running a tool ---------------------------------------------------------------------------
 
 UniqueHandle StartWithStandardHandles(const std::wstring& program, std::span<const std::wstring> arguments,
@@ -210,6 +270,15 @@ ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> argum
     Pipe err;
     if (options.streams == ToolStreams::Separate) err = newPipe();
     const std::wstring folder = options.folder.empty() ? SystemFolder() : options.folder;
+    // With administrator rights, nothing of this process's environment (the user's) goes on.
+    std::wstring environment;
+    if (TestOrvaneAdmin()) {
+        try {
+            environment = EnvironmentBlock(CleanToolVariables(SystemToolPlaces(options.privateFolder)));
+        } catch (const SystemError& error) {
+            fail(error.code());
+        }
+    }
 
     ToolRun run;
     // Declared before the job, so that on every way out the job is closed first (ending the
@@ -220,7 +289,8 @@ ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> argum
     try {
         job.emplace();
         tool = StartProcess(program, arguments, nul.get(), out.write.get(),
-                            err.write ? err.write.get() : out.write.get(), folder, CREATE_SUSPENDED);
+                            err.write ? err.write.get() : out.write.get(), folder, CREATE_SUSPENDED,
+                            environment);
     } catch (const SystemError& error) {
         fail(error.code());
     }

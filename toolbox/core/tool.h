@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/unique_handle.h"
 
@@ -36,6 +38,44 @@ std::wstring DriveOf(std::wstring_view windowsFolder);
 // A tool of the system folder by full path: {system folder}\{relative}, `relative` being a
 // file name ("pnputil.exe") or a path below that folder ("spool\tools\PrintBrm.exe").
 std::wstring SystemToolPath(std::wstring_view relative);
+
+// ---- the environment of a tool started with administrator rights ----------------------------
+// A worker that runs elevated inherited its environment from the user's, which any program of
+// the user can change (HKCU\Environment): a tool it starts gets a clean environment instead,
+// built from the system's own answers. The variables, and why each is there:
+//   ComSpec                the command interpreter, for tools that run commands of their own
+//   PATH                   the system folders only (system, Windows, Wbem), so that a DLL or
+//                          program a tool looks for is never found in a folder the user can write
+//   PATHEXT                the system's default list, for tools that search for a program
+//   PROCESSOR_ARCHITECTURE in every environment the system builds, services' included; scripts
+//                          and installers that a tool starts read it
+//   SystemDrive, SystemRoot, windir
+//                          expanded in the system's own registry values (service and helper DLL
+//                          paths, netsh helpers, profile folders): without them such a value
+//                          names no file
+//   TEMP, TMP              the worker's private folder, else {Windows}\Temp: never the user's
+// Nothing else of the worker's environment reaches the tool.
+
+struct ToolEnvironmentPlaces {
+    std::wstring windowsFolder;         // GetSystemWindowsDirectoryW
+    std::wstring systemFolder;          // GetSystemDirectoryW
+    std::wstring tempFolder;            // the caller's private folder; empty: {windowsFolder}\Temp
+    std::wstring processorArchitecture; // "AMD64", "ARM64", "x86"
+};
+
+using EnvironmentVariables = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The clean environment's variables, sorted by name as the system wants an environment block
+// (ordinal, letter case ignored).
+EnvironmentVariables CleanToolVariables(const ToolEnvironmentPlaces& places);
+
+// "NAME=value\0" for each variable, and a closing "\0": what CreateProcessW takes with
+// CREATE_UNICODE_ENVIRONMENT.
+std::wstring EnvironmentBlock(const EnvironmentVariables& variables);
+
+// The places of this system (GetSystemWindowsDirectoryW, GetSystemDirectoryW,
+// GetNativeSystemInfo) with the given temporary folder.
+ToolEnvironmentPlaces SystemToolPlaces(std::wstring_view tempFolder);
 
 // ---- running a tool ---------------------------------------------------------------------------
 
@@ -74,6 +114,10 @@ struct ToolOptions {
     // The tool's current folder; empty: the system folder, so that nothing is taken from a
     // folder the user can write (the toolbox's own run folder lies in %TEMP%).
     std::wstring folder;
+    // TEMP and TMP of a tool started while this process runs with administrator rights (the
+    // worker's private folder); empty: {Windows}\Temp. Such a tool gets the clean environment
+    // above, never this process's own; a tool started without those rights inherits it.
+    std::wstring privateFolder;
 };
 
 struct ToolRun {

@@ -1,8 +1,12 @@
 #include "maintenance/cleanup_worker.h"
 
 #include <windows.h>
+#include <accctrl.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/error.h"
@@ -53,18 +57,22 @@ std::wstring FinalPathOf(HANDLE file) {
 // Deletes one old file through a handle opened on the entry itself (a link that took the file's
 // place meanwhile is not followed), read-only, hidden and system files too, once the system
 // confirms the file lies inside the location (a folder swapped for a junction during the walk
-// cannot lead the deletion elsewhere). Adds its size to `bytes` when it went. False when it is
-// in use, protected, outside, or no longer a plain file.
-bool DeleteOldFile(const std::wstring& path, const std::wstring& rootFinal, uint64_t& bytes) {
-    const core::UniqueHandle file(::CreateFileW(
-        core::ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+// cannot lead the deletion elsewhere) and `mayDelete`, when set, allows it. Adds its size to
+// `bytes` when it went. False when it is in use, protected, outside, refused, or no longer a
+// plain file.
+bool DeleteOldFile(const std::wstring& path, const std::wstring& rootFinal, const DeletePermission& mayDelete,
+                   uint64_t& bytes) {
+    const core::UniqueHandle file(
+        ::CreateFileW(core::ExtendedLengthPath(path).c_str(),
+                      DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return false;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (!IsInsideFinalRoot(FinalPathOf(file.get()), rootFinal)) return false;
+    if (mayDelete && !mayDelete(file.get(), path)) return false;
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 
     FILE_BASIC_INFO basic{};
@@ -87,16 +95,94 @@ bool DeleteOldFile(const std::wstring& path, const std::wstring& rootFinal, uint
     return true;
 }
 
+// True when the token is granted `desired` by the security descriptor.
+bool Grants(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD desired) {
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges, granted = 0;
+    BOOL allowed = FALSE;
+    return ::AccessCheck(descriptor, token, desired, &mapping, &privileges, &privilegesSize, &granted,
+                         &allowed) &&
+           allowed;
+}
+
+constexpr SECURITY_INFORMATION kCheckedParts =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// The token the user has without elevation, at identification level, for access checks: the
+// elevated token's linked token, or a copy of this process's own token when it is not a split
+// one (the user is then an administrator without elevation). Empty when it cannot be had.
+core::UniqueHandle UserCheckToken() {
+    core::UniqueHandle own;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put())) return {};
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    if (::GetTokenInformation(own.get(), TokenElevationType, &type, sizeof type, &size) &&
+        type == TokenElevationTypeFull) {
+        TOKEN_LINKED_TOKEN linked{};
+        if (!::GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof linked, &size)) return {};
+        return core::UniqueHandle(linked.LinkedToken);
+    }
+    core::UniqueHandle copy;
+    if (!::DuplicateToken(own.get(), SecurityIdentification, copy.put())) return {};
+    return copy;
+}
+
+bool TokenMayDelete(HANDLE token, HANDLE file, const std::wstring& path) {
+    if (!token) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, kCheckedParts, nullptr, nullptr, nullptr, nullptr,
+                          &descriptor) == ERROR_SUCCESS) {
+        const core::UniqueLocal owned(descriptor);
+        if (Grants(token, descriptor, DELETE)) return true;
+    }
+    // Deleting a child of a folder that grants it works whatever the file itself says.
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return false;
+    const std::wstring parent = path.substr(0, slash);
+    PSECURITY_DESCRIPTOR folder = nullptr;
+    if (::GetNamedSecurityInfoW(core::ExtendedLengthPath(parent).c_str(), SE_FILE_OBJECT, kCheckedParts,
+                                nullptr, nullptr, nullptr, nullptr, &folder) != ERROR_SUCCESS)
+        return false;
+    const core::UniqueLocal owned(folder);
+    return Grants(token, folder, FILE_DELETE_CHILD);
+}
+
 } // namespace
 
 // ---- decisions ----------------------------------------------------------------------------------
 
-std::vector<std::wstring> CleanupLocations(std::wstring_view target, std::wstring_view windowsFolder) {
-    std::vector<std::wstring> locations{std::wstring(target)};
+std::vector<CleanupLocation> CleanupLocations(std::wstring_view target, std::wstring_view windowsFolder) {
     const std::wstring windowsTemp = core::JoinPath(windowsFolder, L"Temp");
-    if (!core::EqualsIgnoringCase(WithoutTrailingSeparators(target), WithoutTrailingSeparators(windowsTemp)))
-        locations.push_back(windowsTemp);
-    return locations;
+    if (core::EqualsIgnoringCase(WithoutTrailingSeparators(target), WithoutTrailingSeparators(windowsTemp)))
+        return {{std::wstring(target), false}};
+    return {{std::wstring(target), true}, {windowsTemp, false}};
+}
+
+std::optional<std::wstring> ExpandProfilePath(std::wstring_view value, std::wstring_view windowsFolder) {
+    const std::wstring_view windows = WithoutTrailingSeparators(windowsFolder);
+    std::wstring expanded;
+    for (;;) {
+        const size_t open = value.find(L'%');
+        if (open == std::wstring_view::npos) break;
+        const size_t close = value.find(L'%', open + 1);
+        if (close == std::wstring_view::npos) return std::nullopt;
+        const std::wstring_view name = value.substr(open + 1, close - open - 1);
+        expanded += value.substr(0, open);
+        if (core::EqualsIgnoringCase(name, L"SystemDrive")) {
+            const std::wstring drive = core::DriveOf(windows);
+            if (drive.empty()) return std::nullopt;
+            expanded += drive;
+        } else if (core::EqualsIgnoringCase(name, L"SystemRoot") ||
+                   core::EqualsIgnoringCase(name, L"windir")) {
+            expanded += windows;
+        } else {
+            return std::nullopt;
+        }
+        value.remove_prefix(close + 1);
+    }
+    expanded += value;
+    return expanded;
 }
 
 std::wstring CleanupRoot(std::wstring_view fullPath) {
@@ -150,7 +236,8 @@ std::wstring CleanupLogText(const core::Instant& now, std::wstring_view message,
 
 // ---- the walk -----------------------------------------------------------------------------------
 
-bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTally& tally) {
+bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTally& tally,
+                   const CleanupLimits& limits) {
     // Only an absolute path names one folder whatever the current folder is.
     if (!IsAbsolutePath(location) || core::PathRoot(location).empty() || !core::IsDirectory(location))
         return false;
@@ -164,6 +251,16 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     }
     // A location that is a link to a drive's root is that root.
     if (IsDriveRoot(core::ComparablePath(rootFinal))) return false;
+    // Where the location really is, not what its name says, must lie inside the limit.
+    if (!limits.within.empty()) {
+        try {
+            if (!IsInsideFinalRoot(rootFinal,
+                                   core::SystemFinalPath(CleanupRoot(core::FullPath(limits.within)))))
+                return false;
+        } catch (const core::Error&) {
+            return false;
+        }
+    }
 
     // A junction or a folder link leads out of the location: reported by the walk, never entered.
     // A folder that cannot be listed is passed over.
@@ -179,7 +276,7 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
                            ++tally.skipped;
                            break;
                        case FileVerdict::Delete:
-                           if (DeleteOldFile(path, rootFinal, tally.bytes))
+                           if (DeleteOldFile(path, rootFinal, limits.mayDelete, tally.bytes))
                                ++tally.count;
                            else
                                ++tally.skipped;
@@ -190,10 +287,59 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
     return true;
 }
 
+// ---- the user's side, from the system ------------------------------------------------------------
+
+std::wstring ProcessUserSid() {
+    core::UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        throw core::SystemError(::GetLastError());
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
+        throw core::SystemError(::GetLastError());
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        throw core::SystemError(::GetLastError());
+    const core::UniqueLocal owned(text);
+    return text;
+}
+
+std::wstring ProfileFolderOf(const std::wstring& sid, std::wstring_view windowsFolder) {
+    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid;
+    constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND | RRF_SUBKEY_WOW6464KEY;
+    DWORD bytes = 0;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", kFlags, nullptr, nullptr,
+                       &bytes) != ERROR_SUCCESS)
+        return {};
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ProfileImagePath", kFlags, nullptr, value.data(),
+                       &bytes) != ERROR_SUCCESS)
+        return {};
+    value.resize(wcsnlen(value.data(), value.size()));
+    return ExpandProfilePath(value, windowsFolder).value_or(L"");
+}
+
+bool UserMayDelete(HANDLE file, const std::wstring& path) {
+    return TokenMayDelete(UserCheckToken().get(), file, path);
+}
+
 // ---- the worker -----------------------------------------------------------------------------------
 
 CleanupSystem SystemCleanup() {
-    return {core::TestOrvaneAdmin, core::WindowsFolder, core::Now};
+    // One token for the whole run.
+    auto token = std::make_shared<core::UniqueHandle>(UserCheckToken());
+    return {
+        core::TestOrvaneAdmin, core::WindowsFolder, core::Now,
+        [] {
+            try {
+                return ProfileFolderOf(ProcessUserSid(), core::WindowsFolder());
+            } catch (const core::Error&) {
+                return std::wstring(); // no user known: no profile the target may lie in
+            }
+        },
+        [token](HANDLE file, const std::wstring& path) { return TokenMayDelete(token->get(), file, path); }};
 }
 
 int InvokeCleanupWorker(const core::WorkerRequest& parameters) {
@@ -210,16 +356,27 @@ int RunCleanupWorker(const core::WorkerRequest& parameters, const CleanupSystem&
         if (core::IsBlank(p.target)) throw core::Error(kNoTargetMessage);
         const core::Instant now = system.now();
         const uint64_t cutoff = now.utcTicks - kCleanupAgeTicks;
-        const std::vector<std::wstring> locations = CleanupLocations(p.target, system.windowsFolder());
+        const std::vector<CleanupLocation> locations = CleanupLocations(p.target, system.windowsFolder());
         CleanupTally tally;
-        for (const std::wstring& location : locations)
-            CleanLocation(location, cutoff, tally);
+        for (const CleanupLocation& location : locations) {
+            if (!location.userRights) {
+                CleanLocation(location.path, cutoff, tally);
+                continue;
+            }
+            // A profile the system does not list leaves nothing the target may lie in.
+            const std::wstring profile = system.profileFolder();
+            if (profile.empty()) continue;
+            CleanLocation(location.path, cutoff, tally, {profile, system.userMayDelete});
+        }
+        std::vector<std::wstring> paths;
+        for (const CleanupLocation& location : locations)
+            paths.push_back(location.path);
 
         std::wstring message = CleanupMessage(tally.count, tally.bytes, tally.skipped);
         if (!core::IsBlank(p.logPath)) {
             try {
-                core::WriteWholeFile(p.logPath, std::string(core::kUtf8Bom) + core::WideToUtf8(CleanupLogText(
-                                                                                  now, message, locations)));
+                core::WriteWholeFile(p.logPath, std::string(core::kUtf8Bom) +
+                                                    core::WideToUtf8(CleanupLogText(now, message, paths)));
             } catch (...) {
                 message = core::CurrentExceptionMessage();
             }
