@@ -1,11 +1,13 @@
 // The card table: one row per card of the main window (number, handle, caption, colours, page,
 // symbol and description, help tooltip, click handler and, for the cards that only open
-// something, what they start and the texts they show). The window, the button drawing and the
-// shortcut runner all read it through ui::Cards(); it names every feature's handler, so it
-// lives here, above the features.
+// something, what they start and the texts they show). The executable hands it to the window
+// (ui::Cards()), which hands each button what it draws; the shortcut cards' clicks hand their
+// row to the shortcut runner. It names every feature's handler, so it lives here, above the
+// features, and only executables link it.
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "destination/driver_dialogs.h"
 #include "diagnostics/bilan_dialog.h"
@@ -36,13 +38,15 @@ inline constexpr Rgb kViolet = C(91, 53, 215), kVioletHover = C(113, 75, 237);
 
 } // namespace card_colours
 
+// The click of a shortcut card: what its row starts (maintenance::OpenShortcutCard).
+template <int Number> void ShortcutCardClick(ui::Host& host);
+
 // The texts are the system's own; "Impossible d ouvrir" is written without an apostrophe.
 // clang-format off
 inline constexpr std::array<ui::Card, 29> kCardTable = [] {
     using namespace card_colours;
     using enum ui::Page;
     using enum ui::ShortcutTarget;
-    using maintenance::ShortcutCardClick;
     return std::array<ui::Card, 29>{{
     {1, L"btnBackup", L"SAUVEGARDER LES PILOTES", {}, kBlue, kBlueHover, Main,
      L'\u25A3', L"Sauvegarde de tes pilotes", {}, destination::BackupDriversCard},
@@ -132,4 +136,15 @@ inline constexpr std::array<ui::Card, 29> kCardTable = [] {
 }();
 // clang-format on
 
+template <int Number> void ShortcutCardClick(ui::Host& host) {
+    maintenance::OpenShortcutCard(ui::FindCard(kCardTable, Number)->shortcut, host);
+}
+
 } // namespace orvane
+
+namespace orvane::ui {
+
+// The cards the executable's window shows: kCardTable, unless a test build defines its own.
+std::span<const Card> Cards() noexcept;
+
+} // namespace orvane::ui

@@ -10,6 +10,10 @@
 #include "core/mitigation.h"
 #include "core/parameters.h"
 #include "core/text.h"
+#include "card_table.h"
+#include "destination/destination_dialog.h"
+#include "diagnostics/header_probes.h"
+#include "maintenance/bitlocker_dialog.h"
 #include "ui/main_window.h"
 #include "workers.h"
 
@@ -24,6 +28,19 @@ void ReportOnStandardError(const std::wstring& message) noexcept {
     const std::string line = orvane::core::WideToUtf8(message) + "\r\n";
     DWORD written = 0;
     ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// The window with the executable's cards, the header probes, the destination dialog and the
+// BitLocker result's dialog.
+orvane::ui::WindowParts ToolboxWindowParts() {
+    using namespace orvane;
+    return {ui::Cards(),
+            [](ui::ProbeHost& host) { return std::make_unique<diagnostics::HeaderProbes>(host); },
+            [](ui::Host& host) {
+                destination::DestinationDialog dialog;
+                return dialog.Show(host);
+            },
+            maintenance::ShowOrvaneBitLockerDialog};
 }
 
 } // namespace
@@ -47,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // A failure while the window is built ends the run before the ready file exists;
         // the launcher then reports it with the start-up log, where this line lands.
         try {
-            return ui::RunMainWindow(parameters.readyPath);
+            return ui::RunMainWindow(parameters.readyPath, ToolboxWindowParts());
         } catch (const std::exception& error) {
             ReportOnStandardError(L"OrvaneToolbox : " + core::Utf8ToWide(error.what()));
             return 1;

@@ -85,6 +85,66 @@ TEST(HeaderProbes, NetworkRecordPaintsThePanel) {
     EXPECT_EQ(host.texts[HeaderLabel::NetSSID], L"Wi-Fi : Maison");
 }
 
+// The start-up sequence: nothing runs before its timers; each of them starts its probe once,
+// the network probe's tick brings the status probe's 3 s later, and the repeating timers follow.
+TEST(HeaderProbes, StartUpTimersStartEachProbeOnceInTurn) {
+    FakeHost host;
+    StandIn probe;
+    probe.ended = false;
+    HeaderProbes probes(host, probe.Starter());
+    probes.Start();
+    EXPECT_TRUE(probe.started.empty());
+    EXPECT_EQ(host.timers, (std::map<UINT_PTR, UINT>{{HeaderProbes::kPcDelayTimer, 1400},
+                                                     {HeaderProbes::kStartChecksTimer, 450}}));
+
+    struct Step {
+        UINT_PTR tick;
+        core::Mode started;
+        std::map<UINT_PTR, UINT> timers; // the window's timers after the tick
+    } steps[] = {
+        {HeaderProbes::kStartChecksTimer,
+         core::Mode::Network,
+         {{HeaderProbes::kPcDelayTimer, 1400},
+          {HeaderProbes::kDelayedStatusTimer, 3000},
+          {HeaderProbes::kNetPollingTimer, 600},
+          {HeaderProbes::kNetIntervalTimer, 45000}}},
+        {HeaderProbes::kPcDelayTimer,
+         core::Mode::PCSummary,
+         {{HeaderProbes::kDelayedStatusTimer, 3000},
+          {HeaderProbes::kNetPollingTimer, 600},
+          {HeaderProbes::kNetIntervalTimer, 45000},
+          {HeaderProbes::kPcTimer, 850}}},
+        {HeaderProbes::kDelayedStatusTimer,
+         core::Mode::SystemStatus,
+         {{HeaderProbes::kNetPollingTimer, 600},
+          {HeaderProbes::kNetIntervalTimer, 45000},
+          {HeaderProbes::kPcTimer, 850},
+          {HeaderProbes::kStatusTimer, 500},
+          {HeaderProbes::kStatusIntervalTimer, 180000}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tick);
+        const size_t before = probe.started.size();
+        EXPECT_TRUE(probes.OnTimer(step.tick));
+        ASSERT_EQ(probe.started.size(), before + 1);
+        EXPECT_EQ(probe.started.back().first, step.started);
+        EXPECT_EQ(host.timers, step.timers);
+    }
+    probes.Shutdown();
+    EXPECT_TRUE(host.timers.empty());
+}
+
+// A shutdown before the start-up ticks leaves none of them running.
+TEST(HeaderProbes, ShutdownStopsTheStartUpTimers) {
+    FakeHost host;
+    StandIn probe;
+    HeaderProbes probes(host, probe.Starter());
+    probes.Start();
+    probes.Shutdown();
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(probe.started.empty());
+}
+
 TEST(HeaderProbes, RunningProbeIsLeftAlone) {
     FakeHost host;
     StandIn probe;

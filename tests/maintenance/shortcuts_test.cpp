@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "maintenance/outside_addresses.h"
 #include "maintenance/shortcuts.h"
+#include "card_table.h"
 #include "ui/cards.h"
 #include "scratch.h"
 
@@ -42,7 +43,7 @@ public:
 
 // The card table's row of a shortcut card: what it starts and the texts it shows.
 const CardShortcut* ShortcutOf(int number) {
-    const orvane::ui::Card* card = orvane::ui::FindCard(number);
+    const orvane::ui::Card* card = orvane::ui::FindCard(orvane::ui::Cards(), number);
     return card && card->shortcut.target != ShortcutTarget::None ? &card->shortcut : nullptr;
 }
 

@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "card_table.h"
 #include "core/unique_handle.h"
 #include "ui/action_button.h"
+#include "ui/cards.h"
 #include "ui/gdiplus_session.h"
 #include "ui/shapes.h"
 #include "ui/theme.h"
@@ -29,6 +31,11 @@ using orvane::core::UniqueBitmap;
 using orvane::core::UniqueBrush;
 using orvane::core::UniqueRegion;
 using orvane::core::UniqueWindow;
+
+// What the window hands the button of that card.
+CardFace FaceOfCard(int number) {
+    return CardFaceOf(*FindCard(Cards(), number));
+}
 
 constexpr Rgb kOutside = C(255, 0, 255); // what a canvas holds where nothing was printed
 constexpr int kFirstId = 4100;
@@ -157,9 +164,10 @@ protected:
     void TearDown() override { buttons_.clear(); }
 
     HWND Make(std::wstring_view text, int width, int height, Rgb base = C(100, 120, 140),
-              Rgb hover = C(140, 90, 60)) {
+              Rgb hover = C(140, 90, 60), const CardFace& face = {}) {
         const int id = kFirstId + static_cast<int>(buttons_.size());
-        buttons_.emplace_back(NewActionButton(parent_.get(), text, 0, 0, width, height, base, hover, id));
+        buttons_.emplace_back(
+            NewActionButton(parent_.get(), text, 0, 0, width, height, base, hover, id, face));
         return buttons_.back().get();
     }
 
@@ -268,7 +276,8 @@ TEST_F(ActionButtonTest, PrintLeavesThePixelsOutsideTheRoundedRegion) {
 // Card contents
 
 TEST_F(ActionButtonTest, CardShowsSymbolNumberCaptionDescriptionAndChevron) {
-    const HWND known = Make(L"01   SAUVEGARDER LES PILOTES", 372, 51, C(20, 107, 227), C(32, 135, 244));
+    const HWND known =
+        Make(L"01   SAUVEGARDER LES PILOTES", 372, 51, C(20, 107, 227), C(32, 135, 244), FaceOfCard(1));
     const HWND unknown = Make(L"42   CARTE INCONNUE", 372, 51, C(20, 107, 227), C(32, 135, 244));
     const auto withDescription = Render(known);
     const auto withoutDescription = Render(unknown);
@@ -289,13 +298,14 @@ TEST_F(ActionButtonTest, CardShowsSymbolNumberCaptionDescriptionAndChevron) {
         }
     }
     EXPECT_EQ(InkIn(*withoutDescription, {88, 28, 258, 16}).count, 0)
-        << "a number outside the table has no description";
+        << "a card given no face has no description";
     // Nothing is written left of the caption's edge or between the text and the chevron.
     EXPECT_EQ(InkIn(*withDescription, {78, 4, 9, 40}).count, 0);
 }
 
 TEST_F(ActionButtonTest, IndicatorReplacesTheChevronWithAnLedOfTheStateColour) {
-    const HWND card = Make(L"14   ÉTAT DES DISQUES", 372, 51, C(152, 38, 194), C(170, 64, 212));
+    const HWND card =
+        Make(L"14   ÉTAT DES DISQUES", 372, 51, C(152, 38, 194), C(170, 64, 212), FaceOfCard(14));
     const auto chevron = Render(card);
     EXPECT_GE(InkIn(*chevron, {372 - 24, 12, 14, 30}).count, 8);
 
@@ -322,8 +332,10 @@ TEST_F(ActionButtonTest, IndicatorReplacesTheChevronWithAnLedOfTheStateColour) {
 }
 
 TEST_F(ActionButtonTest, NarrowCardMovesItsTextLeftAndShortensItsCaption) {
-    const HWND wide = Make(L"16   RESTAURER WINDOWS", 270, 51);
-    const HWND narrow = Make(L"16   RESTAURER WINDOWS", 269, 51);
+    const HWND wide =
+        Make(L"16   RESTAURER WINDOWS", 270, 51, C(100, 120, 140), C(140, 90, 60), FaceOfCard(16));
+    const HWND narrow =
+        Make(L"16   RESTAURER WINDOWS", 269, 51, C(100, 120, 140), C(140, 90, 60), FaceOfCard(16));
     // Between the number (from 57) and the chevron (from width - 24).
     const Box caption{74, 6, 166, 22};
     const Ink wideCaption = InkIn(*Render(wide), caption);
@@ -336,8 +348,10 @@ TEST_F(ActionButtonTest, NarrowCardMovesItsTextLeftAndShortensItsCaption) {
 }
 
 TEST_F(ActionButtonTest, CompactCardMovesCaptionAndDescriptionUp) {
-    const HWND regular = Make(L"05   KESTRIN - WINDOWS", 372, 46);
-    const HWND compact = Make(L"05   KESTRIN - WINDOWS", 372, 45);
+    const HWND regular =
+        Make(L"05   KESTRIN - WINDOWS", 372, 46, C(100, 120, 140), C(140, 90, 60), FaceOfCard(5));
+    const HWND compact =
+        Make(L"05   KESTRIN - WINDOWS", 372, 45, C(100, 120, 140), C(140, 90, 60), FaceOfCard(5));
     const auto tall = Render(regular);
     const auto low = Render(compact);
     const Box caption{88, 0, 258, 22}, description{88, 23, 150, 20};

@@ -81,25 +81,56 @@ TEST(BackgroundTask, TheAnswerComesBackOnTheStartingThreadAndOneRunGoesAtATime) 
     EXPECT_EQ(failure, L"WMI : pas de réponse (requête)");
 }
 
-TEST(BackgroundTask, ATaskThatGoesFirstNeitherWaitsNorAnswers) {
+// A run whose work waits to be released, and whose answer, or failure, is only noted.
+struct HeldRun {
     std::atomic<bool> release{false}, ended{false};
     bool answered = false;
-    {
-        BackgroundTask task;
-        ASSERT_TRUE(task.Start<int>(
-            [&release, &ended] {
+
+    bool StartOn(BackgroundTask& task) {
+        return task.Start<int>(
+            [this] {
                 while (!release)
                     ::Sleep(5);
                 ended = true;
                 return 1;
             },
-            [&](int) { answered = true; }, [&](const std::wstring&) { answered = true; }));
+            [this](int) { answered = true; }, [this](const std::wstring&) { answered = true; });
+    }
+    // Lets the work end, then runs the loop on for 200 ms: true when anything was handed back.
+    bool AnsweredOnceReleased() {
+        release = true;
+        EXPECT_TRUE(PumpUntil([&] { return ended.load(); }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+        return answered;
+    }
+};
+
+TEST(BackgroundTask, ATaskThatGoesFirstNeitherWaitsNorAnswers) {
+    HeldRun run;
+    {
+        BackgroundTask task;
+        ASSERT_TRUE(run.StartOn(task));
     } // the owner goes while the work runs
-    release = true;
-    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
-    EXPECT_FALSE(answered);
+    EXPECT_FALSE(run.AnsweredOnceReleased());
+}
+
+// An owner whose window goes first abandons the run: nothing it gives is handed back, even
+// with the loop running on; the task starts again afterwards.
+TEST(BackgroundTask, AnAbandonedRunNeverAnswers) {
+    BackgroundTask task;
+    HeldRun run;
+    ASSERT_TRUE(run.StartOn(task));
+    task.Abandon();
+    EXPECT_FALSE(task.Running());
+    EXPECT_FALSE(run.AnsweredOnceReleased());
+
+    std::optional<int> again;
+    ASSERT_TRUE(task.Start<int>(
+        [] { return 7; }, [&](int value) { again = value; },
+        [](const std::wstring& message) { ADD_FAILURE() << orvane::core::WideToUtf8(message); }));
+    ASSERT_TRUE(PumpUntil([&] { return !task.Running(); }));
+    EXPECT_EQ(again, 7);
 }
 
 } // namespace

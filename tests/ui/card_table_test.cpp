@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "card_table.h"
 #include "core/text.h"
 #include "ui/cards.h"
 
@@ -28,11 +29,11 @@ TEST(CardTable, NumbersOneTo29InOrderWithDistinctHandles) {
         EXPECT_EQ(cards[i].number, static_cast<int>(i) + 1);
         EXPECT_TRUE(cards[i].handle.starts_with(L"btn")) << cards[i].number;
         handles.insert(cards[i].handle);
-        EXPECT_EQ(FindCard(cards[i].number), &cards[i]);
+        EXPECT_EQ(FindCard(Cards(), cards[i].number), &cards[i]);
     }
     EXPECT_EQ(handles.size(), 29u);
-    EXPECT_EQ(FindCard(0), nullptr);
-    EXPECT_EQ(FindCard(30), nullptr);
+    EXPECT_EQ(FindCard(Cards(), 0), nullptr);
+    EXPECT_EQ(FindCard(Cards(), 30), nullptr);
 }
 
 // Each page holds the numbers its grid places, in that order, left then right, row by row;
@@ -97,11 +98,11 @@ TEST(CardTable, EveryCardHasItsClickCaptionTooltipsSymbolAndDescription) {
             EXPECT_NE(card.help.back(), L' ');
         }
     }
-    EXPECT_EQ(CardButtonText(*FindCard(3)), L"03   BILAN & SAUVEGARDES");
+    EXPECT_EQ(CardButtonText(*FindCard(Cards(), 3)), L"03   BILAN & SAUVEGARDES");
     std::wstring vendor(kInstallerVendorDomain);
     for (auto& c : vendor)
         c = static_cast<wchar_t>(std::towupper(c));
-    EXPECT_EQ(FindCard(23)->caption, L"OUVRIR " + vendor);
+    EXPECT_EQ(FindCard(Cards(), 23)->caption, L"OUVRIR " + vendor);
 }
 
 TEST(CardTable, ShortcutCardsSayWhatTheyStartAndWhatTheyShow) {

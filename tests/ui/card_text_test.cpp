@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "card_table.h"
 #include "ui/card_text.h"
 #include "ui/cards.h"
 
@@ -42,27 +43,19 @@ TEST(SplitCardText, TwoDigitsWhiteSpaceAndMoreMakeACard) {
         EXPECT_EQ(SplitCardText(c.text), c.card) << testing::PrintToString(std::wstring(c.text));
 }
 
-TEST(CardDescriptions, EveryCardOfTheTableIsFoundByItsTwoDigitNumber) {
-    for (const Card& card : Cards()) {
-        const std::wstring number = CardButtonText(card).substr(0, 2);
-        const CardDescription row = LookUpCardDescription(number);
-        EXPECT_EQ(row.symbol, card.symbol) << card.number;
-        EXPECT_EQ(row.description, card.description) << card.number;
-    }
-}
-
-TEST(CardDescriptions, LookUpFindsRowsAndGivesUnknownNumbersTheRingSymbol) {
-    const CardDescription disks = LookUpCardDescription(L"14");
+TEST(CardFaces, EachCardDrawsItsRowAndAButtonWithoutAFaceTheRingSymbol) {
+    const CardFace disks = CardFaceOf(*FindCard(Cards(), 14));
     EXPECT_EQ(disks.symbol, L'\u25A6');
     EXPECT_EQ(disks.description, L"Santé des disques");
-    EXPECT_EQ(LookUpCardDescription(L"03").description, L"Vérifier et sauvegarder");
+    EXPECT_EQ(disks.shortCaption, L"ÉTAT DES DISQUES");
+    EXPECT_EQ(CardFaceOf(*FindCard(Cards(), 3)).description, L"Vérifier et sauvegarder");
+    EXPECT_TRUE(CardFaceOf(*FindCard(Cards(), 1)).shortCaption.empty());
 
-    for (const wchar_t* number : {L"00", L"30", L"99", L"1", L""}) {
-        const CardDescription row = LookUpCardDescription(number);
-        EXPECT_EQ(row.symbol, kUnknownCardSymbol);
-        EXPECT_EQ(row.symbol, L'\u25C9');
-        EXPECT_TRUE(row.description.empty());
-    }
+    const CardFace none;
+    EXPECT_EQ(none.symbol, kUnknownCardSymbol);
+    EXPECT_EQ(none.symbol, L'\u25C9');
+    EXPECT_TRUE(none.description.empty());
+    EXPECT_TRUE(none.shortCaption.empty());
 }
 
 TEST(CardCaption, NarrowCardsUseShortCaptionsAndNearerLeftEdge) {
@@ -82,8 +75,11 @@ TEST(CardCaption, NarrowCardsUseShortCaptionsAndNearerLeftEdge) {
         {L"17", L"ACTIVATION WINDOWS", 269, L"ACTIVATION WINDOWS"},
         {L"01", L"SAUVEGARDER LES PILOTES", 269, L"SAUVEGARDER LES PILOTES"}, // no short caption
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DisplayedCaption(c.number, c.caption, c.width), c.shown) << c.width;
+    for (const auto& c : cases) {
+        const Card* card = FindCard(Cards(), std::stoi(c.number));
+        ASSERT_NE(card, nullptr) << c.number;
+        EXPECT_EQ(DisplayedCaption(c.caption, card->shortCaption, c.width), c.shown) << c.width;
+    }
 
     struct Edge {
         int width, left, textWidth;

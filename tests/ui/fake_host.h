@@ -14,6 +14,8 @@
 #include "core/error.h"
 #include "destination/folder_name.h"
 #include "ui/host.h"
+#include "ui/job_host.h"
+#include "ui/probe_host.h"
 
 namespace orvane::test {
 
@@ -23,7 +25,9 @@ struct StartedJob {
     ui::JobStart start;
 };
 
-class FakeHost : public ui::Host {
+// One fake for the three hosts: what a dialog, the job runner or the probes ask is recorded
+// in the same fields.
+class FakeHost : public ui::Host, public ui::JobHost, public ui::ProbeHost {
 public:
     // A host without a destination; of the backup drives, only E: exists.
     explicit FakeHost(std::wstring backupRoot = {}) {
@@ -35,7 +39,6 @@ public:
     HWND DialogOwner() const noexcept override { return nullptr; }
     Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
     void SetStatus(std::wstring_view text) override { status = text; }
-    void SetStatusColour(ui::Rgb) override {}
     void SetLastResult(std::wstring, std::wstring) override {}
     void SetBusy(bool) override {}
     void SetStopButtonText(std::wstring_view) override {}

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "card_table.h"
 #include "core/text.h"
 #include "ui/action_button.h"
 #include "ui/cards.h"
@@ -86,11 +87,41 @@ std::vector<std::string> TipsOf(HWND owner, HWND control) {
     return texts;
 }
 
+// The header's part as the window sees it: what the window asks of it is recorded.
+struct RecordedPanel : HeaderPanel {
+    struct Calls {
+        ProbeHost* madeFor = nullptr;
+        std::vector<UINT_PTR> ticks;
+        std::vector<Host*> diskDialogsOver;
+        int shutdowns = 0;
+    };
+    explicit RecordedPanel(Calls& calls) : calls(calls) {}
+    void Start() override {}
+    bool OnTimer(UINT_PTR id) override {
+        calls.ticks.push_back(id);
+        return id == kPanelTimer;
+    }
+    void ShowOrvaneDiskStatus(Host& host) override { calls.diskDialogsOver.push_back(&host); }
+    void Shutdown() noexcept override { ++calls.shutdowns; }
+
+    static constexpr UINT_PTR kPanelTimer = 77;
+    Calls& calls;
+};
+
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(gdiplus_.status(), Gdiplus::Ok);
-        window_.emplace(logo_, L"");
+        WindowParts parts{Cards()};
+        parts.headerPanel = [this](ProbeHost& host) {
+            panel_.madeFor = &host;
+            return std::make_unique<RecordedPanel>(panel_);
+        };
+        parts.selectDestination = [this](Host& host) {
+            destinationDialogsOver_.push_back(&host);
+            return true;
+        };
+        window_.emplace(logo_, L"", std::move(parts));
         window_->EnableCards(true); // the rest of the window: the two other pages, the tooltips
     }
     void TearDown() override {
@@ -107,6 +138,8 @@ protected:
 
     GdiplusSession gdiplus_;
     const Logo logo_;
+    RecordedPanel::Calls panel_;
+    std::vector<Host*> destinationDialogsOver_;
     std::optional<MainWindow> window_;
 };
 
@@ -148,6 +181,45 @@ TEST_F(MainWindowTest, OnlyThePCLabelsHaveTheirTooltipAndOnlyReadingsRenewIt) {
     window_->SetHeaderText(HeaderLabel::NetState, L"Internet connecté");
     window_->SetHeaderTip(HeaderLabel::NetState, L"Internet connecté");
     EXPECT_TRUE(TipsOf(hwnd(), netState).empty());
+}
+
+// The window hands its parts itself through the narrow hosts, forwards the ticks it does not
+// own to the header's part, asks it for card 14's dialog over itself, and shuts it down when
+// it closes.
+TEST_F(MainWindowTest, TheWindowDrivesThePartsItIsMadeWith) {
+    MainWindow& window = *window_;
+    EXPECT_EQ(panel_.madeFor, static_cast<ProbeHost*>(&window));
+
+    ::SendMessageW(hwnd(), WM_TIMER, RecordedPanel::kPanelTimer, 0);
+    ::SendMessageW(hwnd(), WM_TIMER, JobRunner::kJobTimer, 0); // the job runner's own
+    EXPECT_EQ(panel_.ticks, std::vector<UINT_PTR>{RecordedPanel::kPanelTimer});
+
+    window.ShowOrvaneDiskStatus();
+    EXPECT_EQ(panel_.diskDialogsOver, std::vector<Host*>{static_cast<Host*>(&window)});
+
+    EXPECT_TRUE(window.SelectOrvaneDestination());
+    EXPECT_EQ(destinationDialogsOver_, std::vector<Host*>{static_cast<Host*>(&window)});
+
+    EXPECT_EQ(panel_.shutdowns, 0);
+    ::SendMessageW(hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(panel_.shutdowns, 1);
+}
+
+// Without parts the window has nothing to start, show or ask.
+TEST(MainWindowWithoutParts, HasNoDestinationDialogAndNoDiskDialog) {
+    const GdiplusSession gdiplus;
+    const Logo logo;
+    {
+        MainWindow window(logo, L"", WindowParts{Cards()});
+        EXPECT_FALSE(window.SelectOrvaneDestination());
+        window.ShowOrvaneDiskStatus();
+        ::SendMessageW(window.hwnd(), WM_TIMER, RecordedPanel::kPanelTimer, 0);
+        ::DestroyWindow(window.hwnd());
+    }
+    ReleaseButtonFonts();
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include "core/files.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "core/wmi.h"
 #include "core/worker.h"
 #include "destination/backups.h"
+#include "destination/catalogue.h"
 
 namespace orvane::destination {
 
@@ -80,7 +82,7 @@ void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environ
     core::WriteWholeFile(
         core::JoinPath(p.target, kDriverInfoFileName),
         DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count));
-    core::SaveOrvaneReceipt(ParentFolder(p.target), L"Drivers", true, false,
+    core::SaveOrvaneReceipt(ParentFolder(p.target), CatalogueEntry(L"Drivers").receipt, true, false,
                             std::to_wstring(count) + L" pilotes INF exportés, installation non testée.");
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
@@ -146,7 +148,7 @@ int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnv
                 Backup(p, environment, record);
             else
                 Restore(p, environment, record);
-            record["Success"] = true;
+            record[core::kResultSuccess] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();
             if (!core::IsBlank(p.logPath)) core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);

@@ -155,19 +155,18 @@ void BilanDialog::ExportPdf() {
 }
 
 // The notes are read off the window's thread (management queries and reagentc.exe can take
-// seconds) and shown or saved when they arrive, unless the dialog has gone meanwhile.
+// seconds) and shown or saved when they arrive; a dialog that goes first abandons the reading
+// (WM_DESTROY), so that no answer finds it gone.
 void BilanDialog::ReadNotes(NotesFor purpose) {
     notes_.Start<std::vector<std::wstring>>(
         [readings = readings] { return GetOrvaneSecurityNotes(*readings); },
         [this, purpose](std::vector<std::wstring> notes) {
-            if (!::IsWindow(hwnd())) return;
             if (purpose == NotesFor::Pdf)
                 SavePdf(notes);
             else
                 ShowNotes(notes);
         },
         [this, purpose](const std::wstring& error) {
-            if (!::IsWindow(hwnd())) return;
             if (purpose == NotesFor::Pdf)
                 ShowOrvaneMessage(L"PDF : " + error, L"Erreur", MessageIcon::Error);
             else
@@ -285,6 +284,9 @@ LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         if (preparing_) CloseDuringPreparation();
         break; // the dialog ends
+    case WM_DESTROY:
+        notes_.Abandon(); // a reading still going answers no one
+        break;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
         limits->ptMinTrackSize = POINT{kMinimumWidth, kMinimumHeight};

@@ -6,6 +6,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 
 namespace orvane::diagnostics {
@@ -52,7 +53,7 @@ BilanItem JudgeBilanItem(const destination::CatalogueItem& spec, bool present,
     if (!receipt) return item;
     try {
         const core::Record record = core::ParseRecord(*receipt);
-        const core::Record& success = core::RequireKey(record, "Success");
+        const core::Record& success = core::RequireKey(record, core::kResultSuccess);
         if (!success.is_boolean()) return item;
         if (!success.get<bool>()) {
             item.state = kStateIncomplete;

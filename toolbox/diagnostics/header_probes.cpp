@@ -47,7 +47,7 @@ core::UniqueHandle StartProbeWorker(core::Mode kind, const std::wstring& resultP
     return core::StartOrvaneWorker(request, false);
 }
 
-HeaderProbes::HeaderProbes(ui::Host& host, ProbeStarter starter)
+HeaderProbes::HeaderProbes(ui::ProbeHost& host, ProbeStarter starter)
     : host_(host), starter_(std::move(starter)) {}
 
 HeaderProbes::~HeaderProbes() {
@@ -234,7 +234,7 @@ void HeaderProbes::OnStatusPoll() {
     core::DeleteIfPresent(systemStatusResult_);
 }
 
-void HeaderProbes::ShowOrvaneDiskStatus() {
+void HeaderProbes::ShowOrvaneDiskStatus(ui::Host& host) {
     if (!systemData_) {
         BeginOrvaneStatusCheck();
         ui::ShowOrvaneMessage(L"Vérification en cours. Réessaie dans quelques instants.", L"Disques",
@@ -243,13 +243,33 @@ void HeaderProbes::ShowOrvaneDiskStatus() {
     }
     DiskDialog dialog;
     dialog.data = *systemData_;
-    dialog.Show(host_);
+    dialog.Show(host);
 }
 
 // ---- timers and shutdown ---------------------------------------------------------------------
 
+void HeaderProbes::Start() {
+    host_.StartTimer(kPcDelayTimer, kPcDelayMs);
+    host_.StartTimer(kStartChecksTimer, kStartChecksMs);
+}
+
 bool HeaderProbes::OnTimer(UINT_PTR id) {
     switch (id) {
+    case kPcDelayTimer:
+        host_.StopTimer(id);
+        BeginOrvanePCCheck();
+        return true;
+    case kStartChecksTimer:
+        host_.StopTimer(id);
+        BeginNetworkCheck();
+        StartNetworkInterval();
+        host_.StartTimer(kDelayedStatusTimer, kDelayedStatusMs);
+        return true;
+    case kDelayedStatusTimer:
+        host_.StopTimer(id);
+        BeginOrvaneStatusCheck();
+        StartStatusInterval();
+        return true;
     case kNetPollingTimer:
         OnNetworkPoll();
         return true;
@@ -271,8 +291,8 @@ bool HeaderProbes::OnTimer(UINT_PTR id) {
 }
 
 void HeaderProbes::Shutdown() noexcept {
-    host_.StopTimer(kPcTimer);
-    for (const UINT_PTR timer : {kNetIntervalTimer, kStatusIntervalTimer, kStatusTimer, kNetPollingTimer})
+    for (const UINT_PTR timer : {kStartChecksTimer, kDelayedStatusTimer, kPcDelayTimer, kPcTimer,
+                                 kNetIntervalTimer, kStatusIntervalTimer, kStatusTimer, kNetPollingTimer})
         host_.StopTimer(timer);
     std::pair<core::UniqueHandle*, std::wstring*> probes[] = {{&pcProcess_, &pcResultFile_},
                                                               {&netProcess_, &netResultFile_},

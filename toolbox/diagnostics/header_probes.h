@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/unique_handle.h"
 #include "ui/host.h"
+#include "ui/probe_host.h"
 
 namespace orvane::diagnostics {
 
@@ -24,9 +25,13 @@ using ProbeStarter = std::function<core::UniqueHandle(core::Mode kind, const std
 // Start-OrvaneWorker with the kind, an empty target and log path, the result path, unelevated.
 core::UniqueHandle StartProbeWorker(core::Mode kind, const std::wstring& resultPath);
 
-class HeaderProbes {
+class HeaderProbes : public ui::HeaderPanel {
 public:
-    // Window timers of the probes (the window forwards their ticks to OnTimer).
+    // Window timers of the probes (the window forwards their ticks to OnTimer): the start-up
+    // sequence's, each used once (the PC probe 1.4 s after the start, the network probe after
+    // 0.45 s, the status probe 3 s after the network probe), then the probes' own.
+    static constexpr UINT_PTR kPcDelayTimer = 1, kStartChecksTimer = 2, kDelayedStatusTimer = 3;
+    static constexpr UINT kPcDelayMs = 1400, kStartChecksMs = 450, kDelayedStatusMs = 3000;
     static constexpr UINT_PTR kNetPollingTimer = 40, kNetIntervalTimer = 41, kPcTimer = 42, kStatusTimer = 43,
                               kStatusIntervalTimer = 44;
     static constexpr UINT kNetPollingMs = 600, kNetIntervalMs = 45000, kPcTimerMs = 850, kStatusTimerMs = 500,
@@ -37,8 +42,8 @@ public:
     // At shutdown, how long a killed probe is given to let go of its files.
     static constexpr DWORD kShutdownWaitMs = 1000;
 
-    explicit HeaderProbes(ui::Host& host, ProbeStarter starter = StartProbeWorker);
-    ~HeaderProbes();
+    explicit HeaderProbes(ui::ProbeHost& host, ProbeStarter starter = StartProbeWorker);
+    ~HeaderProbes() override;
     HeaderProbes(const HeaderProbes&) = delete;
     HeaderProbes& operator=(const HeaderProbes&) = delete;
 
@@ -48,19 +53,22 @@ public:
     void BeginOrvanePCCheck();
     void BeginOrvaneStatusCheck();
 
+    // The start-up sequence: its three timers, which start the probes and their repeating timers.
+    void Start() override;
+
     // The repeating timers, started by the start-up sequence.
     void StartNetworkInterval();
     void StartStatusInterval();
 
     // A tick of one of the probes' timers: true when it was one of them.
-    bool OnTimer(UINT_PTR id);
+    bool OnTimer(UINT_PTR id) override;
 
-    // Show-OrvaneDiskStatus (card 14).
-    void ShowOrvaneDiskStatus();
+    // Show-OrvaneDiskStatus (card 14), over the host's window.
+    void ShowOrvaneDiskStatus(ui::Host& host) override;
 
     // Shutdown: stops the timers, kills the running probes and removes their result files
     // (failures ignored).
-    void Shutdown() noexcept;
+    void Shutdown() noexcept override;
 
     // The last status record read, none before the first.
     const std::optional<core::Record>& SystemData() const noexcept { return systemData_; }
@@ -73,7 +81,7 @@ private:
     void ReadStatusRecord() noexcept;
     void Kill(core::UniqueHandle& process) noexcept;
 
-    ui::Host& host_;
+    ui::ProbeHost& host_;
     ProbeStarter starter_;
 
     core::UniqueHandle netProcess_;

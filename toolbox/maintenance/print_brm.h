@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "core/parameters.h"
+#include "destination/catalogue.h"
 
 namespace orvane::maintenance {
 
@@ -40,7 +41,8 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
 
 // ---- names and places -------------------------------------------------------------------
 
-inline constexpr wchar_t kPrintersFolder[] = L"Imprimantes"; // category folder and receipt category
+inline constexpr std::wstring_view kPrintersFolder =
+    destination::CatalogueEntry(L"Imprimantes").folder; // category folder and receipt category
 inline constexpr wchar_t kArchiveName[] = L"Configuration-Imprimantes.printerExport";
 inline constexpr wchar_t kStagedName[] = L"Export.printerExport";
 inline constexpr wchar_t kFallbackTempName[] = L"OrvanePrintTemp";

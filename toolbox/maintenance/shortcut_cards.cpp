@@ -49,10 +49,8 @@ private:
 
 } // namespace
 
-void OpenShortcutCard(int number, ui::Host& host) {
-    const ui::Card* card = ui::FindCard(number);
-    if (!card || card->shortcut.target == ShortcutTarget::None) return;
-    const CardShortcut& shortcut = card->shortcut;
+void OpenShortcutCard(const CardShortcut& shortcut, ui::Host& host) {
+    if (shortcut.target == ShortcutTarget::None) return;
     ShortcutOutcome outcome;
     try {
         outcome = RunShortcut(shortcut, SystemShortcutPlaces(), SystemShell());

@@ -3,18 +3,14 @@
 // and check their file first.
 #pragma once
 
+#include "ui/cards.h"
 #include "ui/host.h"
 
 namespace orvane::maintenance {
 
-// The click of a shortcut card, by number (07, 08, 13, 17, 18, 19, 21, 22, 23, 25, 29): what its
-// row of the card table starts, then its status text or its failure box.
-void OpenShortcutCard(int number, ui::Host& host);
-
-// The same as the click handler in the card's row.
-template <int Number> void ShortcutCardClick(ui::Host& host) {
-    OpenShortcutCard(Number, host);
-}
+// The click of a shortcut card (07, 08, 13, 17, 18, 19, 21, 22, 23, 25, 29): what its row of
+// the card table starts, then its status text or its failure box.
+void OpenShortcutCard(const ui::CardShortcut& shortcut, ui::Host& host);
 
 // Card 06: the installer for Brave, Chrome and VLC, carried or downloaded and checked.
 void InstallMySoftwareCard(ui::Host& host);

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "destination/catalogue.h"
 #include "ui/action_button.h"
 
 namespace orvane::personal {
@@ -14,7 +15,10 @@ using namespace orvane::ui;
 enum ControlId { kSaveId = 501, kRestoreId, kBoxBaseId = 510 };
 
 // The three boxes: the browser, its x position.
-constexpr std::pair<const wchar_t*, int> kBrowserBoxes[] = {{L"Chrome", 23}, {L"Edge", 190}, {L"Brave", 356}};
+constexpr std::pair<std::wstring_view, int> kBrowserBoxes[] = {
+    {destination::CatalogueEntry(L"Chrome").key, 23},
+    {destination::CatalogueEntry(L"Edge").key, 190},
+    {destination::CatalogueEntry(L"Brave").key, 356}};
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "core/timestamps.h"
 #include "core/worker.h"
 #include "core/write_target.h"
+#include "destination/catalogue.h"
 #include "destination/folder_name.h"
 #include "personal/copy_analysis.h"
 #include "personal/copy_queue.h"
@@ -35,7 +36,7 @@ FilesCopyEnvironment::FilesCopyEnvironment(PrinterStep printerStep)
 namespace {
 
 // Where the printers step of a backup writes its archive, inside the PC folder.
-constexpr wchar_t kPrintersFolder[] = L"Imprimantes";
+constexpr std::wstring_view kPrintersFolder = destination::CatalogueEntry(L"Imprimantes").folder;
 
 // The log header creates or truncates the job log: UTF-8 with a byte-order mark, CR LF line ends.
 // Every later line is appended with core::AppendUtf8Line, whose failures are ignored.

@@ -28,7 +28,7 @@ std::vector<SelectedFolder> SelectedFolders(std::wstring_view selections) {
 }
 
 bool PrintersWanted(std::wstring_view selections) noexcept {
-    return core::SelectionHasKey(selections, core::kPrintersKey);
+    return core::SelectionHasKey(selections, destination::CatalogueEntry(L"Imprimantes").key);
 }
 
 std::vector<FolderChoice> GetOrvaneFolderChoices(const std::wstring& root, std::wstring_view choices,

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/unique_handle.h"
+#include "destination/catalogue.h"
 
 namespace orvane::personal {
 
@@ -66,10 +67,11 @@ std::wstring DownloadsFromRegistry() {
 
 UserFolders GetOrvaneUserFolders() {
     UserFolders folders;
-    folders[L"Bureau"] = ExistingKnownFolder(FOLDERID_Desktop);
-    folders[L"Documents"] = ExistingKnownFolder(FOLDERID_Documents);
-    folders[L"Images"] = ExistingKnownFolder(FOLDERID_Pictures);
-    folders[L"Musique"] = ExistingKnownFolder(FOLDERID_Music);
+    using destination::CatalogueEntry;
+    folders[std::wstring(CatalogueEntry(L"Bureau").key)] = ExistingKnownFolder(FOLDERID_Desktop);
+    folders[std::wstring(CatalogueEntry(L"Documents").key)] = ExistingKnownFolder(FOLDERID_Documents);
+    folders[std::wstring(CatalogueEntry(L"Images").key)] = ExistingKnownFolder(FOLDERID_Pictures);
+    folders[std::wstring(CatalogueEntry(L"Musique").key)] = ExistingKnownFolder(FOLDERID_Music);
     std::wstring downloads = core::JoinPath(core::EnvironmentVariable(L"USERPROFILE"), L"Downloads");
     try {
         const std::wstring configured = DownloadsFromRegistry();
@@ -77,7 +79,7 @@ UserFolders GetOrvaneUserFolders() {
     } catch (...) {
         // Any failure to read the key leaves the default, silently.
     }
-    folders[L"Telechargements"] = downloads;
+    folders[std::wstring(CatalogueEntry(L"Telechargements").key)] = downloads;
     return folders;
 }
 

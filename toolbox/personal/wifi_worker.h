@@ -13,10 +13,11 @@
 
 #include "core/parameters.h"
 #include "core/write_target.h"
+#include "destination/catalogue.h"
 
 namespace orvane::personal {
 
-inline constexpr wchar_t kWifiCategory[] = L"WiFi";
+inline constexpr std::wstring_view kWifiCategory = destination::CatalogueEntry(L"WiFi").folder;
 inline constexpr wchar_t kWifiArchiveName[] = L"Tous-les-reseaux.orvwifi";
 inline constexpr wchar_t kWifiWorkPrefix[] = L"Orvane_WiFi_";
 inline constexpr wchar_t kWifiWorkLock[] = L".orvane-wifi.lock";

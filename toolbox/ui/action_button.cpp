@@ -31,6 +31,9 @@ struct ButtonState {
     Rgb hover;
     bool hovered = false;
     std::optional<std::wstring> indicator; // set on cards that show an LED
+    // What a card draws beside its number and caption (CardFace, kept).
+    wchar_t symbol = kUnknownCardSymbol;
+    std::wstring description, shortCaption;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -101,14 +104,13 @@ void DrawCard(Gdiplus::Graphics& g, int width, int height, const CardText& card,
     const bool compact = IsCompactCard(height);
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
-    const CardDescription row = LookUpCardDescription(card.number);
 
     const Gdiplus::SolidBrush tile(White(66));
     g.FillPath(&tile, V5RoundedPath(9, compact ? 6 : 8, 37, compact ? height - 12 : height - 16, 9).get());
     const Gdiplus::SolidBrush white(White(255));
     const Gdiplus::SolidBrush dimWhite(White(210));
     const auto& symbolFont = MakeFont(L"Segoe UI Symbol", 16, Gdiplus::FontStyleBold);
-    DrawTextIn(g, std::wstring_view(&row.symbol, 1), symbolFont, white, RectF(12, 4, 35, h - 8),
+    DrawTextIn(g, std::wstring_view(&state.symbol, 1), symbolFont, white, RectF(12, 4, 35, h - 8),
                CentredFormat{});
 
     const auto& numberFont = MakeFont(L"Segoe UI", 8, Gdiplus::FontStyleBold);
@@ -118,10 +120,10 @@ void DrawCard(Gdiplus::Graphics& g, int width, int height, const CardText& card,
     const auto textWidth = static_cast<float>(CardTextWidth(width));
     const OneLineFormat oneLine;
     const auto& captionFont = MakeFont(L"Segoe UI Semibold", compact ? 8.2f : 8.6f, Gdiplus::FontStyleBold);
-    DrawTextIn(g, DisplayedCaption(card.number, card.caption, width), captionFont, white,
+    DrawTextIn(g, DisplayedCaption(card.caption, state.shortCaption, width), captionFont, white,
                RectF(left, compact ? 4.0f : 8.0f, textWidth, 18), oneLine);
     const auto& descriptionFont = MakeFont(L"Segoe UI", 7.2f, Gdiplus::FontStyleRegular);
-    DrawTextIn(g, row.description, descriptionFont, dimWhite,
+    DrawTextIn(g, state.description, descriptionFont, dimWhite,
                RectF(left, compact ? 22.0f : 28.0f, textWidth, 16), oneLine);
 
     if (state.indicator) {
@@ -282,13 +284,15 @@ void ClipToRoundedRegion(HWND button, int width, int height, bool redraw) {
 } // namespace
 
 HWND NewActionButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, Rgb base,
-                     Rgb hover, int id) {
+                     Rgb hover, int id, const CardFace& face) {
     const std::wstring title(text);
     const HWND button = ::CreateWindowExW(
         0, WC_BUTTONW, title.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, x, y, width, height,
         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (!button) throw core::SystemError(::GetLastError());
-    auto state = std::make_unique<ButtonState>(ButtonState{base, hover, false, std::nullopt});
+    auto state = std::make_unique<ButtonState>(ButtonState{base, hover, false, std::nullopt, face.symbol,
+                                                           std::wstring(face.description),
+                                                           std::wstring(face.shortCaption)});
     if (!::SetPropW(button, kStateProperty, state.get()) ||
         !::SetWindowSubclass(button, ButtonProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state.get()))) {
         const DWORD error = ::GetLastError();

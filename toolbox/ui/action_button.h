@@ -12,16 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "ui/card_text.h"
 #include "ui/theme.h"
 
 namespace orvane::ui {
 
 // Makes a visible child button of `parent` with that text, position, size and control id,
-// in the colour `base` and, while the mouse is over it, `hover`. It shows the hand cursor
-// and is clipped to NewRoundedRegion(width, height, 12). Throws core::SystemError when the
-// window cannot be made. The parent destroys it (its state goes with it).
+// in the colour `base` and, while the mouse is over it, `hover`; a card draws `face` (which
+// the button copies). It shows the hand cursor and is clipped to NewRoundedRegion(width,
+// height, 12). Throws core::SystemError when the window cannot be made. The parent destroys
+// it (its state goes with it).
 HWND NewActionButton(HWND parent, std::wstring_view text, int x, int y, int width, int height, Rgb base,
-                     Rgb hover, int id);
+                     Rgb hover, int id, const CardFace& face = {});
 
 // Changes the normal colour of an action button (the hover colour stays) and repaints it.
 // Does nothing to other windows.

@@ -15,10 +15,19 @@ constexpr UINT kAnswered = WM_APP + 0x61;
 } // namespace
 
 BackgroundTask::~BackgroundTask() {
+    Abandon();
+}
+
+void BackgroundTask::Abandon() noexcept {
     // Nothing of the task's own is touched by a run still going: it posts to the window,
     // which is gone, and drops its answer.
     if (thread_.joinable()) thread_.detach();
-    if (busyWindow_) ::RemoveWindowSubclass(busyWindow_, BusyCursorProc, reinterpret_cast<UINT_PTR>(this));
+    window_.reset();
+    if (busyWindow_) {
+        ::RemoveWindowSubclass(busyWindow_, BusyCursorProc, reinterpret_cast<UINT_PTR>(this));
+        busyWindow_ = nullptr;
+    }
+    running_ = false;
 }
 
 bool BackgroundTask::StartWork(std::function<Answer()> work, std::function<void(const std::wstring&)> failed,

@@ -26,6 +26,11 @@ public:
     // A run has started and its answer has not been handled yet.
     bool Running() const noexcept { return running_; }
 
+    // Drops what a run still going gives (neither handler is called) and ends the wait cursor;
+    // the work is left to end on its own. For an owner whose window goes before it does. A
+    // later Start runs again.
+    void Abandon() noexcept;
+
     // Runs `work` on a thread of its own, unless a run goes (false: nothing is started). Later,
     // on the thread that called Start (it must run a message loop), `done` receives what the
     // work gave, or `failed` the message of what it threw; the run counts as going until that

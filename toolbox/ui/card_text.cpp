@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "ui/cards.h"
 
 namespace orvane::ui {
 
@@ -14,12 +13,6 @@ bool IsDigit(wchar_t c) {
 }
 bool IsSpace(wchar_t c) {
     return core::IsUnicodeSpace(static_cast<char16_t>(c));
-}
-
-// The card table's row of a two-digit number ("07"), or null.
-const Card* CardOfNumber(std::wstring_view number) {
-    if (number.size() != 2 || !IsDigit(number[0]) || !IsDigit(number[1])) return nullptr;
-    return FindCard((number[0] - L'0') * 10 + (number[1] - L'0'));
 }
 
 std::wstring_view Trim(std::wstring_view text) {
@@ -38,16 +31,8 @@ std::optional<CardText> SplitCardText(std::wstring_view text) {
     return CardText{std::wstring(text.substr(0, 2)), std::wstring(Trim(text.substr(2)))};
 }
 
-CardDescription LookUpCardDescription(std::wstring_view number) {
-    if (const Card* card = CardOfNumber(number))
-        return CardDescription{number, card->symbol, card->description};
-    return CardDescription{number, kUnknownCardSymbol, {}};
-}
-
-std::wstring_view DisplayedCaption(std::wstring_view number, std::wstring_view caption, int width) {
-    if (width >= kNarrowCardWidth) return caption;
-    const Card* card = CardOfNumber(number);
-    return card && !card->shortCaption.empty() ? card->shortCaption : caption;
+std::wstring_view DisplayedCaption(std::wstring_view caption, std::wstring_view shortCaption, int width) {
+    return width >= kNarrowCardWidth || shortCaption.empty() ? caption : shortCaption;
 }
 
 int CardTextLeft(int width) {

@@ -1,5 +1,5 @@
 // What a button shows, decided from plain data: whether its text makes it a card, the
-// card's symbol, description and caption (from the card table, ui/cards.h), where the card's text goes,
+// card's symbol, description and caption (handed to it from the card table), where the card's text goes,
 // whether the card is compact, and the colours of its face and of its LED. The drawing is action_button.cpp.
 #pragma once
 
@@ -25,27 +25,25 @@ struct CardText {
 // ("1  X", "123 X", "ARRÊTER").
 std::optional<CardText> SplitCardText(std::wstring_view text);
 
-// A card's symbol and one-line description (the card table's V5Descriptions columns).
-struct CardDescription {
-    std::wstring_view number;
-    wchar_t symbol;
-    std::wstring_view description;
-};
-
-// The symbol of a card whose number is not in the table (it has no description).
+// The symbol of a card that was given no face (it has no description either).
 inline constexpr wchar_t kUnknownCardSymbol = L'\u25C9'; // ◉
 
-// The card table's symbol and description for that two-digit number; for any other number
-// the symbol ◉ and an empty description.
-CardDescription LookUpCardDescription(std::wstring_view number);
+// What a card's button draws beside its number and caption: its row's symbol and one-line
+// description (the card table's V5Descriptions columns), and its short caption (empty: none).
+// A button made without one draws the symbol ◉ and no description.
+struct CardFace {
+    wchar_t symbol = kUnknownCardSymbol;
+    std::wstring_view description;
+    std::wstring_view shortCaption;
+};
 
 // Cards narrower than this use the short captions and the nearer left edge.
 inline constexpr int kNarrowCardWidth = 270;
 
-// The caption drawn on a card of that width: below 270 pixels, the card table's short caption
-// when the card has one (cards 10, 14, 16, 17, 19 and 20); otherwise the caption itself. The
-// button's text keeps the full caption.
-std::wstring_view DisplayedCaption(std::wstring_view number, std::wstring_view caption, int width);
+// The caption drawn on a card of that width: below 270 pixels, the card's short caption when
+// it has one (cards 10, 14, 16, 17, 19 and 20); otherwise the caption itself. The button's
+// text keeps the full caption.
+std::wstring_view DisplayedCaption(std::wstring_view caption, std::wstring_view shortCaption, int width);
 
 // Left edge of the caption and description: 81 on a card narrower than 270, else 88.
 int CardTextLeft(int width);

@@ -9,10 +9,14 @@ constexpr int kRightColumn = 384;
 
 } // namespace
 
-const Card* FindCard(int number) noexcept {
-    for (const Card& card : Cards())
+const Card* FindCard(std::span<const Card> cards, int number) noexcept {
+    for (const Card& card : cards)
         if (card.number == number) return &card;
     return nullptr;
+}
+
+CardFace CardFaceOf(const Card& card) noexcept {
+    return {card.symbol, card.description, card.shortCaption};
 }
 
 std::wstring CardButtonText(const Card& card) {

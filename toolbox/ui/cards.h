@@ -1,16 +1,18 @@
 // The 29 cards of the main window: what one row of the card table says about a card, and the
-// grid that places the cards on their pages. The window builds its cards, their tooltips and
-// their clicks from the table; the button drawing takes each card's symbol, description and
-// short caption from it; the shortcut runner takes what a shortcut card starts from it.
+// grid that places the cards on their pages. The window is handed the table and builds its
+// cards, their tooltips and their clicks from it; it hands each card's button the symbol,
+// description and short caption it draws (CardFace); the shortcut cards' clicks are handed the
+// row of what they start.
 //
 // The table itself names every feature's handler, so it is defined where every feature is
-// visible: by the executable (card_table.cpp at the top of the toolbox), not by this layer.
+// visible: by the executable (card_table.h at the top of the toolbox), not by this layer.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "ui/card_text.h"
 #include "ui/theme.h"
 
 namespace orvane::ui {
@@ -67,11 +69,11 @@ struct Card {
 // The installer vendor's web-site domain, shown by card 23 and opened by it.
 inline constexpr std::wstring_view kInstallerVendorDomain = L"ninite.com";
 
-// All cards, in number order (01 to 29), page after page. Defined by the executable.
-std::span<const Card> Cards() noexcept;
+// The row of that number in the table, or null.
+const Card* FindCard(std::span<const Card> cards, int number) noexcept;
 
-// The row of that number, or null.
-const Card* FindCard(int number) noexcept;
+// What the card's button draws beside its number and caption.
+CardFace CardFaceOf(const Card& card) noexcept;
 
 // The card's text: two-digit number, three spaces, caption. It is also its first tooltip.
 std::wstring CardButtonText(const Card& card);

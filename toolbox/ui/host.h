@@ -1,64 +1,24 @@
-// What the window's parts (the job runner, the dialogs, the header probes) may ask of the
-// main window. They see this interface, never the window's fields; tests drive them with a
-// fake host.
+// What the dialogs and the cards' click handlers may ask of the main window: the owner and
+// logo of a dialog, the status line, the backup destination, job and sequence starts, card
+// 14's dialog. They see this interface, never the window's fields; tests drive them with a
+// fake host. The job runner and the header probes have their own (job_host.h, probe_host.h).
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/modes.h"
 #include "destination/destination.h"
-#include "ui/job_decisions.h"
-#include "ui/password_file.h"
-#include "ui/theme.h"
+#include "ui/job_host.h"
 
 namespace Gdiplus {
 class Bitmap;
 }
 
 namespace orvane::ui {
-
-// The labels of the header's state panel, and the restart label of the footer.
-enum class HeaderLabel {
-    NetState,
-    NetMode,
-    NetSSID,
-    NetSpeed,
-    NetIp,
-    PCModel,
-    PCCpu,
-    PCRam,
-    PCWin,
-    PCDrive,
-    Restart,
-};
-
-// What a job needs beyond its kind and target folder.
-struct JobStart {
-    JobSelections selections;
-    // The protected password a Wi-Fi job reads. The runner holds a share of it while the job
-    // runs; a sequence holds one until its Wi-Fi job has ended. The file goes with the last
-    // share, whatever path the start, the job or the sequence took.
-    std::shared_ptr<const PasswordFile> passwordFile;
-};
-
-// A run of jobs handed to the runner one after another (the check-and-backups sequence).
-// The runner holds it while it runs and tells it when each of its jobs has ended; what it
-// queues, collects and reports is its own.
-class JobSequence {
-public:
-    virtual ~JobSequence() = default;
-    // Starts the first job through the host; false when the sequence ended without a job running.
-    virtual bool Start() noexcept = 0;
-    // One of its jobs has ended with that outcome; `stopRequested`: the user asked to stop it.
-    // Starts the next job or ends the sequence; false once it has ended.
-    virtual bool JobEnded(core::Mode kind, const JobOutcome& outcome, bool stopRequested) noexcept = 0;
-};
 
 class Host {
 public:
@@ -68,21 +28,8 @@ public:
     virtual HWND DialogOwner() const noexcept = 0;
     virtual Gdiplus::Bitmap* Logo() const noexcept = 0;
 
-    // The footer's status line, its colour, and what a click on it shows: a message, or the
-    // log it opens when that file exists.
+    // The footer's status line.
     virtual void SetStatus(std::wstring_view text) = 0;
-    virtual void SetStatusColour(Rgb colour) = 0;
-    virtual void SetLastResult(std::wstring message, std::wstring log) = 0;
-
-    // The busy bar and the stop button (shown together), the stop button's caption, and the
-    // cards, which are disabled while a job runs.
-    virtual void SetBusy(bool busy) = 0;
-    virtual void SetStopButtonText(std::wstring_view text) = 0;
-    virtual void EnableCards(bool enabled) = 0;
-
-    // Timers of the window; a part that starts one receives its ticks through the window.
-    virtual void StartTimer(UINT_PTR id, UINT milliseconds) = 0;
-    virtual void StopTimer(UINT_PTR id) noexcept = 0;
 
     // The backup destination and the drives it is checked against.
     virtual const destination::DestinationState& Destination() const noexcept = 0;
@@ -104,15 +51,6 @@ public:
     // Hands a sequence to the runner, which starts its first job; a sequence given while a
     // job or another sequence runs is dropped.
     virtual void BeginSequence(std::unique_ptr<JobSequence> sequence) = 0;
-
-    // A card's indicator ("green", "amber", "red", "unknown" ...) and the header's labels.
-    virtual void SetCardIndicator(int card, std::wstring_view state) = 0;
-    virtual void SetHeaderText(HeaderLabel label, std::wstring_view text) = 0;
-    // The tooltip of a PC label (its full text, which the label may cut). The probe's readings
-    // renew it; the texts that say they are unavailable leave it as it was.
-    virtual void SetHeaderTip(HeaderLabel /*label*/, std::wstring_view /*text*/) {}
-    virtual void SetHeaderColour(HeaderLabel label, Rgb colour) = 0;
-    virtual void SetNetworkLed(Rgb colour) = 0;
 
     // Show-OrvaneDiskStatus (card 14): the disks' dialog from the header probes' last status
     // record. A host without the header probes has nothing to show.

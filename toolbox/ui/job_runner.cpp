@@ -90,7 +90,7 @@ MessageIcon IconOf(JobOutcome::Icon icon) {
 
 } // namespace
 
-JobRunner::JobRunner(Host& host) : host_(host) {}
+JobRunner::JobRunner(JobHost& host) : host_(host) {}
 
 JobRunner::~JobRunner() = default;
 

@@ -15,8 +15,8 @@
 #include "core/modes.h"
 #include "core/records.h"
 #include "core/unique_handle.h"
-#include "ui/host.h"
 #include "ui/job_decisions.h"
+#include "ui/job_host.h"
 
 namespace orvane::ui {
 
@@ -27,7 +27,7 @@ public:
     static constexpr UINT_PTR kJobTimer = 20;
     static constexpr UINT kJobTimerMs = 650;
 
-    explicit JobRunner(Host& host);
+    explicit JobRunner(JobHost& host);
     ~JobRunner();
 
     // Begin-OrvaneJob: does nothing while a job is active.
@@ -57,7 +57,7 @@ private:
     void StartForcedStop();
     void WatchForcedStop();
 
-    Host& host_;
+    JobHost& host_;
     core::UniqueHandle activeJob_;
     DWORD activeJobId_ = 0;
     bool cancelRequested_ = false;

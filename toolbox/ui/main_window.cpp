@@ -14,8 +14,6 @@
 #include "core/shell.h"
 #include "core/text.h"
 #include "destination/backups.h"
-#include "destination/destination_dialog.h"
-#include "maintenance/bitlocker_dialog.h"
 #include "ui/action_button.h"
 #include "ui/first_use.h"
 #include "ui/gdiplus_session.h"
@@ -39,8 +37,6 @@ enum ControlId {
     kGuideLinkId,
     kCancelJobId,
 };
-
-enum TimerId : UINT_PTR { kPcDelayTimer = 1, kStartChecksTimer, kDelayedStatusTimer };
 
 constexpr Rgb kTabSelected = C(30, 100, 175), kTabIdle = C(34, 48, 80);
 constexpr Rgb kPanelTitle = C(167, 190, 215), kPanelDetail = C(194, 211, 231);
@@ -103,8 +99,9 @@ struct ButtonFontsRelease {
 
 } // namespace
 
-MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
-    : logo_(logo), readyPath_(std::move(readyPath)) {
+MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath, WindowParts parts)
+    : logo_(logo), readyPath_(std::move(readyPath)), cards_(parts.cards),
+      selectDestination_(std::move(parts.selectDestination)) {
     // The remembered destination is read (its drive's volume serial asked of the system)
     // before the window exists: a drive that is slow to answer, or a system that announces
     // its drives to every top-level window while it is asked, never finds a window whose
@@ -126,11 +123,12 @@ MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath)
     BuildFooter();
     ApplySmallScreenRule();
     CenterWindow(hwnd(), nullptr);
-    jobs_ = std::make_unique<JobRunner>(*this);
-    jobs_->showBitLockerDialog = [this](const core::Record& record) {
-        maintenance::ShowOrvaneBitLockerDialog(*this, record);
-    };
-    probes_ = std::make_unique<diagnostics::HeaderProbes>(*this);
+    jobs_ = std::make_unique<JobRunner>(static_cast<JobHost&>(*this));
+    if (parts.showBitLocker) {
+        jobs_->showBitLockerDialog = [this, show = std::move(parts.showBitLocker)](
+                                         const core::Record& record) { show(*this, record); };
+    }
+    if (parts.headerPanel) probes_ = parts.headerPanel(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -169,12 +167,12 @@ void MainWindow::BuildTabsAndPages() {
 
 void MainWindow::BuildCards(Page page) {
     // Each card is made at its place in the grid (a move would only redo its clipping region).
-    for (const Card& card : Cards()) {
+    for (const Card& card : cards_) {
         if (card.page != page) continue;
         const CardBounds bounds = CardGridBounds(card.number);
-        const HWND button =
-            NewActionButton(pages_[PageIndex(card.page)]->hwnd(), CardButtonText(card), bounds.x, bounds.y,
-                            bounds.width, bounds.height, card.base, card.hover, kCardIdBase + card.number);
+        const HWND button = NewActionButton(pages_[PageIndex(card.page)]->hwnd(), CardButtonText(card),
+                                            bounds.x, bounds.y, bounds.width, bounds.height, card.base,
+                                            card.hover, kCardIdBase + card.number, CardFaceOf(card));
         actionButtons_.push_back(button); // made page after page: main, advanced, utilities
     }
 }
@@ -205,10 +203,10 @@ void MainWindow::CompleteWindow() {
     for (const HWND label : pcInfoLabels_)
         pcInfoTip_->Set(label, WindowText(label));
     cardToolTip_ = std::make_unique<ToolTip>(hwnd(), 450, 9000, 0);
-    for (const Card& card : Cards())
+    for (const Card& card : cards_)
         cardToolTip_->Set(CardButton(card.number), CardButtonText(card));
     cardHelpTip_ = std::make_unique<ToolTip>(hwnd(), 0, 0, 0);
-    for (const Card& card : Cards())
+    for (const Card& card : cards_)
         if (!card.help.empty()) cardHelpTip_->Set(CardButton(card.number), std::wstring(card.help));
 
     LoadIcons();
@@ -317,19 +315,12 @@ void MainWindow::ShowFirstTime(const std::function<void()>& beforeFirstPaint) {
         return;
     }
     BringToFront(hwnd());
-    StartTimers();
-}
-
-void MainWindow::StartTimers() {
-    ::SetTimer(hwnd(), kPcDelayTimer, 1400, nullptr);
-    ::SetTimer(hwnd(), kStartChecksTimer, 450, nullptr);
+    if (probes_) probes_->Start();
 }
 
 void MainWindow::StopTimers() noexcept {
     if (!hwnd()) return;
-    for (const UINT_PTR timer : {UINT_PTR{kStartChecksTimer}, UINT_PTR{kDelayedStatusTimer},
-                                 UINT_PTR{kPcDelayTimer}, JobRunner::kJobTimer})
-        ::KillTimer(hwnd(), timer);
+    ::KillTimer(hwnd(), JobRunner::kJobTimer);
     if (probes_) probes_->Shutdown(); // the probes' timers, then their processes killed
 }
 
@@ -343,10 +334,6 @@ void MainWindow::SelectOrvaneTab(Page page) {
 
 void MainWindow::SetStatus(std::wstring_view text) {
     ::SetWindowTextW(lblStatus_, std::wstring(text).c_str());
-}
-
-void MainWindow::SetStatusColour(Rgb colour) {
-    SetTextColour(lblStatus_, colour);
 }
 
 void MainWindow::SetLastResult(std::wstring message, std::wstring log) {
@@ -385,7 +372,7 @@ void MainWindow::StopTimer(UINT_PTR id) noexcept {
 }
 
 HWND MainWindow::CardButton(int number) const {
-    const Card* card = FindCard(number);
+    const Card* card = FindCard(cards_, number);
     return card ? ::GetDlgItem(pages_[PageIndex(card->page)]->hwnd(), kCardIdBase + number) : nullptr;
 }
 
@@ -419,7 +406,7 @@ void MainWindow::SetNetworkLed(Rgb colour) {
 }
 
 void MainWindow::ShowOrvaneDiskStatus() {
-    probes_->ShowOrvaneDiskStatus();
+    if (probes_) probes_->ShowOrvaneDiskStatus(*this);
 }
 
 void MainWindow::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start) {
@@ -442,8 +429,7 @@ void MainWindow::UpdateOrvaneDestinationLabel() {
 }
 
 bool MainWindow::SelectOrvaneDestination() {
-    destination::DestinationDialog dialog;
-    return dialog.Show(*this);
+    return selectDestination_ && selectDestination_(*this);
 }
 
 void MainWindow::SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) {
@@ -493,7 +479,7 @@ void MainWindow::OnCommand(int id, int code) {
         return;
     default:
         if (id > kCardIdBase && code == BN_CLICKED) {
-            if (const Card* card = FindCard(id - kCardIdBase)) card->action(*this);
+            if (const Card* card = FindCard(cards_, id - kCardIdBase)) card->action(*this);
         }
         return;
     }
@@ -511,18 +497,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             jobs_->OnTimer();
             return 0;
         }
-        if (probes_->OnTimer(wParam)) return 0;
-        ::KillTimer(hwnd(), wParam); // each start-up timer is used once
-        if (wParam == kPcDelayTimer) probes_->BeginOrvanePCCheck();
-        if (wParam == kStartChecksTimer) {
-            probes_->BeginNetworkCheck();
-            probes_->StartNetworkInterval();
-            ::SetTimer(hwnd(), kDelayedStatusTimer, 3000, nullptr);
-        }
-        if (wParam == kDelayedStatusTimer) {
-            probes_->BeginOrvaneStatusCheck();
-            probes_->StartStatusInterval();
-        }
+        if (probes_ && probes_->OnTimer(wParam)) return 0;
+        ::KillTimer(hwnd(), wParam); // a timer no part of the window owns
         return 0;
     case WM_CLOSE:
         if (JobActive()) {
@@ -545,7 +521,7 @@ void MainWindow::OnDestroyed() {
     ::PostQuitMessage(0);
 }
 
-int RunMainWindow(const std::wstring& readyPath) {
+int RunMainWindow(const std::wstring& readyPath, WindowParts parts) {
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -555,7 +531,7 @@ int RunMainWindow(const std::wstring& readyPath) {
     std::optional<GdiplusSession> gdiplus;
     const ButtonFontsRelease buttonFonts;
     const Logo logo;
-    MainWindow window(logo, readyPath);
+    MainWindow window(logo, readyPath, std::move(parts));
     window.ShowFirstTime([&gdiplus] { gdiplus.emplace(); });
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -7,15 +7,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "core/unique_handle.h"
 #include "destination/destination.h"
-#include "diagnostics/header_probes.h"
 #include "ui/cards.h"
 #include "ui/host.h"
+#include "ui/job_host.h"
 #include "ui/job_runner.h"
+#include "ui/probe_host.h"
 #include "ui/logo.h"
 #include "ui/widgets.h"
 
@@ -35,14 +38,28 @@ struct MainWindowIcons {
     core::UniqueIcon bigIcon, smallIcon;
 };
 
+// What the window is made with from the layers above it: the card table, and the parts that
+// fill it (the header's probes, the destination dialog, the BitLocker result's dialog). A part
+// left empty is not there: the header keeps its first texts, the footer's destination link
+// opens nothing, a BitLocker result shows no dialog.
+struct WindowParts {
+    std::span<const Card> cards;
+    std::function<std::unique_ptr<HeaderPanel>(ProbeHost& host)> headerPanel;
+    // Select-OrvaneDestination's dialog: true when the user validated a destination.
+    std::function<bool(Host& host)> selectDestination;
+    // Shows the record of a BitLockerStatus job that succeeded.
+    std::function<void(Host& host, const core::Record& record)> showBitLocker;
+};
+
 // Built in two steps so that it shows sooner: the constructor makes what the first frame
 // shows (header, tabs, the main tab's cards, footer); CompleteWindow, run once the window is
 // on screen and before any click can reach it, makes the rest (the two other tabs' cards,
 // the tooltips, the job's progress bar and stop button, the icons).
-class MainWindow : private MainWindowIcons, public Window, public Host {
+class MainWindow : private MainWindowIcons, public Window, public Host, public JobHost, public ProbeHost {
 public:
-    // `logo` is drawn in the header and lent to the dialogs; it must outlive the window.
-    MainWindow(const ui::Logo& logo, std::wstring readyPath);
+    // `logo` is drawn in the header and lent to the dialogs; it must outlive the window, and so
+    // must the card table `parts` names.
+    MainWindow(const ui::Logo& logo, std::wstring readyPath, WindowParts parts);
     ~MainWindow() override;
 
     // Shows the window and runs what follows its first display: bring to front, ready
@@ -53,11 +70,10 @@ public:
     // Select-OrvaneTab
     void SelectOrvaneTab(Page page);
 
-    // Host
+    // Host, JobHost, ProbeHost
     HWND DialogOwner() const noexcept override { return hwnd(); }
     Gdiplus::Bitmap* Logo() const noexcept override;
     void SetStatus(std::wstring_view text) override;
-    void SetStatusColour(Rgb colour) override;
     void SetLastResult(std::wstring message, std::wstring log) override;
     void SetBusy(bool busy) override;
     void SetStopButtonText(std::wstring_view text) override;
@@ -98,7 +114,6 @@ private:
     void LoadIcons();
     void OnCommand(int id, int code);
     void OnStatusClicked();
-    void StartTimers();
     void StopTimers() noexcept;
     HWND HeaderControl(HeaderLabel label) const;
     // The card of that number, once its page's cards are made; else null.
@@ -110,7 +125,9 @@ private:
     double scale_ = 1.0;       // the small-screen rule's factor, for the controls made later
     ScrolledContent scrolled_; // the small-screen rule's scrolling, when it applies
     std::unique_ptr<JobRunner> jobs_;
-    std::unique_ptr<diagnostics::HeaderProbes> probes_;
+    std::span<const Card> cards_;
+    std::function<bool(Host& host)> selectDestination_;
+    std::unique_ptr<HeaderPanel> probes_;
     destination::Drives drives_ = destination::SystemDrives();
     destination::DestinationState destination_;
 
@@ -128,9 +145,9 @@ private:
     std::unique_ptr<ToolTip> cardToolTip_, cardHelpTip_, pcInfoTip_;
 };
 
-// Builds and shows the main window, writes the ready file once it is on screen (when a path
-// was given), starts GDI+ for its first paint, and runs the message loop until the window
-// closes. Returns the exit code.
-int RunMainWindow(const std::wstring& readyPath);
+// Builds and shows the main window with those parts, writes the ready file once it is on
+// screen (when a path was given), starts GDI+ for its first paint, and runs the message loop
+// until the window closes. Returns the exit code.
+int RunMainWindow(const std::wstring& readyPath, WindowParts parts);
 
 } // namespace orvane::ui
