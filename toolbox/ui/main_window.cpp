@@ -557,6 +557,7 @@ int RunMainWindow(const std::wstring& readyPath) {
     const Logo logo;
     MainWindow window(logo, readyPath);
     window.ShowFirstTime([&gdiplus] { gdiplus.emplace(); });
+    RemoveLeftoverPasswordFiles(); // those of a window that ended without removing them
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!::IsDialogMessageW(window.hwnd(), &message)) {
