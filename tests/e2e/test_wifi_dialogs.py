@@ -194,7 +194,7 @@ class WifiDialogs(unittest.TestCase):
                 self.assertEqual(box["text"], f"Le dossier {place_win} est un lien (jonction ou lien symbolique) : "
                                               "choisis un autre emplacement.")
                 self.assertEqual(list(bench.temp_dir().glob("Orvane_WiFiKey_*")), [])
-        self.assertEqual(sorted(p.name for p in elsewhere.rglob("*")), ["WiFi", ARCHIVE])
+        self.assertEqual(sorted(p.name for p in elsewhere.rglob("*")), sorted(["WiFi", ARCHIVE]))
         self.assertEqual(bench.fake_calls("netsh.exe")[1:], [], "no job after the first")
         self.finish()
 

@@ -206,22 +206,24 @@ TEST(WifiPlaces, WhatAnExistingPrivatePlaceMayBe) {
     struct Case {
         const char* what;
         DWORD attributes;
+        bool elsewhere;
         std::wstring owner;
         WifiPlaceVerdict verdict;
     };
     const Case cases[] = {
-        {"the user's folder", FILE_ATTRIBUTE_DIRECTORY, user, WifiPlaceVerdict::Use},
-        {"Administrators' folder", FILE_ATTRIBUTE_DIRECTORY, L"S-1-5-32-544", WifiPlaceVerdict::Use},
-        {"another account's folder", FILE_ATTRIBUTE_DIRECTORY, L"S-1-5-21-10-20-30-1002",
+        {"the user's folder", FILE_ATTRIBUTE_DIRECTORY, false, user, WifiPlaceVerdict::Use},
+        {"Administrators' folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-32-544", WifiPlaceVerdict::Use},
+        {"another account's folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-21-10-20-30-1002",
          WifiPlaceVerdict::ForeignOwner},
-        {"SYSTEM's folder", FILE_ATTRIBUTE_DIRECTORY, L"S-1-5-18", WifiPlaceVerdict::ForeignOwner},
-        {"a junction of the user", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, user,
+        {"SYSTEM's folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-18", WifiPlaceVerdict::ForeignOwner},
+        {"a junction of the user", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false, user,
          WifiPlaceVerdict::Link},
-        {"a link to a file", FILE_ATTRIBUTE_REPARSE_POINT, user, WifiPlaceVerdict::Link},
-        {"a file", FILE_ATTRIBUTE_ARCHIVE, user, WifiPlaceVerdict::NotAFolder},
+        {"a link the open followed", FILE_ATTRIBUTE_DIRECTORY, true, user, WifiPlaceVerdict::Link},
+        {"a link to a file", FILE_ATTRIBUTE_REPARSE_POINT, false, user, WifiPlaceVerdict::Link},
+        {"a file", FILE_ATTRIBUTE_ARCHIVE, false, user, WifiPlaceVerdict::NotAFolder},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JudgeWifiPlace(c.attributes, c.owner, user), c.verdict) << c.what;
+        EXPECT_EQ(JudgeWifiPlace(c.attributes, c.elsewhere, c.owner, user), c.verdict) << c.what;
     EXPECT_EQ(
         WifiPlaceRefusal(WifiPlaceVerdict::Link, L"C:\\Sauvegarde Wi-Fi Orvane"),
         L"Le dossier C:\\Sauvegarde Wi-Fi Orvane est un lien (jonction ou lien symbolique) : choisis un "

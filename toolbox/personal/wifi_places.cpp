@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/unique_handle.h"
+#include "core/write_target.h"
 #include "core/text.h"
 
 namespace orvane::personal {
@@ -59,8 +60,9 @@ std::wstring WifiPlaceAccessList(std::wstring_view userSid) {
     return L"D:P(A;OICI;FA;;;" + std::wstring(userSid) + L")(A;OICI;FA;;;BA)";
 }
 
-WifiPlaceVerdict JudgeWifiPlace(DWORD attributes, std::wstring_view ownerSid, std::wstring_view userSid) {
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return WifiPlaceVerdict::Link;
+WifiPlaceVerdict JudgeWifiPlace(DWORD attributes, bool leadsElsewhere, std::wstring_view ownerSid,
+                                std::wstring_view userSid) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || leadsElsewhere) return WifiPlaceVerdict::Link;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return WifiPlaceVerdict::NotAFolder;
     constexpr std::wstring_view administrators = L"S-1-5-32-544";
     if (!core::EqualsIgnoringCase(ownerSid, userSid) && !core::EqualsIgnoringCase(ownerSid, administrators))
@@ -107,8 +109,14 @@ void PrepareWifiPrivatePlace(const std::wstring& folder) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(entry.get(), &information))
         core::ThrowFileError(L"ouvrir", folder, ::GetLastError());
+    // Where the entry really is: a link that the open followed leads elsewhere than its own path.
+    const std::wstring full = core::FullPath(folder);
+    const std::wstring own = core::JoinPath(core::SystemFinalPath(std::wstring(core::ParentPath(full))),
+                                            core::LastPathComponent(full));
+    const bool leadsElsewhere = !core::SameFinalPath(own, core::FinalPathOf(entry.get(), folder));
     const std::wstring owner = core::OwnerSid(entry.get());
-    const WifiPlaceVerdict verdict = JudgeWifiPlace(information.dwFileAttributes, owner, userSid);
+    const WifiPlaceVerdict verdict =
+        JudgeWifiPlace(information.dwFileAttributes, leadsElsewhere, owner, userSid);
     if (verdict != WifiPlaceVerdict::Use) throw core::Error(WifiPlaceRefusal(verdict, folder));
     // Administrators' folder (made by an elevated run) keeps the list they gave it.
     if (mayProtect && core::EqualsIgnoringCase(owner, userSid))

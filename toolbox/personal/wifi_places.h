@@ -43,8 +43,10 @@ std::wstring WifiPlaceAccessList(std::wstring_view userSid);
 enum class WifiPlaceVerdict { Use, Link, NotAFolder, ForeignOwner };
 
 // What an existing entry at a private place's path is good for: a folder that is no link (no
-// reparse point), owned by the user or by Administrators.
-WifiPlaceVerdict JudgeWifiPlace(DWORD attributes, std::wstring_view ownerSid, std::wstring_view userSid);
+// reparse point, and whose final path is its own path: `leadsElsewhere` false), owned by the
+// user or by Administrators.
+WifiPlaceVerdict JudgeWifiPlace(DWORD attributes, bool leadsElsewhere, std::wstring_view ownerSid,
+                                std::wstring_view userSid);
 
 // The message that refuses `folder` for `verdict` (empty for Use).
 std::wstring WifiPlaceRefusal(WifiPlaceVerdict verdict, std::wstring_view folder);

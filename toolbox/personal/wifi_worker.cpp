@@ -117,17 +117,6 @@ std::vector<std::wstring> ExtractedXmlFiles(std::string_view zipBytes, const std
     return files;
 }
 
-// The final path of an open file or folder.
-std::wstring FinalPathOf(HANDLE handle, const std::wstring& path) {
-    std::wstring finalPath = core::GrowingBuffer(
-        [&](wchar_t* buffer, DWORD size) {
-            return ::GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        },
-        path.size() + 16);
-    if (finalPath.empty()) core::ThrowFileError(L"situer", path, ::GetLastError());
-    return finalPath;
-}
-
 // The password file the window wrote: a regular file of a single link directly in the user's
 // temporary folder, read through the handle that was checked. Anything else is refused before
 // a byte of it is read (a link could make this elevated worker read another file).
@@ -149,7 +138,7 @@ core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSyst
     if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         ::GetFileType(file.get()) != FILE_TYPE_DISK || information.nNumberOfLinks != 1)
         throw Error(kRefusedPasswordFileMessage);
-    const std::wstring where = FinalPathOf(file.get(), path);
+    const std::wstring where = core::FinalPathOf(file.get(), path);
     if (!core::SameFinalPath(core::ParentPath(where), system.finalPath(system.tempFolder)))
         throw Error(kRefusedPasswordFileMessage);
 
