@@ -1,18 +1,17 @@
 #include "launcher/run_folder_lock.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <algorithm>
 
+#include "core/access_list.h"
 #include "core/error.h"
 
 namespace orvane::launcher {
 
 namespace {
 
+using core::CurrentUserSid;
+using core::SetProtectedAccessList;
 using core::UniqueHandle;
-using core::UniqueLocal;
 
 // Read, execute and delete: what the user keeps on the folder and on every file in it.
 constexpr DWORD kUserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | DELETE;
@@ -32,23 +31,6 @@ std::wstring Entries(std::wstring_view flags, std::wstring_view userSid) {
 
 [[noreturn]] void Fail(std::wstring_view operation, std::wstring_view path, DWORD code) {
     throw core::SystemError(code, core::FileErrorText(operation, path, code));
-}
-
-// Gives the object behind `handle` the protected access list `sddl`.
-void SetAccessList(HANDLE handle, const std::wstring& sddl, std::wstring_view path) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                nullptr))
-        Fail(L"protéger", path, ::GetLastError());
-    const UniqueLocal owner(descriptor);
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
-        Fail(L"protéger", path, ERROR_INVALID_SECURITY_DESCR);
-    const DWORD error = ::SetSecurityInfo(handle, SE_FILE_OBJECT,
-                                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                          nullptr, nullptr, dacl, nullptr);
-    if (error != ERROR_SUCCESS) Fail(L"protéger", path, error);
 }
 
 // True when the file behind `file` holds exactly `bytes`, read from its start.
@@ -80,23 +62,6 @@ std::wstring RunFileAccessList(std::wstring_view userSid) {
     return L"D:P" + Entries(L"", userSid);
 }
 
-std::wstring CurrentUserSid() {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
-        throw core::SystemError(::GetLastError());
-    const UniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
-        throw core::SystemError(::GetLastError());
-    LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        throw core::SystemError(::GetLastError());
-    const UniqueLocal owner(text);
-    return text;
-}
-
 RunFolderLock::RunFolderLock(const std::wstring& folder) : path_(folder) {
     try {
         userSid_ = CurrentUserSid();
@@ -114,7 +79,7 @@ RunFolderLock::RunFolderLock(const std::wstring& folder) : path_(folder) {
     if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
         FILE_ATTRIBUTE_DIRECTORY)
         Fail(L"ouvrir", folder, ERROR_DIRECTORY);
-    SetAccessList(folder_.get(), RunFolderAccessList(userSid_, true), folder);
+    SetProtectedAccessList(folder_.get(), RunFolderAccessList(userSid_, true), folder);
 }
 
 void RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
@@ -123,12 +88,12 @@ void RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
                                     nullptr));
     if (!file) Fail(L"ouvrir", path, ::GetLastError());
     if (!HoldsExactly(file.get(), bytes)) Fail(L"relire", path, ERROR_FILE_INVALID);
-    SetAccessList(file.get(), RunFileAccessList(userSid_), path);
+    SetProtectedAccessList(file.get(), RunFileAccessList(userSid_), path);
     files_.push_back(std::move(file));
 }
 
 void RunFolderLock::CloseToNewFiles() {
-    SetAccessList(folder_.get(), RunFolderAccessList(userSid_, false), path_);
+    SetProtectedAccessList(folder_.get(), RunFolderAccessList(userSid_, false), path_);
 }
 
 } // namespace orvane::launcher

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access_list.h"
 #include "core/unique_handle.h"
 
 namespace orvane::launcher {
@@ -26,7 +27,7 @@ std::wstring RunFolderAccessList(std::wstring_view userSid, bool mayAddFile);
 std::wstring RunFileAccessList(std::wstring_view userSid);
 
 // The user of this process, as a SID string (S-1-5-21-...).
-std::wstring CurrentUserSid();
+using core::CurrentUserSid;
 
 // Holds the folder and the files given to Hold until it goes away. Failures throw
 // core::SystemError naming the failed step.

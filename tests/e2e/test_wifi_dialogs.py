@@ -148,6 +148,82 @@ class WifiDialogs(unittest.TestCase):
 
     # ---- the editor --------------------------------------------------------------------------
 
+    def test_the_place_on_c_is_private_and_a_link_there_refused(self):
+        place_win = "C:\\Sauvegarde Wi-Fi Orvane"
+        place = bench.unix_path(place_win)
+
+        def remove_place():
+            if place.is_symlink():
+                place.unlink()
+            shutil.rmtree(place, ignore_errors=True)
+        remove_place()
+        self.addCleanup(remove_place)
+
+        self.start()
+        self.open_dialog()
+        bench.ui("choose", WIFI, "class=ComboBox", "1")
+        worker, outcome = self.run_job("SAUVEGARDER TOUS")
+        self.assertEqual(outcome["title"], "Orvane - Terminé", outcome["text"])
+        self.assertEqual(worker["Target"], place_win)
+        self.assertTrue((place / "WiFi" / ARCHIVE).is_file())
+        # The folder's list, read back: the user and Administrators, nothing inherited from C:.
+        answer = self.work / "acl.txt"
+        run = bench.run(bench.artifact("orvane_wifi_tool"), "access-list", place_win, Bench.windows_path(answer))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        acl, user = answer.read_text().splitlines()
+        if acl.startswith("D:P"):
+            self.assertEqual(acl, f"D:P(A;OICI;FA;;;{user})(A;OICI;FA;;;BA)")
+        else:
+            # Wine keeps no access list here: it reads back one made from the Unix permissions.
+            print(f"this system reads back no stored access list ({acl})")
+
+        # The same name made a link to another folder: refused before any job, nothing written there.
+        remove_place()
+        elsewhere = self.work / "ailleurs"
+        elsewhere.mkdir()
+        place.symlink_to(elsewhere, target_is_directory=True)
+        for button in ("SAUVEGARDER TOUS", "RESTAURER TOUS"):
+            with self.subTest(button):
+                self.open_dialog()
+                bench.ui("choose", WIFI, "class=ComboBox", "1")
+                if button == "RESTAURER TOUS":
+                    (elsewhere / "WiFi").mkdir(exist_ok=True)
+                    (elsewhere / "WiFi" / ARCHIVE).write_bytes(b"archive")
+                bench.ui("click", WIFI, button)
+                box = files.answer("Wi-Fi", 0)
+                self.assertEqual(box["text"], f"Le dossier {place_win} est un lien (jonction ou lien symbolique) : "
+                                              "choisis un autre emplacement.")
+                self.assertEqual(list(bench.temp_dir().glob("Orvane_WiFiKey_*")), [])
+        self.assertEqual(sorted(p.name for p in elsewhere.rglob("*")), sorted(["WiFi", ARCHIVE]))
+        self.assertEqual(bench.fake_calls("netsh.exe")[1:], [], "no job after the first")
+        self.finish()
+
+    def test_password_files_left_by_a_killed_window_go_at_the_next_start(self):
+        temp = bench.temp_dir()
+        # A window killed while its Wi-Fi job runs (the export takes its time).
+        bench.install_fake("netsh.exe", netsh_scenario("C:\\orvane-fakes", export={"delay_ms": 20000}))
+        self.start()
+        self.open_dialog()
+        bench.ui("click", WIFI, "SAUVEGARDER TOUS")
+        keys = files.wait_until(lambda: list(temp.glob("Orvane_WiFiKey_*")), 30, "the password file")
+        self.process.kill()
+        self.process.wait(timeout=30)
+        bench.restart_wine()  # the worker and its tool go too
+
+        # Files an ended window left (by the toolbox's names), and files of other names that stay.
+        hex32 = "0123456789abcdef" * 2
+        left = [temp / f"Orvane_Key_{hex32}.dat", temp / f"Orvane_WiFiKey_{hex32}.dat"]
+        kept = [temp / f"Orvane_Key_{hex32.upper()}.dat", temp / f"Orvane_Key_{hex32}.dat.bak",
+                temp / "Orvane_Key_court.dat"]
+        for path in left + kept:
+            path.write_bytes(b"protege")
+        self.addCleanup(lambda: [p.unlink(missing_ok=True) for p in kept])
+
+        self.start()
+        files.wait_until(lambda: not any(p.exists() for p in left + keys), 30, "the leftovers removed")
+        self.assertEqual([p for p in kept if not p.exists()], [])
+        self.finish()
+
     def test_editor_lists_reveals_and_removes(self):
         profiles = profile_files()
         self.archive.parent.mkdir(parents=True)

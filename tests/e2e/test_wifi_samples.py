@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import uuid
 import zipfile
 from pathlib import Path
 from xml.etree.ElementTree import ParseError
@@ -155,9 +156,11 @@ class WifiSamples(unittest.TestCase):
                     self.assertEqual(record, fields)
 
     def test_the_restore_hands_every_file_to_netsh_byte_for_byte(self):
-        key = self.work / "Orvane_WiFiKey.dat"
-        run = bench.run(self.tool, "protect-secret", Bench.windows_path(self.password_file()),
-                        Bench.windows_path(key))
+        # The worker reads a password file only from the user's temporary folder, as the window writes it.
+        key = bench.temp_dir() / f"Orvane_WiFiKey_{uuid.uuid4().hex}.dat"
+        key_win = bench.paths()["TEMP"] + "\\" + key.name
+        self.addCleanup(key.unlink, missing_ok=True)
+        run = bench.run(self.tool, "protect-secret", Bench.windows_path(self.password_file()), key_win)
         self.assertEqual(run.returncode, 0, run.stderr)
         imported = bench.fake_dir / "imported"
         self.addCleanup(bench.remove_fake, "netsh.exe")
@@ -170,7 +173,7 @@ class WifiSamples(unittest.TestCase):
             result = self.work / writer / "result.json"
             process = bench.run(self.toolbox, "-Action", "WiFiRestore", "-Target", Bench.windows_path(pc),
                                 "-LogPath", Bench.windows_path(self.work / writer / "wifi.log"),
-                                "-ResultPath", Bench.windows_path(result), "-PasswordFile", Bench.windows_path(key),
+                                "-ResultPath", Bench.windows_path(result), "-PasswordFile", key_win,
                                 env=bench.env(overrides=bench.fake_overrides("netsh.exe")), timeout=300)
             record = json.loads(result.read_bytes().decode("utf-8-sig"))
             self.assertEqual((process.returncode, record["Success"], record["Count"]), (0, True, 11),

@@ -7,7 +7,9 @@ refusals before any tool runs are unit tests (tests/personal/wifi_worker_test.cp
 import json
 import shutil
 import tempfile
+import time
 import unittest
+import uuid
 from pathlib import Path
 
 from orvane_bench import Bench
@@ -39,7 +41,10 @@ class WifiWorker(unittest.TestCase):
         self.archive = self.pc / "WiFi" / ARCHIVE
         self.log = self.work / "Orvane_WiFiBackup.log"
         self.result = self.work / "Orvane_Result.json"
-        self.key = self.work / "Orvane_WiFiKey.dat"
+        # The worker reads a password file only from the user's temporary folder, as the window writes it.
+        self.key = bench.temp_dir() / f"Orvane_WiFiKey_{uuid.uuid4().hex}.dat"
+        self.key_win = bench.paths()["TEMP"] + "\\" + self.key.name
+        self.addCleanup(self.key.unlink, missing_ok=True)
         self.set_password(PASSWORD)
         self.addCleanup(bench.remove_fake, "netsh.exe")
         shutil.rmtree(self.imported, ignore_errors=True)
@@ -49,14 +54,14 @@ class WifiWorker(unittest.TestCase):
     def set_password(self, password: str) -> None:
         clear = self.work / "clear.txt"
         clear.write_bytes(password.encode("utf-8"))
-        run = bench.run(self.tool, "protect-secret", win(clear), win(self.key))
+        run = bench.run(self.tool, "protect-secret", win(clear), self.key_win)
         clear.unlink()
         self.assertEqual(run.returncode, 0, run.stderr)
 
     def run_mode(self, action: str, scenario: dict) -> tuple[int, dict]:
         bench.install_fake("netsh.exe", scenario)
         process = bench.run(self.toolbox, "-Action", action, "-Target", win(self.pc), "-LogPath", win(self.log),
-                            "-ResultPath", win(self.result), "-PasswordFile", win(self.key),
+                            "-ResultPath", win(self.result), "-PasswordFile", self.key_win,
                             env=bench.env(overrides=bench.fake_overrides("netsh.exe")), timeout=300)
         record = json.loads(self.result.read_bytes().decode("utf-8-sig"))
         self.assertEqual(set(self.temp.glob("Orvane_WiFi_*")), self.before, "the private work folder was left")
@@ -178,6 +183,52 @@ class WifiWorker(unittest.TestCase):
             self.assertTrue(call["args"][3].startswith("filename="), call["args"])
         imported = {p.name: p.read_bytes() for p in self.imported.iterdir()}
         self.assertEqual(imported, {name: data for name, data in profiles.items() if "Box_Maison" not in name})
+
+    def test_a_profile_dropped_into_the_work_folder_is_not_handed_to_netsh(self):
+        import io
+        import threading
+        import zipfile
+        profiles = profile_files()
+        big = b"<WLANProfile><name>Gros</name>" + b" " * (64 << 20) + b"</WLANProfile>"
+        stream = io.BytesIO()
+        with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as archive:
+            for name, data in profiles.items():
+                archive.writestr(name, data)
+            # The last entry, large enough that its extraction is still under way when the drop comes.
+            archive.writestr("Wi-Fi-Gros.xml", big)
+        self.archive.parent.mkdir(parents=True)
+        self.archive.write_bytes(seal(stream.getvalue(), PASSWORD))
+
+        # Another program of the user drops a profile into the work folder as soon as it shows, and
+        # notes how much of the last entry was written then.
+        seen = {}
+        stop = threading.Event()
+
+        def intrude():
+            while not stop.is_set() and "written" not in seen:
+                for folder in set(self.temp.glob("Orvane_WiFi_*")) - self.before:
+                    xml = folder / "XML"
+                    if xml.is_dir():
+                        last = xml / "Wi-Fi-Gros.xml"
+                        seen["written"] = last.stat().st_size if last.exists() else 0
+                        (xml / "Wi-Fi-Intrus.xml").write_bytes(profiles["Wi-Fi-Box_Maison.xml"])
+                        break
+                time.sleep(0.002)
+
+        intruder = threading.Thread(target=intrude)
+        intruder.start()
+        try:
+            code, record = self.run_mode("WiFiRestore", self.scenario())
+        finally:
+            stop.set()
+            intruder.join()
+        self.assertIn("written", seen, "the work folder never showed")
+        self.assertLess(seen["written"], len(big), "the drop came after the extraction")
+        self.assertEqual(code, 0, record)
+        self.assertEqual(record["Count"], 6, record)
+        imported = sorted(p.name for p in self.imported.iterdir())
+        self.assertEqual(imported, sorted(list(profiles) + ["Wi-Fi-Gros.xml"]))
+        self.assertFalse(any("Intrus" in " ".join(call["args"]) for call in bench.fake_calls("netsh.exe")))
 
     def test_a_wrong_password_adds_nothing(self):
         self.archive.parent.mkdir(parents=True)

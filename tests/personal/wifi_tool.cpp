@@ -29,9 +29,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "core/access_list.h"
 #include "core/files.h"
 #include "core/secret.h"
 #include "core/text.h"
+#include "core/unique_handle.h"
 #include "personal/wifi_archive.h"
 #include "personal/wifi_profiles.h"
 #include "personal/zip.h"
@@ -120,6 +122,16 @@ int Run(const std::vector<std::wstring>& args) {
     }
     if (args.size() == 4 && args[1] == L"protect-secret") {
         core::WriteOrvaneSecret(args[3], core::Utf8ToWide(core::ReadWholeFile(args[2])));
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == L"access-list") {
+        // The folder's access list and this user's SID, one per line, into a file.
+        const core::UniqueHandle folder(::CreateFileW(args[2].c_str(), READ_CONTROL,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder) return 1;
+        core::WriteWholeFile(args[3], core::WideToUtf8(core::AccessListText(folder.get()) + L"\n" +
+                                                       core::CurrentUserSid() + L"\n"));
         return 0;
     }
     if (args.size() == 4 && args[1] == L"zip-extract") {

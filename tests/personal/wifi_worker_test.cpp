@@ -5,16 +5,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "../core/kept_access_lists.h"
 #include "../core/scratch.h"
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/secret.h"
 #include "core/text.h"
+#include "core/access_list.h"
+#include "core/error.h"
 #include "core/unique_handle.h"
+#include "personal/wifi_archive.h"
 #include "personal/wifi_places.h"
 #include "personal/wifi_worker.h"
+#include "personal/zip.h"
 
 namespace orvane::personal {
 namespace {
@@ -184,11 +191,187 @@ TEST(WifiPlaces, DesktopCDestinationThenTheFoldersOfTheRoots) {
         EXPECT_EQ(places.items[1].folder, L"C:\\Sauvegarde Wi-Fi Orvane");
         // Two items of the same text keep their own folders.
         EXPECT_EQ(places.items.back().folder, L"F:\\Sauvegarde Tools Orvane\\Atelier") << c.what;
+        // Only the folder at the root of C: is made private before a job.
+        for (size_t i = 0; i < places.items.size(); ++i)
+            EXPECT_EQ(places.items[i].makePrivate, i == 1) << c.what << " " << i;
     }
     EXPECT_EQ(BuildWifiPlaces(desktop, true, L"H:\\Sauvegarde Tools Orvane", L"Nouveau", roots, folders)
                   .items[2]
                   .folder,
               L"H:\\Sauvegarde Tools Orvane\\Nouveau");
+}
+
+TEST(WifiPlaces, WhatAnExistingPrivatePlaceMayBe) {
+    const std::wstring user = L"S-1-5-21-10-20-30-1001";
+    struct Case {
+        const char* what;
+        DWORD attributes;
+        bool elsewhere;
+        std::wstring owner;
+        WifiPlaceVerdict verdict;
+    };
+    const Case cases[] = {
+        {"the user's folder", FILE_ATTRIBUTE_DIRECTORY, false, user, WifiPlaceVerdict::Use},
+        {"Administrators' folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-32-544", WifiPlaceVerdict::Use},
+        {"another account's folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-21-10-20-30-1002",
+         WifiPlaceVerdict::ForeignOwner},
+        {"SYSTEM's folder", FILE_ATTRIBUTE_DIRECTORY, false, L"S-1-5-18", WifiPlaceVerdict::ForeignOwner},
+        {"a junction of the user", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false, user,
+         WifiPlaceVerdict::Link},
+        {"a link the open followed", FILE_ATTRIBUTE_DIRECTORY, true, user, WifiPlaceVerdict::Link},
+        {"a link to a file", FILE_ATTRIBUTE_REPARSE_POINT, false, user, WifiPlaceVerdict::Link},
+        {"a file", FILE_ATTRIBUTE_ARCHIVE, false, user, WifiPlaceVerdict::NotAFolder},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JudgeWifiPlace(c.attributes, c.elsewhere, c.owner, user), c.verdict) << c.what;
+    EXPECT_EQ(
+        WifiPlaceRefusal(WifiPlaceVerdict::Link, L"C:\\Sauvegarde Wi-Fi Orvane"),
+        L"Le dossier C:\\Sauvegarde Wi-Fi Orvane est un lien (jonction ou lien symbolique) : choisis un "
+        L"autre emplacement.");
+    EXPECT_EQ(WifiPlaceRefusal(WifiPlaceVerdict::ForeignOwner, L"C:\\Sauvegarde Wi-Fi Orvane"),
+              L"Le dossier C:\\Sauvegarde Wi-Fi Orvane appartient à un autre compte : choisis un autre "
+              L"emplacement.");
+    EXPECT_EQ(WifiPlaceAccessList(user), L"D:P(A;OICI;FA;;;S-1-5-21-10-20-30-1001)(A;OICI;FA;;;BA)");
+}
+
+std::wstring AccessListOf(const std::wstring& path) {
+    const core::UniqueHandle entry(::CreateFileW(path.c_str(), READ_CONTROL,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry) return L"(unreadable)";
+    return core::AccessListText(entry.get());
+}
+
+// The place is made, or taken again, with the list of the user and Administrators alone (the
+// list read back from the folder where the system keeps lists); what is no folder is refused.
+TEST(WifiPlaces, PrivatePlaceMadeOrTakenBackForTheUserAndAdministrators) {
+    test::ScratchFolder scratch(L"wifi_private_place");
+    const std::wstring expected = WifiPlaceAccessList(core::CurrentUserSid());
+    const bool keeps = test::KeepsAccessLists(scratch.path());
+
+    const std::wstring made = scratch / kWifiPlaceFolder, earlier = scratch / L"fait avant";
+    PrepareWifiPrivatePlace(made);
+    EXPECT_TRUE(core::IsDirectory(made));
+    ASSERT_TRUE(::CreateDirectoryW(earlier.c_str(), nullptr));
+    for (const auto& folder : {made, earlier}) {
+        PrepareWifiPrivatePlace(folder); // a second job takes the folder made before
+        if (keeps) {
+            EXPECT_EQ(AccessListOf(folder), expected) << core::WideToUtf8(folder);
+        }
+    }
+
+    const std::wstring file = scratch / L"un fichier";
+    core::WriteWholeFile(file, "x");
+    try {
+        PrepareWifiPrivatePlace(file);
+        ADD_FAILURE() << "a file taken as the place";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.message(), WifiPlaceRefusal(WifiPlaceVerdict::NotAFolder, file));
+    }
+}
+
+// The worker reads only a password file that is a plain file of one link directly in the user's
+// temporary folder. Every refused file holds a valid password: had it been read, the run would
+// have gone on to look for the archive.
+TEST(WifiWorker, PasswordFilesOutsideTheTemporaryFolderOrLinkedAreRefusedUnread) {
+    test::ScratchFolder scratch(L"wifi_password_files");
+    const std::wstring temp = scratch / L"Temp";
+    core::CreateDirectories(temp);
+    const std::wstring good = core::JoinPath(temp, L"Orvane_WiFiKey_bon.dat"),
+                       outside = scratch / L"dehors.dat",
+                       linkedOut = core::JoinPath(temp, L"lien-dehors.dat"),
+                       linkedIn = core::JoinPath(temp, L"lien-dedans.dat"),
+                       twin = core::JoinPath(temp, L"jumeau.dat"),
+                       folder = core::JoinPath(temp, L"dossier.dat");
+    for (const auto& path : {good, outside, twin})
+        core::WriteOrvaneSecret(path, L"assez long pour passer");
+    ASSERT_TRUE(::CreateHardLinkW(linkedOut.c_str(), outside.c_str(), nullptr));
+    ASSERT_TRUE(::CreateHardLinkW(linkedIn.c_str(), twin.c_str(), nullptr));
+    core::CreateDirectories(folder);
+
+    const char* refused = "Fichier de mot de passe refusé : un fichier ordinaire du dossier temporaire de "
+                          "l'utilisateur est attendu.";
+    const std::pair<std::wstring, const char*> cases[] = {
+        {good, "Archive Wi-Fi introuvable dans cette sauvegarde."},
+        {outside, refused},
+        {linkedOut, refused},
+        {linkedIn, refused},
+        {twin, refused},
+        {folder, refused},
+        {core::JoinPath(temp, L"absent.dat"), "Mot de passe absent."},
+    };
+    for (const auto& [key, message] : cases) {
+        core::WorkerRequest p;
+        p.action = core::Mode::WiFiRestore;
+        p.target = scratch / L"PC";
+        p.passwordFile = key;
+        p.resultPath = scratch / L"result.json";
+        const WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp};
+        EXPECT_EQ(RunWifiWorker(p, system), 1) << message;
+        const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
+        EXPECT_EQ(record["Message"], message) << core::WideToUtf8(key);
+    }
+}
+
+// A restore hands the tool the profiles the archive held and nothing else, even when another
+// program drops a profile into the work folder while the archive is being extracted.
+TEST(WifiWorker, RestoreHandsTheToolOnlyTheArchivesProfiles) {
+    test::ScratchFolder scratch(L"wifi_extracted_only");
+    const std::wstring temp = scratch / L"Temp", pc = scratch / L"PC";
+    core::CreateDirectories(temp);
+    core::CreateDirectories(core::JoinPath(pc, kWifiCategory));
+    {
+        ZipWriter zip;
+        zip.Add(L"a.xml", "<WLANProfile><name>a</name></WLANProfile>");
+        // Large enough that the extraction is still under way when the drop comes.
+        zip.Add(L"gros.xml",
+                "<WLANProfile><name>gros</name>" + std::string(48u << 20, ' ') + "</WLANProfile>");
+        zip.Add(L"sous/z.xml", "<WLANProfile><name>z</name></WLANProfile>");
+        core::WriteWholeFile(scratch / L"plain.zip", zip.Finish());
+    }
+    ProtectOrvaneFile(scratch / L"plain.zip", WifiArchivePath(pc), L"assez long pour passer");
+    const std::wstring key = core::JoinPath(temp, L"Orvane_WiFiKey_cle.dat");
+    core::WriteOrvaneSecret(key, L"assez long pour passer");
+
+    // The other program: as soon as the work folder's XML folder shows, it drops a profile there
+    // and notes whether the archive's last entry was already written.
+    std::atomic<bool> done = false, dropped = false, lastWasThere = false;
+    std::thread intruder([&] {
+        while (!done && !dropped) {
+            WIN32_FIND_DATAW data;
+            core::UniqueFind find(::FindFirstFileW(core::JoinPath(temp, L"Orvane_WiFi_*").c_str(), &data));
+            if (find) {
+                const std::wstring xml = core::JoinPath(core::JoinPath(temp, data.cFileName), L"XML");
+                if (core::IsDirectory(xml)) {
+                    lastWasThere = core::PathExists(core::JoinPath(xml, L"sous\\z.xml"));
+                    core::WriteWholeFile(core::JoinPath(xml, L"ajout.xml"), "<WLANProfile/>");
+                    dropped = true;
+                }
+            }
+            ::Sleep(1);
+        }
+    });
+    core::WorkerRequest p;
+    p.action = core::Mode::WiFiRestore;
+    p.target = pc;
+    p.passwordFile = key;
+    p.resultPath = scratch / L"result.json";
+    p.logPath = scratch / L"log.txt";
+    // A system tool that refuses these arguments: every import fails and is logged by name.
+    const WifiWorkerSystem system{[] { return true; }, core::JoinPath(core::SystemFolder(), L"reg.exe"),
+                                  temp};
+    RunWifiWorker(p, system);
+    done = true;
+    intruder.join();
+    ASSERT_TRUE(dropped);
+    ASSERT_FALSE(lastWasThere) << "the drop came after the extraction";
+
+    const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
+    EXPECT_EQ(record["Message"], core::WideToUtf8(WifiRestoreMessage(0, 3)));
+    const std::string log = core::ReadWholeFile(p.logPath);
+    for (const char* name : {"Impossible : a.xml", "Impossible : gros.xml", "Impossible : z.xml"})
+        EXPECT_NE(log.find(name), std::string::npos) << name;
+    EXPECT_EQ(log.find("ajout.xml"), std::string::npos) << log;
 }
 
 } // namespace

@@ -98,18 +98,25 @@ void SecretText::Release() noexcept {
     size_ = 0;
 }
 
-void WriteOrvaneSecret(const std::wstring& path, std::wstring_view password) {
+std::string ProtectOrvaneSecret(std::wstring_view password) {
     Utf8Password plain(password);
     DATA_BLOB in = plain.Blob();
     DpapiOutput out;
     if (!::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
         throw Error(SystemMessage(::GetLastError()));
-    WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData));
+    return std::string(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
+}
+
+void WriteOrvaneSecret(const std::wstring& path, std::wstring_view password) {
+    WriteWholeFile(path, ProtectOrvaneSecret(password));
 }
 
 SecretText ReadOrvaneSecret(const std::wstring& path) {
     if (path.empty() || !PathExists(path)) throw Error(kMissingPasswordMessage);
-    std::string protectedBytes = ReadWholeFile(path);
+    return UnprotectOrvaneSecret(ReadWholeFile(path));
+}
+
+SecretText UnprotectOrvaneSecret(std::string protectedBytes) {
     DATA_BLOB in{static_cast<DWORD>(protectedBytes.size()), reinterpret_cast<BYTE*>(protectedBytes.data())};
     DpapiOutput out;
     if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))

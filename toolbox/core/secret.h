@@ -41,6 +41,14 @@ private:
     size_t size_ = 0;
 };
 
+// The password's UTF-8 bytes protected for the current user: a password file's content.
+// Throws Error on failure.
+std::string ProtectOrvaneSecret(std::wstring_view password);
+
+// The password of a password file's content. Throws the platform's message when it cannot be
+// unprotected.
+SecretText UnprotectOrvaneSecret(std::string protectedBytes);
+
 // Writes the protected password. Throws Error on failure.
 void WriteOrvaneSecret(const std::wstring& path, std::wstring_view password);
 

@@ -70,10 +70,13 @@ std::wstring SystemFinalPath(const std::wstring& path) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry) ThrowFileError(L"ouvrir", path, ::GetLastError());
+    return FinalPathOf(entry.get(), path);
+}
+
+std::wstring FinalPathOf(HANDLE entry, const std::wstring& path) {
     std::wstring finalPath = GrowingBuffer(
         [&](wchar_t* buffer, DWORD size) {
-            return ::GetFinalPathNameByHandleW(entry.get(), buffer, size,
-                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            return ::GetFinalPathNameByHandleW(entry, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         },
         path.size() + 16);
     if (finalPath.empty()) ThrowFileError(L"situer", path, ::GetLastError());

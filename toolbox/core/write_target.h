@@ -5,6 +5,8 @@
 // through a query that tests replace (Wine makes no junction).
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,9 @@ using FinalPathQuery = std::function<std::wstring(const std::wstring& path)>;
 
 // The system's answer (GetFinalPathNameByHandleW, normalised names, DOS volume names).
 std::wstring SystemFinalPath(const std::wstring& path);
+
+// The same answer for an entry already open; `path` names it in the error.
+std::wstring FinalPathOf(HANDLE entry, const std::wstring& path);
 
 // Checks that a write into `folder` lands in `folder`: the folder, or when it does not exist
 // yet the nearest of its parents that does, must be where its own path says, relative to the

@@ -243,8 +243,8 @@ void BilanDialog::PrepareSequence(bool complete) {
         // Owned by this dialog, which it disables while it shows.
         core::SecretText password = personal::NewOrvaneWifiPasswordDialog(hwnd());
         if (password.empty() || closing_) return;
-        passwordFile =
-            std::make_shared<const PasswordFile>(PasswordFile::Write(L"Orvane_Key", password.view()));
+        passwordFile = std::make_shared<const PasswordFile>(
+            PasswordFile::Write(ui::kSequenceKeyPrefix, password.view()));
     }
     if (plan.tasks.empty()) {
         ShowOrvaneMessage(kNothingToSave, kBilanTitle, MessageIcon::Information);

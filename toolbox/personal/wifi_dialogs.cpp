@@ -212,6 +212,7 @@ void WifiDialog::Backup() {
     }
     kind = core::Mode::WiFiBackup;
     folder = Chosen().folder;
+    makePrivate = Chosen().makePrivate;
     password = std::move(typed);
     EndModal(IDOK);
 }
@@ -229,6 +230,7 @@ void WifiDialog::Restore() {
     }
     kind = core::Mode::WiFiRestore;
     folder = place.folder;
+    makePrivate = place.makePrivate;
     password = std::move(typed);
     EndModal(IDOK);
 }
@@ -256,6 +258,7 @@ void WifiDialog::Read() {
 void ShowOrvaneWiFiDialog(Host& host) {
     std::optional<core::Mode> kind;
     std::wstring folder, archive;
+    bool makePrivate = false;
     core::SecretText password;
     {
         WifiDialog dialog;
@@ -266,6 +269,7 @@ void ShowOrvaneWiFiDialog(Host& host) {
         if (!dialog.Show(host)) return;
         kind = dialog.kind;
         folder = std::move(dialog.folder);
+        makePrivate = dialog.makePrivate;
         archive = std::move(dialog.archive);
         password = std::move(dialog.password);
     } // the Wi-Fi dialog is gone before the editor or the job starts
@@ -278,9 +282,17 @@ void ShowOrvaneWiFiDialog(Host& host) {
         ShowOrvaneMessage(kDriveMissing, kTitle, MessageIcon::Warning);
         return;
     }
+    if (makePrivate) {
+        try {
+            PrepareWifiPrivatePlace(folder);
+        } catch (...) {
+            ShowOrvaneMessage(core::CurrentExceptionMessage(), kTitle, MessageIcon::Warning);
+            return;
+        }
+    }
     JobStart start;
     start.passwordFile =
-        std::make_shared<const PasswordFile>(PasswordFile::Write(L"Orvane_WiFiKey", password.view()));
+        std::make_shared<const PasswordFile>(PasswordFile::Write(kWifiDialogKeyPrefix, password.view()));
     password = core::SecretText(); // wiped: from here on only the protected file holds it
     host.BeginOrvaneJob(*kind, folder, start);
 }

@@ -27,8 +27,9 @@ class WifiDialog : public ui::SimpleDialog {
 public:
     WifiPlaces places;
     std::optional<core::Mode> kind;
-    std::wstring folder;  // backup and restore: the PC folder
-    std::wstring archive; // reading: the archive
+    std::wstring folder;      // backup and restore: the PC folder
+    bool makePrivate = false; // the folder is made private before the job (WifiPlace::makePrivate)
+    std::wstring archive;     // reading: the archive
     core::SecretText password;
 
     bool Show(ui::Host& host);

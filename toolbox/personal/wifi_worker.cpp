@@ -33,6 +33,8 @@ constexpr wchar_t kNoTargetMessage[] = L"Dossier de PC manquant.";
 constexpr wchar_t kShortPasswordMessage[] = L"Mot de passe trop court (minimum 8 caractères).";
 constexpr wchar_t kNoProfileMessage[] = L"Aucun profil Wi-Fi exportable sur ce PC.";
 constexpr wchar_t kNoArchiveMessage[] = L"Archive Wi-Fi introuvable dans cette sauvegarde.";
+constexpr wchar_t kRefusedPasswordFileMessage[] = L"Fichier de mot de passe refusé : un fichier ordinaire du "
+                                                  L"dossier temporaire de l'utilisateur est attendu.";
 constexpr size_t kShortestPassword = 8;
 
 // The private work folder: created with its lock held, removed with everything in it when the
@@ -95,6 +97,61 @@ void ListXmlFiles(const std::wstring& folder, bool recursive, std::vector<std::w
     if (!recursive) return;
     for (const auto& item : items)
         if (item.folder) ListXmlFiles(JoinPath(folder, item.name), true, files);
+}
+
+// The XML files that the extraction of `zipBytes` into `folder` wrote, in the order of
+// ListXmlFiles. A file that something else put into the folder is not among them.
+std::vector<std::wstring> ExtractedXmlFiles(std::string_view zipBytes, const std::wstring& folder) {
+    const ZipReader reader(zipBytes);
+    std::vector<std::wstring> written;
+    for (const auto& entry : reader.entries())
+        if (!entry.IsFolder()) written.push_back(ZipEntryRelativePath(entry.name));
+    std::vector<std::wstring> files;
+    ListXmlFiles(folder, true, files);
+    std::erase_if(files, [&](const std::wstring& file) {
+        const std::wstring_view relative = std::wstring_view(file).substr(folder.size() + 1);
+        return std::none_of(written.begin(), written.end(), [&](const std::wstring& name) {
+            return core::EqualsIgnoringCase(name, relative);
+        });
+    });
+    return files;
+}
+
+// The password file the window wrote: a regular file of a single link directly in the user's
+// temporary folder, read through the handle that was checked. Anything else is refused before
+// a byte of it is read (a link could make this elevated worker read another file).
+core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSystem& system) {
+    if (core::IsBlank(path)) throw Error(core::kMissingPasswordMessage);
+    const core::UniqueHandle file(
+        ::CreateFileW(core::ExtendedLengthPath(path).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            throw Error(core::kMissingPasswordMessage);
+        core::ThrowFileError(L"lire", path, error);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.get(), &information))
+        core::ThrowFileError(L"lire", path, ::GetLastError());
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK || information.nNumberOfLinks != 1)
+        throw Error(kRefusedPasswordFileMessage);
+    const std::wstring where = core::FinalPathOf(file.get(), path);
+    if (!core::SameFinalPath(core::ParentPath(where), system.finalPath(system.tempFolder)))
+        throw Error(kRefusedPasswordFileMessage);
+
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr))
+            core::ThrowFileError(L"lire", path, ::GetLastError());
+        if (read == 0) break;
+        content.append(buffer, read);
+    }
+    return core::UnprotectOrvaneSecret(std::move(content));
 }
 
 // The archive takes its final place in one step: a copy beside it on the backup medium, then a
@@ -169,12 +226,12 @@ size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, con
     UnprotectOrvaneFile(archive, work / L"profiles.zip", secret);
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
+    std::vector<std::wstring> files;
     {
         const WipedBytes bytes(core::ReadWholeFile(work / L"profiles.zip"));
         ExtractZip(bytes.view(), xml);
+        files = ExtractedXmlFiles(bytes.view(), xml);
     }
-    std::vector<std::wstring> files;
-    ListXmlFiles(xml, true, files);
     size_t count = 0;
     for (const auto& file : files) {
         core::TestOrvaneCancel(p.stopPath);
@@ -285,7 +342,7 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
         try {
             if (!system.isAdmin()) throw Error(kNoAdminMessage);
             if (core::IsBlank(p.target)) throw Error(kNoTargetMessage);
-            const core::SecretText secret = core::ReadOrvaneSecret(p.passwordFile);
+            const core::SecretText secret = ReadPasswordFile(p.passwordFile, system);
             if (secret.size() < kShortestPassword) throw Error(kShortPasswordMessage);
 
             RemoveAbandonedWifiFolders(system.tempFolder);

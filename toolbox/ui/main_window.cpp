@@ -533,6 +533,7 @@ int RunMainWindow(const std::wstring& readyPath, WindowParts parts) {
     const Logo logo;
     MainWindow window(logo, readyPath, std::move(parts));
     window.ShowFirstTime([&gdiplus] { gdiplus.emplace(); });
+    RemoveLeftoverPasswordFiles(); // those of a window that ended without removing them
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!::IsDialogMessageW(window.hwnd(), &message)) {

@@ -1,38 +1,107 @@
 #include "ui/password_file.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "core/access_list.h"
+#include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/secret.h"
 
 namespace orvane::ui {
 
+namespace {
+
+bool IsLowerHex(wchar_t c) noexcept {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+}
+
+// A leftover is a plain file of one link, older than the window; it goes through the handle
+// that checked it. The open fails while a living window holds the file.
+void RemoveIfLeftover(const std::wstring& path, const FILETIME& windowStart) {
+    const core::UniqueHandle file(::CreateFileW(
+        core::ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.get(), &information)) return;
+    if (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
+    if (information.nNumberOfLinks != 1) return;
+    if (::CompareFileTime(&information.ftCreationTime, &windowStart) >= 0) return;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
 PasswordFile PasswordFile::Write(std::wstring_view prefix, std::wstring_view password) {
+    const std::wstring path = core::TempExchangePath(prefix, L".dat");
+    const std::string bytes = core::ProtectOrvaneSecret(password);
+    core::NewObjectSecurity security(PasswordFileAccessList(core::CurrentUserSid()));
     PasswordFile file;
-    file.path_ = core::TempExchangePath(prefix, L".dat");
-    // A failure leaves the function through the owner, which deletes what was written.
-    core::WriteOrvaneSecret(file.path_, password);
+    file.file_.reset(::CreateFileW(core::ExtendedLengthPath(path).c_str(), GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ, security.get(), CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.file_) core::ThrowFileError(L"écrire", path, ::GetLastError());
+    file.path_ = path;
+    // A failure leaves the function through the owner, whose handle takes the file with it.
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(file.file_.get(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
+            core::ThrowFileError(L"écrire", path, ::GetLastError());
+        rest.remove_prefix(written);
+    }
     return file;
 }
 
-PasswordFile::~PasswordFile() {
-    Delete();
-}
-
-PasswordFile::PasswordFile(PasswordFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+PasswordFile::PasswordFile(PasswordFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), file_(std::move(other.file_)) {}
 
 PasswordFile& PasswordFile::operator=(PasswordFile&& other) noexcept {
     if (this != &other) {
-        Delete();
+        file_ = std::move(other.file_); // the file held until now goes at once
         path_ = std::exchange(other.path_, {});
     }
     return *this;
 }
 
-void PasswordFile::Delete() noexcept {
-    core::DeleteIfPresent(path_);
-    path_.clear();
+std::wstring PasswordFileAccessList(std::wstring_view userSid) {
+    return L"D:P(A;;FA;;;" + std::wstring(userSid) + L")";
+}
+
+bool IsPasswordFileName(std::wstring_view name) noexcept {
+    constexpr std::wstring_view extension = L".dat";
+    if (!name.ends_with(extension)) return false;
+    name.remove_suffix(extension.size());
+    for (const std::wstring_view prefix : {kWifiDialogKeyPrefix, kSequenceKeyPrefix}) {
+        if (name.size() != prefix.size() + 1 + 32 || !name.starts_with(prefix) || name[prefix.size()] != L'_')
+            continue;
+        const std::wstring_view digits = name.substr(prefix.size() + 1);
+        if (std::all_of(digits.begin(), digits.end(), IsLowerHex)) return true;
+    }
+    return false;
+}
+
+void RemoveLeftoverPasswordFiles(const std::wstring& tempFolder, const FILETIME& windowStart) noexcept {
+    try {
+        core::ForEachEntry(tempFolder, [&](const core::FolderEntry& entry) {
+            if (!entry.IsFolder() && IsPasswordFileName(entry.name))
+                RemoveIfLeftover(core::JoinPath(tempFolder, entry.name), windowStart);
+            return true;
+        });
+    } catch (...) {
+    }
+}
+
+void RemoveLeftoverPasswordFiles() noexcept {
+    try {
+        FILETIME start{}, exit{}, kernel{}, user{};
+        if (!::GetProcessTimes(::GetCurrentProcess(), &start, &exit, &kernel, &user)) return;
+        RemoveLeftoverPasswordFiles(core::TempFolder(), start);
+    } catch (...) {
+    }
 }
 
 } // namespace orvane::ui
