@@ -29,6 +29,7 @@ struct CopyRequest {
     bool replace = false;           // a file at the final name is replaced; otherwise nothing is overwritten
     bool flushBeforeRename = false; // a network drive: written through before the file takes its name
     uint64_t writeTicks = 0;        // the last-write time (UTC) the copy receives
+    core::Sha256* sourceDigest = nullptr; // when given, receives every byte read from the source
 };
 
 // Copies the source into the temporary file chunk by chunk, gives it the last-write time and
@@ -40,7 +41,12 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
 // True for a path on a network drive (a UNC path, or a letter mapped to a share).
 bool IsNetworkPath(const std::wstring& path);
 
+// How a digest reads its file: through the system's cache, or from the medium itself
+// (FILE_FLAG_NO_BUFFERING: `buffer` must then be page-aligned and a multiple of 4096 bytes).
+enum class DigestRead { Cached, Unbuffered };
+
 // SHA-256 of a whole file, read through `buffer` with read and write sharing.
-core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer);
+core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer,
+                              DigestRead read = DigestRead::Cached);
 
 } // namespace orvane::personal
