@@ -7,7 +7,8 @@ namespace orvane::personal {
 
 namespace {
 
-// Lane buffers are page-aligned, so they also serve reads that bypass the system's cache.
+// Lane buffers are page-aligned, so they also serve reads that bypass the system's cache, and
+// zero-filled when the lane starts, so the memory they take is taken from the start.
 constexpr std::align_val_t kBufferAlignment{4096};
 
 struct AlignedDelete {
@@ -85,7 +86,7 @@ void CopyPool::Finish() {
 void CopyPool::Lane(Queue& queue, size_t bufferBytes) noexcept {
     const AdoptedToken adopted(token_.get());
     const std::unique_ptr<std::byte[], AlignedDelete> bytes(new (kBufferAlignment, std::nothrow)
-                                                                std::byte[bufferBytes]);
+                                                                std::byte[bufferBytes]());
     // Without its buffer the lane still takes its jobs, and each fails with that reason.
     const CopyLane lane{{bytes.get(), bytes ? bufferBytes : 0},
                         adopted.error() != 0 ? adopted.error()

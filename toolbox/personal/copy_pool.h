@@ -29,8 +29,8 @@ namespace orvane::personal {
 // A file at least this long goes to the large lane.
 inline constexpr int64_t kLargeFileBytes = 8 << 20;
 // The buffers: one per small lane, one for the large lane.
-inline constexpr size_t kSmallLaneBuffer = 1 << 20;
-inline constexpr size_t kLargeLaneBuffer = 8 << 20;
+inline constexpr size_t kSmallLaneBuffer = 256 << 10;
+inline constexpr size_t kLargeLaneBuffer = 4 << 20;
 
 // Small lanes for a processor count: two per processor, at least 4 and at most 8.
 unsigned SmallLaneCount(unsigned processors) noexcept;

@@ -42,6 +42,9 @@ namespace {
 // How the check of a copied file reads the copy back.
 constexpr DigestRead kReadBack = DigestRead::Cached;
 
+// The least time between two looks at the stop file.
+constexpr uint64_t kStopTestSpacingMs = 10;
+
 // Where the printers step of a backup writes its archive, inside the PC folder.
 constexpr wchar_t kPrintersFolder[] = L"Imprimantes";
 
@@ -149,9 +152,15 @@ private:
         if (!folderRefusal_.empty()) throw core::Error(folderRefusal_);
     }
 
-    // The stop test, on any thread: once one thread has seen the stop, every other stops too.
+    // The stop test, on any thread, at every safe point: once one thread has seen the stop file,
+    // every other stops too. The file itself is looked at (an attribute read of a missing file,
+    // a search of its folder under Wine) at most every kStopTestSpacingMs across the lanes, so a
+    // tree of small files does not pay it several times per file.
     void StopTest() {
         if (stopped_.load()) throw StopRequested(StopMessage());
+        const uint64_t now = ::GetTickCount64();
+        uint64_t last = lastStopTest_.load();
+        if (now - last < kStopTestSpacingMs || !lastStopTest_.compare_exchange_strong(last, now)) return;
         try {
             core::TestOrvaneCancel(p_.stopPath);
         } catch (const core::Error& error) {
@@ -432,6 +441,7 @@ private:
     std::mutex state_; // counts_, failures_, the log's lines, clock_, the order of progress states
     LoopProgressClock clock_{0};
     std::atomic<bool> stopped_{false};
+    std::atomic<uint64_t> lastStopTest_{0}; // the first test always looks
     std::wstring stopMessage_;
 };
 
