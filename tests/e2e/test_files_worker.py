@@ -381,6 +381,10 @@ class DataSafety(WorkerCase):
             if process.poll() is None:
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait(timeout=30)
+                # The Wine server may still carry out a request the killed process sent just before
+                # it died (the rename of a complete copy, on any of its lanes): a round trip through a
+                # new process lets the server finish with the dead one before the tree is looked at.
+                bench.run("cmd.exe", "/c", "rem")
                 kills += 1
                 check(f"kill {kills}")
             else:

@@ -39,8 +39,9 @@ FilesCopyEnvironment::FilesCopyEnvironment(PrinterStep printerStep)
 
 namespace {
 
-// How the check of a copied file reads the copy back.
-constexpr DigestRead kReadBack = DigestRead::Cached;
+// The check of a copied file reads the copy back past the system's cache, from the medium
+// where the system allows it (docs/files-copy-worker.md says what that proves).
+constexpr DigestRead kReadBack = DigestRead::Unbuffered;
 
 // The least time between two looks at the stop file.
 constexpr uint64_t kStopTestSpacingMs = 10;
