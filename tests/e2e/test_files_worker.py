@@ -404,8 +404,8 @@ class DataSafety(WorkerCase):
         self.assertTrue(self.receipts()["Documents"]["Verified"])
         self.assertEqual(len(temporary_files(saved)), leftovers, "later runs leave earlier temporary files alone")
         self.assertEqual(len(temporaries), leftovers)
-        print(f"\n{kills} kills, {completed} runs ended before their kill; {leftovers} kills caught a file "
-              f"half-written: its temporary file stays, no real name was touched")
+        print(f"\n{kills} kills, {completed} runs ended before their kill; {leftovers} files were "
+              f"caught half-written (up to one per lane and kill): their temporary files stay, no real name was touched")
 
     def test_stop_file_leaves_no_temporary_file(self):
         docs = self.user("Documents")

@@ -19,6 +19,8 @@ using namespace orvane::personal;
 using test::ScratchFolder;
 
 constexpr uint64_t kTime = 132'500'000'000'123'457ull;
+// The buffer the tests copy through: 1 MiB, so the chunk counts below are whole MiB.
+constexpr size_t kCopyBufferSize = 1'048'576;
 
 // A scratch folder of the test's own, the run's buffer, and hooks that count chunks and bytes.
 class FileCopy : public testing::Test {

@@ -1,5 +1,5 @@
 // One file's copy through a temporary file in the destination's folder, and file digests, with
-// the run's one buffer. Paths are given in the extended-length form; failures throw
+// the buffer of the lane that copies. Paths are given in the extended-length form; failures throw
 // core::SystemError carrying the system's own message.
 #pragma once
 
@@ -12,9 +12,6 @@
 #include "core/digest.h"
 
 namespace orvane::personal {
-
-// The copy buffer: 1 MiB, allocated once for the whole run.
-inline constexpr size_t kCopyBufferSize = 1'048'576;
 
 struct ChunkHooks {
     std::function<void()> beforeWrite;           // the stop test; what it throws ends the copy
