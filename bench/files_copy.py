@@ -34,7 +34,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
 from orvane_bench import Bench  # noqa: E402
-from orvane_files import FilesWorker, UserFolders  # noqa: E402
+from orvane_files import FOLDERS, FilesWorker, UserFolders, sha256  # noqa: E402
 
 PC = r"E:\Sauvegarde Tools Orvane\Banc"
 LARGE_FILES = 4
@@ -93,11 +93,11 @@ def timed(command: list[str], env: dict | None = None, ok: tuple[int, ...] = (0,
     return elapsed
 
 
-def run_worker(bench: Bench, worker: FilesWorker) -> tuple[float, int, dict]:
+def run_worker(bench: Bench, worker: FilesWorker, verify: bool = False) -> tuple[float, int, dict]:
     """One FilesBackup run: elapsed time, peak resident KiB (VmHWM) and the result record."""
     settle()
     start = time.perf_counter()
-    process = worker.start("FilesBackup", PC, "Documents")
+    process = worker.start("FilesBackup", PC, "Documents", verify=verify)
     peak = 0
     status = Path(f"/proc/{process.pid}/status")
     while process.poll() is None:
@@ -113,6 +113,64 @@ def run_worker(bench: Bench, worker: FilesWorker) -> tuple[float, int, dict]:
     if run.code != 0 or not run.record or not run.record.get("Success"):
         raise RuntimeError(f"worker failed: {run.record}")
     return elapsed, peak, run.record
+
+
+# Trees no one here wrote, for the backup, re-run and restore check: the system Python's standard
+# library and its packages.
+REAL_TREES = {"Documents": Path("/usr/lib/python3.11"), "Musique": Path("/usr/lib/python3")}
+
+
+def real_files(root: Path) -> dict[str, tuple[str, int]]:
+    """Relative path -> (SHA-256, last-write time in 100 ns ticks) of every file below root as the
+    worker sees it: links to files read through, links to folders not entered."""
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = Path(folder) / name
+            if path.is_file():
+                found[path.relative_to(root).as_posix()] = (sha256(path), path.stat().st_mtime_ns // 100)
+    return found
+
+
+def real_tree_check(bench: Bench, worker: FilesWorker, work: Path) -> str:
+    """Backs the real trees up with verification, runs again unchanged, restores them into empty
+    folders and compares the restored trees with the originals by SHA-256 and modification time."""
+    def redirect(key: str, path: Path) -> None:
+        bench.reg_add(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders",
+                      FOLDERS[key][0], "REG_EXPAND_SZ", Bench.windows_path(path))
+
+    selections = ",".join(REAL_TREES)
+    shutil.rmtree(work / "e" / "Sauvegarde Tools Orvane", ignore_errors=True)
+    for key, root in REAL_TREES.items():
+        redirect(key, root)
+    originals = {key: real_files(root) for key, root in REAL_TREES.items()}
+    count = sum(len(files) for files in originals.values())
+    start = time.perf_counter()
+    first = worker.run("FilesBackup", PC, selections, verify=True)
+    elapsed = time.perf_counter() - start
+    if first.code != 0 or first.record["Count"] != count:
+        raise RuntimeError(f"real tree backup: {first.record}")
+    again = worker.run("FilesBackup", PC, selections)
+    if again.code != 0 or again.record["Count"] != 0 or again.record["Skipped"] != count:
+        raise RuntimeError(f"real tree re-run: {again.record}")
+    restored = {}
+    for key in REAL_TREES:
+        restored[key] = work / "restauré" / key
+        restored[key].mkdir(parents=True)
+        redirect(key, restored[key])
+    back = worker.run("FilesRestore", PC, selections)
+    if back.code != 0 or back.record["Count"] != count:
+        raise RuntimeError(f"real tree restore: {back.record}")
+    for key, root in restored.items():
+        copy = real_files(root)
+        if copy != originals[key]:
+            differ = sorted(set(copy.items()) ^ set(originals[key].items()))[:5]
+            raise RuntimeError(f"restored {REAL_TREES[key]} differs: {differ}")
+    shutil.rmtree(work / "restauré")
+    shutil.rmtree(work / "e" / "Sauvegarde Tools Orvane", ignore_errors=True)
+    trees = " and ".join(f"{root} ({len(originals[key])} files)" for key, root in REAL_TREES.items())
+    return (f"real trees: {trees} backed up with verification in {elapsed:.1f} s, re-run unchanged, restored: "
+            f"identical by SHA-256 and modification time")
 
 
 def platform_tool(bench: Bench, work: Path) -> str:
@@ -145,7 +203,7 @@ def main() -> int:
     files = int(sys.argv[3]) if len(sys.argv) > 3 else 20_000
     bench = Bench(build)
     bench.start()
-    times = {key: [] for key in ("worker", "worker-rerun", "tool", "tool-rerun", "cp", "cp-rerun")}
+    times = {key: [] for key in ("worker", "worker-rerun", "worker-verified", "tool", "tool-rerun", "cp", "cp-rerun")}
     with tempfile.TemporaryDirectory(prefix="orvane-bench-files-", dir=bench.build) as tmp:
         work = Path(tmp)
         drive = work / "e"
@@ -182,6 +240,10 @@ def main() -> int:
                     assert record["Count"] == 0 and record["Skipped"] == count, record
                     times["worker-rerun"].append(elapsed)
                     shutil.rmtree(pc, ignore_errors=True)
+                    elapsed, _, record = run_worker(bench, worker, verify=True)
+                    assert record["Count"] == count, record
+                    times["worker-verified"].append(elapsed)
+                    shutil.rmtree(pc, ignore_errors=True)
 
                 def tool_runs():
                     target = work / "outil"
@@ -208,7 +270,9 @@ def main() -> int:
                     cp_runs()
                     print(f"round {round_ + 1}: " + ", ".join(f"{k} {v[-1]:.2f} s" for k, v in times.items()) +
                           f"; worker / {tool}: first {times['worker'][-1] / times['tool'][-1]:.2f}, "
-                          f"rerun {times['worker-rerun'][-1] / times['tool-rerun'][-1]:.2f}", flush=True)
+                          f"rerun {times['worker-rerun'][-1] / times['tool-rerun'][-1]:.2f}, "
+                          f"verified {times['worker-verified'][-1] / times['tool'][-1]:.2f}", flush=True)
+                real = real_tree_check(bench, worker, work)
         finally:
             bench.unmap_backup_drives()
     bench.stop()
@@ -221,11 +285,21 @@ def main() -> int:
     print(f"first backup:   worker {m['worker']:.2f} s, {tool} {m['tool']:.2f} s, cp -a {m['cp']:.2f} s")
     print(f"unchanged rerun: worker {m['worker-rerun']:.2f} s, {tool} {m['tool-rerun']:.2f} s, "
           f"cp -a -u {m['cp-rerun']:.2f} s")
+    print(f"first backup with verification: worker {m['worker-verified']:.2f} s")
+
+    def spread(worker: str, reference: str) -> str:
+        ratios = [w / r for w, r in zip(times[worker], times[reference])]
+        return f"{min(ratios):.2f} to {max(ratios):.2f}"
+
+    print(f"spread of the rounds' ratios: first {spread('worker', 'tool')}, rerun {spread('worker-rerun', 'tool-rerun')}, "
+          f"verified {spread('worker-verified', 'tool')}")
+    print(f"ratio worker with verification / {tool} /E: {m['worker-verified'] / m['tool']:.2f}")
     print(f"ratio worker / {tool}: first {m['worker'] / m['tool']:.2f}, rerun {m['worker-rerun'] / m['tool-rerun']:.2f}")
     print(f"ratio worker / cp: first {m['worker'] / m['cp']:.2f}, rerun {m['worker-rerun'] / m['cp-rerun']:.2f}")
     per_file = (statistics.median(peaks) - empty_peak) * 1024 / count
-    print(f"peak memory: {statistics.median(peaks)} KiB with the tree, {empty_peak} KiB with an empty folder: "
-          f"{per_file:.0f} bytes per queued file")
+    print(f"peak memory: {statistics.median(peaks)} KiB with the tree, {empty_peak} KiB with an empty folder "
+          f"(the copy lanes' buffers included): {per_file:.0f} bytes per queued file")
+    print(real)
     return 0
 
 

@@ -381,6 +381,10 @@ class DataSafety(WorkerCase):
             if process.poll() is None:
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait(timeout=30)
+                # The Wine server may still carry out a request the killed process sent just before
+                # it died (the rename of a complete copy, on any of its lanes): a round trip through a
+                # new process lets the server finish with the dead one before the tree is looked at.
+                bench.run("cmd.exe", "/c", "rem")
                 kills += 1
                 check(f"kill {kills}")
             else:
@@ -400,8 +404,8 @@ class DataSafety(WorkerCase):
         self.assertTrue(self.receipts()["Documents"]["Verified"])
         self.assertEqual(len(temporary_files(saved)), leftovers, "later runs leave earlier temporary files alone")
         self.assertEqual(len(temporaries), leftovers)
-        print(f"\n{kills} kills, {completed} runs ended before their kill; {leftovers} kills caught a file "
-              f"half-written: its temporary file stays, no real name was touched")
+        print(f"\n{kills} kills, {completed} runs ended before their kill; {leftovers} files were "
+              f"caught half-written (up to one per lane and kill): their temporary files stay, no real name was touched")
 
     def test_stop_file_leaves_no_temporary_file(self):
         docs = self.user("Documents")

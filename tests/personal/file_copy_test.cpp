@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "../core/scratch.h"
 #include "core/exchange.h"
@@ -17,6 +19,8 @@ using namespace orvane::personal;
 using test::ScratchFolder;
 
 constexpr uint64_t kTime = 132'500'000'000'123'457ull;
+// The buffer the tests copy through: 1 MiB, so the chunk counts below are whole MiB.
+constexpr size_t kCopyBufferSize = 1'048'576;
 
 // A scratch folder of the test's own, the run's buffer, and hooks that count chunks and bytes.
 class FileCopy : public testing::Test {
@@ -140,15 +144,43 @@ TEST_F(FileCopy, FlushedBeforeTheRenameWhenAsked) {
     EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), "réseau");
 }
 
-TEST_F(FileCopy, DigestSameAsTheCoreDigest) {
-    test::WriteFileAt(folder / L"a.bin", std::string(kCopyBufferSize + 17, 'a'));
-    test::WriteFileAt(folder / L"vide", "");
-    for (const wchar_t* name : {L"a.bin", L"vide"})
-        EXPECT_EQ(FileDigest(core::ExtendedLengthPath(folder / name), buffer),
-                  core::FileSha256(folder / name));
+TEST_F(FileCopy, DigestSameAsTheCoreDigestCachedOrNot) {
+    // Reads that bypass the cache need a page-aligned buffer, as the copy's lanes have.
+    const auto aligned = std::unique_ptr<std::byte, void (*)(std::byte*)>(
+        static_cast<std::byte*>(::operator new (kCopyBufferSize, std::align_val_t{4096})),
+        [](std::byte* bytes) { ::operator delete (bytes, std::align_val_t{4096}); });
+    const std::span<std::byte> pageBuffer(aligned.get(), kCopyBufferSize);
+    const std::pair<const wchar_t*, size_t> files[] = {
+        {L"vide", 0}, {L"petit.txt", 17}, {L"page.bin", 4096}, {L"a.bin", kCopyBufferSize + 17}};
+    for (const auto& [name, size] : files) {
+        std::string content(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>(i * 31 % 253);
+        test::WriteFileAt(folder / name, content);
+        const core::Sha256Digest expected = core::FileSha256(folder / name);
+        EXPECT_EQ(FileDigest(core::ExtendedLengthPath(folder / name), buffer), expected) << name;
+        EXPECT_EQ(FileDigest(core::ExtendedLengthPath(folder / name), pageBuffer, DigestRead::Unbuffered),
+                  expected)
+            << name;
+    }
     EXPECT_EQ(core::DigestHex(FileDigest(core::ExtendedLengthPath(folder / L"vide"), buffer)),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_THROW(FileDigest(core::ExtendedLengthPath(folder / L"absent"), buffer), core::SystemError);
+}
+
+TEST_F(FileCopy, TheSourceIsHashedAsItIsCopied) {
+    std::string content(2 * kCopyBufferSize + 999, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 % 241);
+    test::WriteFileAt(folder / L"source.bin", content);
+    for (const wchar_t* name : {L"source.bin", L"vide"}) {
+        if (std::wstring(name) == L"vide") test::WriteFileAt(folder / name, "");
+        core::Sha256 digest;
+        CopyRequest request = Request(name, std::wstring(L"copie\\") + name, true);
+        request.sourceDigest = &digest;
+        Copy(request);
+        EXPECT_EQ(digest.Finish(), core::FileSha256(folder / name)) << name;
+    }
 }
 
 TEST(IsNetworkPath, UncAndLocal) {

@@ -435,4 +435,72 @@ TEST_F(FilesWorker, AStopBeforeOrDuringTheCopy) {
     EXPECT_FALSE(core::PathExists(target + L"\\.Orvane-Controles")) << "no receipt after a stop";
 }
 
+// Many files on several lanes at once: progress never goes back and ends on the totals; the
+// files that cannot be read are each one error with its own message, the others are copied.
+TEST_F(FilesWorker, ManyFilesAtOnceProgressGrowsAndEachFailureOnce) {
+    int64_t total = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string content(100 + i * 37 % 5000, static_cast<char>('a' + i % 26));
+        test::WriteFileAt(Docs(L"d" + std::to_wstring(i % 7) + L"\\f" + std::to_wstring(i) + L".txt"),
+                          content, kTime + i);
+        total += static_cast<int64_t>(content.size());
+    }
+    test::WriteFileAt(Docs(L"grand.bin"), std::string(9 << 20, 'g'), kTime);
+    total += 9 << 20;
+    // Other programs hold some sources without any sharing: they cannot be read.
+    std::vector<core::UniqueHandle> locks;
+    std::vector<std::wstring> locked;
+    for (int i : {5, 77, 300, 599}) {
+        locked.push_back(Docs(L"d" + std::to_wstring(i % 7) + L"\\f" + std::to_wstring(i) + L".txt"));
+        locks.emplace_back(
+            ::CreateFileW(locked.back().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(locks.back());
+    }
+
+    struct Seen {
+        int64_t done = 0, count = 0;
+    };
+    std::vector<Seen> seen;
+    std::atomic<bool> finished{false};
+    std::thread watcher([&] {
+        while (!finished) {
+            try {
+                const core::Record progress = core::ReadRecord(p.progressPath);
+                if (progress["Phase"] == "Copie")
+                    seen.push_back({progress["Done"].get<int64_t>(), progress["Count"].get<int64_t>()});
+            } catch (...) {
+            }
+            ::Sleep(1);
+        }
+    });
+    p.verifyCopy = true;
+    const core::Record record = Run();
+    finished = true;
+    watcher.join();
+
+    EXPECT_EQ(record["Count"], 597);
+    EXPECT_EQ(Message(record).substr(0, Message(record).find(L" (")), L"597 fichier(s) copiés");
+    EXPECT_NE(Message(record).find(L"4 erreur(s)."), std::wstring::npos) << Message(record);
+    const std::wstring log = Log();
+    for (const std::wstring& source : locked) {
+        const size_t first = log.find(L"ERREUR : " + source + L" => ");
+        ASSERT_NE(first, std::wstring::npos) << source;
+        EXPECT_EQ(log.find(L"ERREUR : " + source + L" => ", first + 1), std::wstring::npos) << "logged once";
+        EXPECT_NE(log.find(L" : ", first + source.size() + 14), std::wstring::npos) << "with its message";
+    }
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].done, seen[i - 1].done) << i;
+        EXPECT_GE(seen[i].count, seen[i - 1].count) << i;
+    }
+    const core::Record progress = core::ReadRecord(p.progressPath);
+    EXPECT_EQ(progress["Done"], total);
+    EXPECT_EQ(progress["Total"], total);
+    EXPECT_EQ(progress["Count"], 601);
+    EXPECT_EQ(test::Digest(Saved(L"grand.bin")), test::Digest(Docs(L"grand.bin")));
+    for (int i = 0; i < 7; ++i)
+        for (const auto& name : test::NamesIn(target + L"\\Mes documents\\d" + std::to_wstring(i)))
+            EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+}
+
 } // namespace

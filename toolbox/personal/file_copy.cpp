@@ -21,9 +21,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
     throw core::SystemError(::GetLastError());
 }
 
-core::UniqueHandle OpenForReading(const std::wstring& path) {
-    core::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+core::UniqueHandle OpenForReading(const std::wstring& path, DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN) {
+    core::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file) ThrowLastError();
     return file;
 }
@@ -106,6 +106,7 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
         DWORD got = 0;
         if (!::ReadFile(source.get(), buffer.data(), chunk, &got, nullptr)) ThrowLastError();
         if (got == 0) break;
+        if (request.sourceDigest) request.sourceDigest->Add(buffer.data(), got);
         hooks.beforeWrite();
         WriteAll(temporary.get(), buffer.data(), got);
         hooks.written(got);
@@ -120,8 +121,11 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
     temporary.Close();
 }
 
-core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer) {
-    const core::UniqueHandle file = OpenForReading(extendedPath);
+core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer,
+                              DigestRead read) {
+    const core::UniqueHandle file = OpenForReading(
+        extendedPath, read == DigestRead::Unbuffered ? FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN
+                                                     : FILE_FLAG_SEQUENTIAL_SCAN);
     core::Sha256 sha;
     for (;;) {
         DWORD got = 0;

@@ -1,5 +1,5 @@
 // One file's copy through a temporary file in the destination's folder, and file digests, with
-// the run's one buffer. Paths are given in the extended-length form; failures throw
+// the buffer of the lane that copies. Paths are given in the extended-length form; failures throw
 // core::SystemError carrying the system's own message.
 #pragma once
 
@@ -12,9 +12,6 @@
 #include "core/digest.h"
 
 namespace orvane::personal {
-
-// The copy buffer: 1 MiB, allocated once for the whole run.
-inline constexpr size_t kCopyBufferSize = 1'048'576;
 
 struct ChunkHooks {
     std::function<void()> beforeWrite;           // the stop test; what it throws ends the copy
@@ -29,6 +26,7 @@ struct CopyRequest {
     bool replace = false;           // a file at the final name is replaced; otherwise nothing is overwritten
     bool flushBeforeRename = false; // a network drive: written through before the file takes its name
     uint64_t writeTicks = 0;        // the last-write time (UTC) the copy receives
+    core::Sha256* sourceDigest = nullptr; // when given, receives every byte read from the source
 };
 
 // Copies the source into the temporary file chunk by chunk, gives it the last-write time and
@@ -40,7 +38,12 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
 // True for a path on a network drive (a UNC path, or a letter mapped to a share).
 bool IsNetworkPath(const std::wstring& path);
 
+// How a digest reads its file: through the system's cache, or from the medium itself
+// (FILE_FLAG_NO_BUFFERING: `buffer` must then be page-aligned and a multiple of 4096 bytes).
+enum class DigestRead { Cached, Unbuffered };
+
 // SHA-256 of a whole file, read through `buffer` with read and write sharing.
-core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer);
+core::Sha256Digest FileDigest(const std::wstring& extendedPath, std::span<std::byte> buffer,
+                              DigestRead read = DigestRead::Cached);
 
 } // namespace orvane::personal

@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/error.h"
 #include "core/exchange.h"
@@ -18,6 +22,7 @@
 #include "destination/catalogue.h"
 #include "destination/folder_name.h"
 #include "personal/copy_analysis.h"
+#include "personal/copy_pool.h"
 #include "personal/copy_queue.h"
 #include "personal/copy_rules.h"
 #include "personal/destination_listing.h"
@@ -34,6 +39,13 @@ FilesCopyEnvironment::FilesCopyEnvironment(PrinterStep printerStep)
       allowedRoots(destination::AllowedBackupRoots()), finalPath(core::SystemFinalPath) {}
 
 namespace {
+
+// The check of a copied file reads the copy back past the system's cache, from the medium
+// where the system allows it (docs/files-copy-worker.md says what that proves).
+constexpr DigestRead kReadBack = DigestRead::Unbuffered;
+
+// The least time between two looks at the stop file.
+constexpr uint64_t kStopTestSpacingMs = 10;
 
 // Where the printers step of a backup writes its archive, inside the PC folder.
 constexpr std::wstring_view kPrintersFolder = destination::CatalogueEntry(L"Imprimantes").folder;
@@ -142,12 +154,30 @@ private:
         if (!folderRefusal_.empty()) throw core::Error(folderRefusal_);
     }
 
+    // The stop test, on any thread, at every safe point: once one thread has seen the stop file,
+    // every other stops too. The file itself is looked at (an attribute read of a missing file,
+    // a search of its folder under Wine) at most every kStopTestSpacingMs across the lanes, so a
+    // tree of small files does not pay it several times per file.
     void StopTest() {
+        if (stopped_.load()) throw StopRequested(StopMessage());
+        const uint64_t now = ::GetTickCount64();
+        uint64_t last = lastStopTest_.load();
+        if (now - last < kStopTestSpacingMs || !lastStopTest_.compare_exchange_strong(last, now)) return;
         try {
             core::TestOrvaneCancel(p_.stopPath);
         } catch (const core::Error& error) {
+            {
+                std::lock_guard lock(state_);
+                if (stopMessage_.empty()) stopMessage_ = error.message();
+            }
+            stopped_.store(true);
             throw StopRequested(error.message());
         }
+    }
+
+    std::wstring StopMessage() {
+        std::lock_guard lock(state_);
+        return stopMessage_;
     }
 
     void Publish(core::ProgressPhase phase, int64_t done, int64_t total, std::wstring_view file,
@@ -168,43 +198,50 @@ private:
         AnalyseFolders(choices_, queue_, counts_.totalBytes, hooks);
     }
 
+    // The copy: this thread walks the queue in order, decides each file against the destination
+    // folder's listing, and hands the files to copy (and, with verification, those to check) to
+    // the pool's lanes. Counts, failures, the log and progress are updated under state_, so
+    // progress only grows, whichever lane reports.
     void Copy() {
-        const int64_t queued = static_cast<int64_t>(queue_.size());
-        Publish(core::ProgressPhase::Copy, 0, counts_.totalBytes, copy_text::kCopyStart, 0, queued);
-
-        // The one copy buffer of the run.
-        const auto buffer = std::make_unique<std::byte[]>(kCopyBufferSize);
-        const std::span<std::byte> chunk(buffer.get(), kCopyBufferSize);
-        std::vector<std::wstring> extendedSources, extendedDestinations;
-        std::vector<bool> networkDestinations;
+        queued_ = static_cast<int64_t>(queue_.size());
+        Publish(core::ProgressPhase::Copy, 0, counts_.totalBytes, copy_text::kCopyStart, 0, queued_);
         for (const FolderChoice& choice : choices_) {
-            extendedSources.push_back(core::ExtendedLengthPath(choice.source));
-            extendedDestinations.push_back(core::ExtendedLengthPath(choice.destination));
-            networkDestinations.push_back(IsNetworkPath(choice.destination));
+            extendedSources_.push_back(core::ExtendedLengthPath(choice.source));
+            extendedDestinations_.push_back(core::ExtendedLengthPath(choice.destination));
+            networkDestinations_.push_back(IsNetworkPath(choice.destination));
         }
-        LoopProgressClock clock(::GetTickCount64());
+        clock_ = LoopProgressClock(::GetTickCount64());
+        {
+            CopyPool pool(SmallLaneCount(std::thread::hardware_concurrency()),
+                          [this](const CopyJob& job, const CopyLane& lane) { RunJob(job, lane); });
+            Dispatch(pool);
+            pool.Finish();
+        }
+        if (stopped_.load()) throw StopRequested(StopMessage());
+    }
+
+    void Dispatch(CopyPool& pool) {
         // The files of one folder follow one another: the destination folder is read once.
         uint32_t listedFolder = CopyQueue::kNoFolder;
         DestinationListing listing;
-
         for (size_t index = 0; index < queue_.size(); ++index) {
-            StopTest();
-            ++counts_.processed;
+            try {
+                StopTest();
+            } catch (const StopRequested&) {
+                return;
+            }
             const uint32_t folder = queue_.FolderOf(index);
             const uint32_t choice = queue_.ChoiceOf(folder);
             const FileStamp stamp = queue_.Stamp(index);
-            const std::wstring source = queue_.JoinFile(choices_[choice].source, index);
-            const std::wstring sourceExtended = queue_.JoinFile(extendedSources[choice], index);
-            const std::wstring destinationExtended = queue_.JoinFile(extendedDestinations[choice], index);
-            int64_t added = 0;
-
+            bool copy = false;
             try {
                 if (folder != listedFolder) {
-                    listing.Load(queue_.JoinFolder(extendedDestinations[choice], folder));
+                    listing.Load(queue_.JoinFolder(extendedDestinations_[choice], folder));
                     listedFolder = folder;
                 }
                 if (DecideFile(restoring_, overwrite_, listing.ExistingFile(queue_.Name(index)), stamp) ==
                     FileDecision::Skip) {
+                    std::lock_guard lock(state_);
                     ++counts_.skipped;
                 } else {
                     const std::wstring destinationFolder =
@@ -214,63 +251,157 @@ private:
                         core::CreateDirectories(destinationFolder);
                         listing.NoteFolderMade();
                     }
-                    CopyRequest request;
-                    request.from = sourceExtended;
-                    request.temporary =
-                        core::JoinPath(queue_.JoinFolder(extendedDestinations[choice], folder),
-                                       TemporaryFileName(core::NewGuidText()));
-                    request.to = destinationExtended;
-                    request.folder = destinationFolder;
-                    request.replace = !restoring_ || overwrite_;
-                    request.flushBeforeRename = networkDestinations[choice];
-                    request.writeTicks = stamp.writeTicks;
-                    ChunkHooks hooks;
-                    hooks.beforeWrite = [this] { StopTest(); };
-                    hooks.written = [&](uint32_t bytes) {
-                        added += bytes;
-                        counts_.bytesDone += bytes;
-                        if (clock.Due(::GetTickCount64()))
-                            Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source,
-                                    counts_.processed, queued);
-                    };
-                    CopyThroughTemporary(request, chunk, hooks);
                     listing.NoteFile(queue_.Name(index), stamp);
-                    ++counts_.copied;
-                    counts_.bytesCopied += stamp.size;
+                    copy = true;
                 }
-            } catch (const StopRequested&) {
-                throw; // the temporary file is gone; this file is neither counted nor verified
             } catch (...) {
-                const std::wstring message = core::CurrentExceptionMessage();
-                ++counts_.errors;
-                failures_.push_back(
-                    copy_text::Fill(copy_text::kCopyFailed, {{L"source", source}, {L"message", message}}));
-                core::AppendUtf8Line(
-                    p_.logPath,
-                    copy_text::Fill(copy_text::kCopyFailedLog,
-                                    {{L"source", source},
-                                     {L"destination", queue_.JoinFile(choices_[choice].destination, index)},
-                                     {L"message", message}}));
+                FileFailed(index, core::CurrentExceptionMessage());
             }
-
-            if (added < stamp.size) counts_.bytesDone += stamp.size - added;
-            if (verify_ && core::IsRegularFile(destinationExtended))
-                Verify(source, sourceExtended, destinationExtended, chunk);
-            Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source,
-                    counts_.processed, queued);
+            if (copy)
+                pool.Submit({index, true}, stamp.size >= kLargeFileBytes);
+            else if (verify_)
+                pool.Submit({index, false}, false);
+            else
+                FileDone(index, 0, false);
         }
     }
 
-    void Verify(const std::wstring& source, const std::wstring& sourceExtended,
-                const std::wstring& destinationExtended, std::span<std::byte> buffer) {
+    // A lane's job: what it throws is counted against the file, never lost.
+    void RunJob(const CopyJob& job, const CopyLane& lane) noexcept {
         try {
-            if (FileDigest(sourceExtended, buffer) != FileDigest(destinationExtended, buffer))
+            if (job.copy) {
+                CopyOne(job.file, lane);
+                return;
+            }
+            if (lane.tokenError != 0) throw core::SystemError(lane.tokenError);
+            const uint32_t choice = queue_.ChoiceOf(queue_.FolderOf(job.file));
+            const std::wstring destinationExtended = queue_.JoinFile(extendedDestinations_[choice], job.file);
+            if (core::IsRegularFile(destinationExtended))
+                Verify(job.file, queue_.JoinFile(extendedSources_[choice], job.file), destinationExtended,
+                       lane);
+        } catch (...) {
+            FileFailed(job.file, core::CurrentExceptionMessage());
+        }
+        try {
+            if (!job.copy) FileDone(job.file, 0, false);
+        } catch (...) {
+            // Only the progress state's copy can fail here; the next report carries the counts.
+        }
+    }
+
+    void CopyOne(size_t index, const CopyLane& lane) {
+        const uint32_t folder = queue_.FolderOf(index);
+        const uint32_t choice = queue_.ChoiceOf(folder);
+        const FileStamp stamp = queue_.Stamp(index);
+        const std::wstring source = queue_.JoinFile(choices_[choice].source, index);
+        const std::wstring sourceExtended = queue_.JoinFile(extendedSources_[choice], index);
+        const std::wstring destinationExtended = queue_.JoinFile(extendedDestinations_[choice], index);
+        int64_t added = 0;
+        bool copied = false;
+        std::optional<core::Sha256> digest;
+        try {
+            if (lane.tokenError != 0) throw core::SystemError(lane.tokenError);
+            StopTest();
+            CopyRequest request;
+            request.from = sourceExtended;
+            request.temporary = core::JoinPath(queue_.JoinFolder(extendedDestinations_[choice], folder),
+                                               TemporaryFileName(core::NewGuidText()));
+            request.to = destinationExtended;
+            request.folder = queue_.JoinFolder(choices_[choice].destination, folder);
+            request.replace = !restoring_ || overwrite_;
+            request.flushBeforeRename = networkDestinations_[choice];
+            request.writeTicks = stamp.writeTicks;
+            if (verify_) request.sourceDigest = &digest.emplace();
+            ChunkHooks hooks;
+            hooks.beforeWrite = [this] { StopTest(); };
+            hooks.written = [&](uint32_t bytes) {
+                // A file that grew since the analysis counts its analysed length, no more.
+                const int64_t counted = std::min<int64_t>(bytes, std::max<int64_t>(stamp.size - added, 0));
+                added += counted;
+                std::lock_guard lock(state_);
+                counts_.bytesDone += counted;
+                if (clock_.Due(::GetTickCount64()))
+                    Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source,
+                            counts_.processed, queued_);
+            };
+            CopyThroughTemporary(request, lane.buffer, hooks);
+            copied = true;
+        } catch (const StopRequested&) {
+            return; // the temporary file is gone; this file is neither counted nor verified
+        } catch (...) {
+            FileFailed(index, core::CurrentExceptionMessage());
+        }
+        if (verify_ && lane.tokenError == 0) {
+            if (copied)
+                CheckCopy(source, digest->Finish(), destinationExtended, lane);
+            else if (core::IsRegularFile(destinationExtended))
+                Verify(index, sourceExtended, destinationExtended, lane);
+        }
+        FileDone(index, added, copied);
+    }
+
+    // A file is finished: counted, its bytes complete, and progress published.
+    void FileDone(size_t index, int64_t added, bool copied) {
+        const FileStamp stamp = queue_.Stamp(index);
+        const std::wstring source =
+            queue_.JoinFile(choices_[queue_.ChoiceOf(queue_.FolderOf(index))].source, index);
+        std::lock_guard lock(state_);
+        ++counts_.processed;
+        if (copied) {
+            ++counts_.copied;
+            counts_.bytesCopied += stamp.size;
+        }
+        if (added < stamp.size) counts_.bytesDone += stamp.size - added;
+        Publish(core::ProgressPhase::Copy, counts_.bytesDone, counts_.totalBytes, source, counts_.processed,
+                queued_);
+    }
+
+    void FileFailed(size_t index, const std::wstring& message) {
+        const uint32_t choice = queue_.ChoiceOf(queue_.FolderOf(index));
+        const std::wstring source = queue_.JoinFile(choices_[choice].source, index);
+        const std::wstring failure =
+            copy_text::Fill(copy_text::kCopyFailed, {{L"source", source}, {L"message", message}});
+        const std::wstring line =
+            copy_text::Fill(copy_text::kCopyFailedLog,
+                            {{L"source", source},
+                             {L"destination", queue_.JoinFile(choices_[choice].destination, index)},
+                             {L"message", message}});
+        std::lock_guard lock(state_);
+        ++counts_.errors;
+        failures_.push_back(failure);
+        core::AppendUtf8Line(p_.logPath, line);
+    }
+
+    void VerificationFailed(const std::wstring& source, const std::wstring& message) {
+        const std::wstring failure =
+            copy_text::Fill(copy_text::kVerificationFailed, {{L"source", source}, {L"message", message}});
+        std::lock_guard lock(state_);
+        ++counts_.errors;
+        failures_.push_back(failure);
+    }
+
+    // A file copied by this run: the digest taken of the source while it was copied against the
+    // copy as the destination now holds it, read back from there.
+    void CheckCopy(const std::wstring& source, const core::Sha256Digest& sourceDigest,
+                   const std::wstring& destinationExtended, const CopyLane& lane) {
+        try {
+            if (FileDigest(destinationExtended, lane.buffer, kReadBack) != sourceDigest)
                 throw core::Error(copy_text::kDigestsDiffer);
         } catch (...) {
-            ++counts_.errors;
-            failures_.push_back(
-                copy_text::Fill(copy_text::kVerificationFailed,
-                                {{L"source", source}, {L"message", core::CurrentExceptionMessage()}}));
+            VerificationFailed(source, core::CurrentExceptionMessage());
+        }
+    }
+
+    // A file this run did not copy: both files read.
+    void Verify(size_t index, const std::wstring& sourceExtended, const std::wstring& destinationExtended,
+                const CopyLane& lane) {
+        try {
+            if (FileDigest(sourceExtended, lane.buffer) != FileDigest(destinationExtended, lane.buffer))
+                throw core::Error(copy_text::kDigestsDiffer);
+        } catch (...) {
+            VerificationFailed(
+                queue_.JoinFile(choices_[queue_.ChoiceOf(queue_.FolderOf(index))].source, index),
+                core::CurrentExceptionMessage());
         }
     }
 
@@ -304,6 +435,16 @@ private:
     ProgressPublisher progress_;
     uint32_t checkedFolder_ = CopyQueue::kNoFolder;
     std::wstring folderRefusal_;
+    // Set before the lanes start, read by them.
+    int64_t queued_ = 0;
+    std::vector<std::wstring> extendedSources_, extendedDestinations_;
+    std::vector<bool> networkDestinations_;
+    // What the lanes share.
+    std::mutex state_; // counts_, failures_, the log's lines, clock_, the order of progress states
+    LoopProgressClock clock_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<uint64_t> lastStopTest_{0}; // the first test always looks
+    std::wstring stopMessage_;
 };
 
 } // namespace
