@@ -123,25 +123,13 @@ TEST(PrintBrmTexts, LogLinesAndFailure) {
 TEST(PrintBrmLog, BytesAndAppends) {
     EXPECT_EQ(LogLineBytes(L"RÉSULTAT : x", true), "\xEF\xBB\xBFR\xC3\x89SULTAT : x\r\n");
     EXPECT_EQ(LogLineBytes(L"RÉSULTAT : x", false), "R\xC3\x89SULTAT : x\r\n");
+}
 
-    ScratchFolder folder(L"print-log");
-    const std::wstring log = folder / L"Orvane_PrintBackup.log";
-    AppendLogLine(log, L"première");
-    AppendLogLine(log, L"seconde");
-    EXPECT_EQ(orvane::core::ReadWholeFile(log), "\xEF\xBB\xBFpremi\xC3\xA8re\r\nseconde\r\n");
-
-    // A log that already has lines (the files copy worker's) gets no second byte-order mark.
-    const std::wstring shared = folder / L"Orvane_FilesBackup.log";
-    orvane::core::WriteWholeFile(shared, "\xEF\xBB\xBF"
-                                         "copie\r\n");
-    AppendLogLine(shared, L"PRINTBRM [-b] : ok ; code=0");
-    EXPECT_EQ(orvane::core::ReadWholeFile(shared), "\xEF\xBB\xBF"
-                                                   "copie\r\nPRINTBRM [-b] : ok ; code=0\r\n");
-
-    AppendLogLine(L"", L"nowhere");
-    AppendLogLine(L"  ", L"nowhere");
-    const std::wstring message = FailureOf([&] { AppendLogLine(folder / L"absent\\x.log", L"ligne"); });
-    EXPECT_EQ(message.rfind(L"écrire " + (folder / L"absent\\x.log") + L" : ", 0), 0u) << Utf8(message);
+// The step with the run's log at `logPath` (blank: no log).
+void RunPrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath,
+                 const PrintBrmSystem& system) {
+    orvane::core::LogFile log(logPath);
+    InvokeOrvanePrintBrm(restoring, pcFolder, log, system);
 }
 
 // A seam whose answers the test chooses, counting the questions asked.
@@ -165,7 +153,7 @@ TEST(InvokeOrvanePrintBrm, RefusedWithoutAdministratorRightsBeforeAnythingElse) 
     fake.admin = false;
     const std::wstring log = folder / L"print.log";
     for (const bool restoring : {false, true}) {
-        EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(restoring, folder / L"PC", log, fake.System()); }),
+        EXPECT_EQ(FailureOf([&] { RunPrintBrm(restoring, folder / L"PC", log, fake.System()); }),
                   L"La sauvegarde des imprimantes nécessite une autorisation administrateur.")
             << "the same text for a restore";
     }
@@ -180,7 +168,7 @@ TEST(InvokeOrvanePrintBrm, ToolMissing) {
     for (const std::wstring& tool : {folder / L"absent\\PrintBrm.exe", std::wstring(), folder.path()}) {
         fake.tool = tool;
         for (const bool restoring : {false, true})
-            EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(restoring, folder / L"PC", L"", fake.System()); }),
+            EXPECT_EQ(FailureOf([&] { RunPrintBrm(restoring, folder / L"PC", L"", fake.System()); }),
                       L"PrintBRM absent de cette édition de Windows.")
                 << Utf8(tool) << " is not an existing file";
     }
@@ -193,12 +181,12 @@ TEST(InvokeOrvanePrintBrm, RestoreWithoutArchiveOrFolder) {
     orvane::core::WriteWholeFile(fake.tool, "not run");
     const std::wstring pc = folder / L"PC";
     orvane::core::CreateDirectories(pc + L"\\Imprimantes\\Configuration-Imprimantes.printerExport");
-    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(true, pc, L"", fake.System()); }),
+    EXPECT_EQ(FailureOf([&] { RunPrintBrm(true, pc, L"", fake.System()); }),
               L"Aucune archive d imprimantes trouvée dans la sauvegarde choisie.")
         << "a folder under the archive's name is no archive";
-    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(true, folder / L"ailleurs", L"", fake.System()); }),
+    EXPECT_EQ(FailureOf([&] { RunPrintBrm(true, folder / L"ailleurs", L"", fake.System()); }),
               L"Aucune archive d imprimantes trouvée dans la sauvegarde choisie.");
-    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(false, L" ", L"", fake.System()); }),
+    EXPECT_EQ(FailureOf([&] { RunPrintBrm(false, L" ", L"", fake.System()); }),
               L"Aucun dossier de sauvegarde indiqué pour les imprimantes.");
 }
 
@@ -225,7 +213,7 @@ TEST(InvokeOrvanePrintBrm, EmptyArchiveRefusedBeforeTheToolRunsAndStagingKept) {
     orvane::core::WriteWholeFile(archive, "");
     const std::wstring log = folder / L"print.log";
 
-    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(true, pc, log, fake.System()); }),
+    EXPECT_EQ(FailureOf([&] { RunPrintBrm(true, pc, log, fake.System()); }),
               L"Archive imprimantes vide : restauration refusée.");
     const std::wstring staging = KeptStagingFolder(log);
     ASSERT_FALSE(staging.empty());
@@ -248,7 +236,7 @@ TEST(InvokeOrvanePrintBrm, ABackupWhoseToolCannotStartKeepsTheArchive) {
     orvane::core::WriteWholeFile(archive, "previous export");
     const std::wstring log = folder / L"print.log";
 
-    const std::wstring message = FailureOf([&] { InvokeOrvanePrintBrm(false, pc, log, fake.System()); });
+    const std::wstring message = FailureOf([&] { RunPrintBrm(false, pc, log, fake.System()); });
     EXPECT_EQ(message.rfind(L"démarrer " + fake.tool + L" : ", 0), 0u) << Utf8(message);
     EXPECT_EQ(orvane::core::ReadWholeFile(archive), "previous export");
     EXPECT_FALSE(orvane::core::PathExists(archive + L".bak"));
@@ -286,7 +274,7 @@ TEST(InvokeOrvanePrintBrm, ToolAndStagingDriveComeFromTheSystemNotTheEnvironment
     core::CreateDirectories(pc + L"\\Imprimantes");
     core::WriteWholeFile(PrinterArchivePath(pc), "");
     const std::wstring log = folder / L"print.log";
-    EXPECT_EQ(FailureOf([&] { InvokeOrvanePrintBrm(true, pc, log, fake.System()); }),
+    EXPECT_EQ(FailureOf([&] { RunPrintBrm(true, pc, log, fake.System()); }),
               L"Archive imprimantes vide : restauration refusée.");
     const std::wstring staging = KeptStagingFolder(log);
     EXPECT_EQ(staging.rfind(fallback + L"\\OrvanePrint_", 0), 0u) << Utf8(staging);

@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "../core/scratch.h"
+#include "../core/tokens.h"
 #include "core/exchange.h"
+#include "core/process.h"
+#include "core/user_rights.h"
 #include "core/records.h"
 #include "core/text.h"
 #include "core/write_target.h"
@@ -25,6 +28,7 @@ constexpr uint64_t kTime = 133'100'000'000'000'001ull;
 struct PrinterCall {
     bool restoring;
     std::wstring folder, log;
+    bool administrator; // the step ran with administrator rights
 };
 
 class FilesWorker : public testing::Test {
@@ -36,6 +40,10 @@ protected:
     std::vector<PrinterCall> printerCalls;
     std::wstring printerFailure;
     core::FinalPathQuery finalPath; // the system's answer unless a test gives its own
+    const core::UserRights* rights = nullptr;
+    std::function<UserFolders()> userFolders; // the test's folders, through the test's hook when set     //
+                                              // this process's unless a test gives its own
+    std::function<void(core::LogFile&)> printing; // what the printers step does beside recording its call
     core::WorkerRequest p;
 
     void SetUp() override {
@@ -54,13 +62,15 @@ protected:
 
     FilesCopyEnvironment Environment() {
         FilesCopyEnvironment environment(
-            [this](bool restoring, const std::wstring& folder, const std::wstring& log) {
-                printerCalls.push_back({restoring, folder, log});
+            [this](bool restoring, const std::wstring& folder, core::LogFile& log) {
+                printerCalls.push_back({restoring, folder, log.path(), core::TestOrvaneAdmin()});
+                if (printing) printing(log);
                 if (!printerFailure.empty()) throw core::Error(printerFailure);
             });
-        environment.userFolders = [this] { return user; };
+        environment.userFolders = [this] { return userFolders ? userFolders() : user; };
         environment.allowedRoots = {root};
         if (finalPath) environment.finalPath = finalPath;
+        if (rights) environment.rights = rights;
         return environment;
     }
 
@@ -355,6 +365,62 @@ TEST_F(FilesWorker, OnlyPrinters) {
     EXPECT_EQ(
         Message(record),
         L"0 fichier(s) copiés (0 Go), 0 déjà présents, 0 erreur(s). Imprimantes : OK (archive vérifiée).");
+}
+
+// The rights of a worker of user ...-1001 started elevated by a window of user `windowUser`
+// without administrator rights, which hands over a token without them.
+core::UserRights RightsStartedBy(const wchar_t* windowUser) {
+    return core::UserRights::Establish(
+        {[] {
+             return core::TokenFacts{L"S-1-5-21-7-7-7-1001", true, SECURITY_MANDATORY_HIGH_RID, 2000};
+         },
+         [windowUser] {
+             return core::ParentToken{core::ParentState::Known,
+                                      {windowUser, false, SECURITY_MANDATORY_MEDIUM_RID, 1000},
+                                      test::TokenWithoutAdministrators()};
+         }});
+}
+
+// Started elevated by a window without administrator rights: the copy, its log, progress and
+// record with the window's token, the printers step alone with the worker's own rights, its
+// lines in the run's one log.
+TEST_F(FilesWorker, ARestoreWithPrintersCopiesWithTheUsersRightsAndPrintsWithItsOwn) {
+    ASSERT_TRUE(core::TestOrvaneAdmin()) << "the test platform runs elevated";
+    const core::UserRights userRights = RightsStartedBy(L"S-1-5-21-7-7-7-1001");
+    ASSERT_EQ(userRights.choice(), core::RightsChoice::User);
+    rights = &userRights;
+    std::vector<bool> foldersReadAsAdministrator;
+    userFolders = [&] {
+        foldersReadAsAdministrator.push_back(core::TestOrvaneAdmin());
+        return user;
+    };
+    printing = [](core::LogFile& log) { log.Line(L"PRINTBRM [-r] : ok ; code=0"); };
+
+    p.action = core::Mode::FilesRestore;
+    p.selections = L"Documents,Imprimantes";
+    test::WriteFileAt(Saved(L"lettre.txt"), "de la sauvegarde", kTime);
+    const core::Record record = Run();
+
+    EXPECT_EQ(record["ExitCode"], 0) << record.dump();
+    EXPECT_EQ(record["Count"], 1);
+    EXPECT_EQ(core::ReadWholeFile(Docs(L"lettre.txt")), "de la sauvegarde");
+    EXPECT_EQ(foldersReadAsAdministrator, std::vector<bool>{false}) << "the user's folders read as the user";
+    ASSERT_EQ(printerCalls.size(), 1u);
+    EXPECT_TRUE(printerCalls[0].administrator) << "the printers step with the worker's own rights";
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"\r\nPRINTBRM [-r] : ok ; code=0\r\nFin : "), std::wstring::npos) << log;
+    EXPECT_EQ(core::ReadRecord(p.progressPath)["Phase"], "Terminé");
+    EXPECT_TRUE(core::TestOrvaneAdmin()) << "the worker's thread is given back its own token";
+
+    // A window whose token fails a check: nothing copied, nothing printed, and the record says why.
+    const core::UserRights refused = RightsStartedBy(L"S-1-5-21-7-7-7-1002");
+    rights = &refused;
+    test::WriteFileAt(Saved(L"autre.txt"), "autre", kTime);
+    const core::Record refusedRecord = Run();
+    EXPECT_EQ(refusedRecord["ExitCode"], 1);
+    EXPECT_NE(Message(refusedRecord).find(L"autre utilisateur"), std::wstring::npos);
+    EXPECT_FALSE(core::PathExists(Docs(L"autre.txt")));
+    EXPECT_EQ(printerCalls.size(), 1u);
 }
 
 TEST_F(FilesWorker, PrintersFailureIsOneError) {

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 
+constexpr wchar_t kLinkedFileText[] =
+    L"le fichier est un lien (lien symbolique, jonction ou lien physique) : "
+    L"écriture refusée.";
+
 bool RemoveTreeExtended(const std::wstring& path) noexcept {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -222,10 +226,27 @@ std::string ReadWholeFile(const std::wstring& path) {
     }
 }
 
+UniqueHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share) {
+    const std::wstring extended = ExtendedLengthPath(path);
+    UniqueHandle file;
+    const DWORD error = RetryWhileShared([&] {
+        file.reset(::CreateFileW(extended.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return static_cast<bool>(file);
+    });
+    if (error != ERROR_SUCCESS) ThrowFileError(L"écrire", path, error);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.get(), &information))
+        ThrowFileError(L"écrire", path, ::GetLastError());
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        information.nNumberOfLinks > 1)
+        throw Error(L"écrire " + path + L" : " + kLinkedFileText);
+    return file;
+}
+
 void WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-    UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) ThrowFileError(L"écrire", path, ::GetLastError());
+    UniqueHandle file = OpenOwnFile(path, GENERIC_WRITE, FILE_SHARE_READ);
+    if (!::SetEndOfFile(file.get())) ThrowFileError(L"écrire", path, ::GetLastError());
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
@@ -277,21 +298,18 @@ DWORD RetryWhileShared(const std::function<bool()>& attempt, const ShareRetry& r
 
 void AppendLogLine(const std::wstring& path, std::wstring_view line) {
     // Another program may hold the log for a moment (an indexer, a scanner, the window
-    // opening it): try again shortly before giving up.
-    const std::wstring extended = ExtendedLengthPath(path);
-    UniqueHandle log;
-    const DWORD error = RetryWhileShared([&] {
-        log.reset(::CreateFileW(extended.c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        return static_cast<bool>(log);
-    });
-    if (error != ERROR_SUCCESS) ThrowFileError(L"écrire", path, error);
+    // opening it): OpenOwnFile tries again shortly before giving up.
+    UniqueHandle log =
+        OpenOwnFile(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    WriteLogLine(log.get(), path, line);
+}
+
+void WriteLogLine(HANDLE log, const std::wstring& path, std::wstring_view line) {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(log.get(), &size)) ThrowFileError(L"écrire", path, ::GetLastError());
+    if (!::GetFileSizeEx(log, &size)) ThrowFileError(L"écrire", path, ::GetLastError());
     const std::string bytes = LogLineBytes(line, size.QuadPart == 0);
     DWORD written = 0;
-    if (!::WriteFile(log.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+    if (!::WriteFile(log, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size())
         ThrowFileError(L"écrire", path, ::GetLastError());
 }
@@ -306,6 +324,7 @@ bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept {
 }
 
 void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes) {
+    DeleteIfPresent(sidePath);
     try {
         WriteWholeFile(sidePath, bytes);
     } catch (...) {

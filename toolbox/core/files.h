@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/unique_handle.h"
+
 namespace orvane::core {
 
 // '\' or '/': the system takes either between the parts of a path.
@@ -139,21 +141,36 @@ std::wstring GrowingBuffer(const std::function<DWORD(wchar_t* buffer, DWORD size
 // The whole content of a file. Throws Error("lire {path} : {system text}").
 std::string ReadWholeFile(const std::wstring& path);
 
-// Creates or replaces a small file with the given bytes. Throws on failure.
+// Opens a file to write it, creating it when missing, without following a link in the last
+// component of its path: the entry itself is opened (FILE_FLAG_OPEN_REPARSE_POINT) and refused
+// when it is a reparse point, a folder, or a file with more than one name (a hard link would
+// carry the writes into another file). Nothing is written or truncated before these checks.
+// `access` is added to the reading of the file's attributes; `share` is the sharing mode.
+// Sharing violations are waited out briefly. Throws Error("écrire {path} : {reason}").
+UniqueHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share);
+
+// Creates or replaces a small file with the given bytes, through OpenOwnFile. Throws on failure.
 void WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
 // The bytes of one log line: UTF-8 and CR LF, after a byte-order mark when the log is empty.
 std::string LogLineBytes(std::wstring_view line, bool logIsEmpty);
 
-// Appends one line to a log file, creating it when missing. Throws Error("écrire {path} : ...").
+// Writes one line's bytes (LogLineBytes) where an open log's handle stands (its end, for a
+// handle that appends), the byte-order mark first when the log is empty. Throws Error("écrire {path} : ...").
+void WriteLogLine(HANDLE log, const std::wstring& path, std::wstring_view line);
+
+// Appends one line to a log file, creating it when missing, through OpenOwnFile. For the
+// window's occasional lines; a worker keeps its log open (core::LogFile). Throws
+// Error("écrire {path} : ...").
 void AppendLogLine(const std::wstring& path, std::wstring_view line);
 
 // The same, for failure paths: false when the line could not be written; never throws.
 bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept;
 
-// Writes the bytes to `sidePath`, then moves that file over `path` in one step, so a
-// reader sees either the previous complete file or the new one. Throws on failure (the
-// side file is then removed).
+// Writes the bytes to `sidePath` (a fresh file: an entry already there, a link too, is removed
+// first), then moves that file over `path` in one step, so a reader sees either the previous
+// complete file or the new one; the move replaces a link at `path` itself, never what it points at. Throws on
+// failure (the side file is then removed).
 void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes);
 
 // A known folder of the current user or of the system: SHGetKnownFolderPath with `flags`

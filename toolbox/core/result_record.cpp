@@ -25,7 +25,20 @@ bool RecordSucceeded(const Record& record) noexcept {
 }
 
 void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept {
-    SaveRecordFile(resultPath, [&] { return RecordBytes(record); });
+    // Through a side file and one move: a link planted under the record's name is replaced,
+    // never written through.
+    SaveRecordFile(
+        resultPath, [&] { return RecordBytes(record); }, kWritingSuffix);
+}
+
+void SaveWorkerResult(const std::wstring& resultPath, const Record& record,
+                      const UserRights& rights) noexcept {
+    try {
+        if (rights.choice() != RightsChoice::User) return SaveWorkerResult(resultPath, record);
+        const ActingAs asUser = rights.ActAsUser();
+        SaveWorkerResult(resultPath, record);
+    } catch (...) {
+    }
 }
 
 std::optional<Record> ReadWorkerResult(const std::wstring& resultPath) noexcept {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/records.h"
+#include "core/user_rights.h"
 
 namespace orvane::core {
 
@@ -30,8 +31,13 @@ std::optional<WorkerOutcome> ReadWorkerOutcome(const Record& record);
 // True when the record holds Success true.
 bool RecordSucceeded(const Record& record) noexcept;
 
-// Writes the record when `resultPath` is not blank. Never fails.
+// Writes the record when `resultPath` is not blank, through a side file and one move, so never
+// through a link in the path's last component. Never fails.
 void SaveWorkerResult(const std::wstring& resultPath, const Record& record) noexcept;
+// The same with the user's rights when the worker drops its own; with the worker's own rights
+// (and the same care for links) when it cannot tell whose rights to use.
+void SaveWorkerResult(const std::wstring& resultPath, const Record& record,
+                      const UserRights& rights) noexcept;
 
 // The record of an ended worker: none when the file is missing or unreadable.
 std::optional<Record> ReadWorkerResult(const std::wstring& resultPath) noexcept;

@@ -4,6 +4,8 @@
 #include "core/result_record.h"
 #include "core/text.h"
 
+#include <utility>
+
 namespace orvane::core {
 
 std::wstring CurrentExceptionMessage() noexcept {
@@ -27,7 +29,13 @@ Record WorkerStartRecord(Mode action, const WorkerRequest& parameters, StartKeys
 }
 
 int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body) noexcept {
+    return RunWorker(parameters, std::move(record), body, UserRights::OfThisWorker());
+}
+
+int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body,
+              const UserRights& rights) noexcept {
     try {
+        rights.RequireUsable();
         body(parameters, record);
         if (!record.contains(kResultSuccess)) record[kResultSuccess] = true;
     } catch (...) {
@@ -37,7 +45,7 @@ int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& 
             return 1;
         }
     }
-    SaveWorkerResult(parameters.resultPath, record);
+    SaveWorkerResult(parameters.resultPath, record, rights);
     return RecordSucceeded(record) ? 0 : 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/parameters.h"
 #include "core/records.h"
+#include "core/user_rights.h"
 
 namespace orvane::core {
 
@@ -19,9 +20,15 @@ using WorkerBody = std::function<void(const WorkerRequest&, Record&)>;
 enum class StartKeys { ActionLog, ActionLogTarget };
 Record WorkerStartRecord(Mode action, const WorkerRequest& parameters, StartKeys keys = StartKeys::ActionLog);
 
-// Runs the body and writes the record to -ResultPath. Returns the exit code: 0 when the
-// record says Success true, 1 otherwise. Never throws.
+// Runs the body and writes the record to -ResultPath, with the user's rights when the worker
+// drops its own (core/user_rights.h); the body itself runs with the rights the caller's
+// thread has. When the worker cannot tell whose rights to use, the body does not run and the
+// record says why. Returns the exit code: 0 when the record says Success true, 1 otherwise.
+// Never throws.
 int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body) noexcept;
+// The same with the given rights (UserRights::OfThisWorker() above).
+int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body,
+              const UserRights& rights) noexcept;
 
 // The message of the exception in flight, for records and message boxes. Call only
 // inside a catch block.

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/process.h"
 #include "core/records.h"
 #include "core/result_record.h"
@@ -151,7 +152,7 @@ int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnv
             record[core::kResultSuccess] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();
-            if (!core::IsBlank(p.logPath)) core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);
+            core::LogFile(p.logPath, core::UserRights::OfThisWorker()).TryLine(L"ERREUR : " + message);
             throw Error(message);
         }
     });

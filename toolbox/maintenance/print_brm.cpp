@@ -164,12 +164,6 @@ std::wstring ResultLine(std::wstring_view message) {
     return L"RÉSULTAT : " + std::wstring(message);
 }
 
-// ---- the log -------------------------------------------------------------------------------
-
-void AppendLogLine(const std::wstring& logPath, std::wstring_view line) {
-    if (!core::IsBlank(logPath)) core::AppendLogLine(logPath, line);
-}
-
 // ---- the step --------------------------------------------------------------------------------
 
 PrintBrmSystem SystemPrintBrm() {
@@ -179,11 +173,11 @@ PrintBrmSystem SystemPrintBrm() {
     };
 }
 
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath) {
-    InvokeOrvanePrintBrm(restoring, pcFolder, logPath, SystemPrintBrm());
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log) {
+    InvokeOrvanePrintBrm(restoring, pcFolder, log, SystemPrintBrm());
 }
 
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath,
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
                           const PrintBrmSystem& system) {
     // 1-3: rights, tool, archive.
     if (!system.isAdmin()) throw Error(kNoAdminMessage);
@@ -214,23 +208,23 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
         // many drivers takes long), ended with this process if it is ended.
         const core::ToolRun run = core::RunTool(tool, PrintBrmArguments(restoring, staged));
         const std::wstring output = TrimmedToolOutput(run.output);
-        AppendLogLine(logPath, ToolLogLine(restoring, output, run.exitCode));
+        log.Line(ToolLogLine(restoring, output, run.exitCode));
         if (run.exitCode != 0) throw Error(ToolFailureMessage(output, run.exitCode));
 
         // 9-10: publishing a backup; a restore leaves the tree alone.
         if (restoring) {
-            AppendLogLine(logPath, RestoreDoneLine(archive));
+            log.Line(RestoreDoneLine(archive));
         } else {
             PublishExport(staged, printersFolder, archive);
             core::SaveOrvaneReceipt(pcFolder, kPrintersFolder, true, true, kReceiptNotice);
-            AppendLogLine(logPath, BackupPublishedLine(archive));
+            log.Line(BackupPublishedLine(archive));
         }
     } catch (...) {
         // 11: the staging folder stays for diagnosis. The failure's own message is what the
         // caller reports, so a log that cannot take this line does not replace it.
         if (core::IsDirectory(staging)) {
             try {
-                AppendLogLine(logPath, StagingKeptLine(staging));
+                log.Line(StagingKeptLine(staging));
             } catch (...) {
             }
         }

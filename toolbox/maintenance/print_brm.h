@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/parameters.h"
 #include "destination/catalogue.h"
 
 namespace orvane::maintenance {
 
 // Invoke-OrvanePrintBrm: backs up (restoring false) or restores the printer configuration
-// of this PC into or from `pcFolder`. Needs administrator rights. Appends its lines to
-// `logPath` when that is not blank. Throws core::Error with the user's message on failure.
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath);
+// of this PC into or from `pcFolder`. Needs administrator rights. Adds its lines to the
+// run's log. Throws core::Error with the user's message on failure.
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log);
 
 // ---- what the step needs of the system --------------------------------------------------
 
@@ -36,7 +37,7 @@ struct PrintBrmSystem {
 PrintBrmSystem SystemPrintBrm();
 
 // The same step with the given system.
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const std::wstring& logPath,
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
                           const PrintBrmSystem& system);
 
 // ---- names and places -------------------------------------------------------------------
@@ -94,9 +95,5 @@ std::wstring ResultLine(std::wstring_view message);
 // The bytes one line adds to a log: UTF-8 and CR LF, preceded by the byte-order mark when
 // the log is still empty (a worker log is UTF-8 with a byte-order mark).
 using core::LogLineBytes;
-
-// Appends one line to the log; does nothing when `logPath` is blank. The log's folder must
-// exist. Throws core::Error with the system's text when the line cannot be written.
-void AppendLogLine(const std::wstring& logPath, std::wstring_view line);
 
 } // namespace orvane::maintenance

@@ -33,6 +33,7 @@ int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem
     return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
         bool success = false;
         std::wstring message;
+        core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
         try {
             if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
             // A backup writes the archive and the receipt into the PC folder: both folders must
@@ -41,16 +42,13 @@ int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem
                 core::CheckWriteTarget(core::JoinPath(p.target, kPrintersFolder), finalPath);
                 core::CheckWriteTarget(core::JoinPath(p.target, core::kReceiptFolder), finalPath);
             }
-            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, p.logPath, system);
+            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, log, system);
             success = true;
             message = kDoneMessage;
         } catch (...) {
             message = core::CurrentExceptionMessage();
         }
-        try {
-            AppendLogLine(p.logPath, ResultLine(message));
-        } catch (...) {
-        }
+        log.TryLine(ResultLine(message));
         core::SetWorkerOutcome(record, success, message);
     });
 }

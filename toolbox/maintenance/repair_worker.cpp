@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -108,14 +109,11 @@ int RunRepairWorker(const core::WorkerRequest& parameters, const RepairSystem& s
         if (!system.isAdmin()) throw core::Error(kNoAdminMessage);
         const std::span<const RepairStep> steps = RepairSteps(p.action);
         if (steps.empty()) throw core::Error(L"Mode de diagnostic inconnu.");
-        const bool logging = !core::IsBlank(p.logPath);
-        if (logging)
-            core::WriteWholeFile(p.logPath, std::string(core::kUtf8Bom) +
-                                                core::WideToUtf8(RepairLogHeading(p.action, system.now())) +
-                                                "\r\n");
-        const auto log = [&](std::wstring_view text) {
-            if (logging) core::AppendLogLine(p.logPath, text);
-        };
+        core::LogFile logFile(p.logPath, core::UserRights::OfThisWorker());
+        logFile.Replace();
+        logFile.Write(std::string(core::kUtf8Bom) +
+                      core::WideToUtf8(RepairLogHeading(p.action, system.now())) + "\r\n");
+        const auto log = [&](std::wstring_view text) { logFile.Line(text); };
         for (const RepairStep& step : steps) {
             core::TestOrvaneCancel(p.stopPath);
             log(RepairSectionLine(step));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "core/user_rights.h"
+
 namespace orvane::personal {
 
 namespace {
@@ -44,10 +46,7 @@ unsigned SmallLaneCount(unsigned processors) noexcept {
 }
 
 CopyPool::CopyPool(unsigned smallLanes, Run run)
-    : run_(std::move(run)), smallLanes_(std::max(smallLanes, 1u)) {
-    HANDLE token = nullptr;
-    if (::OpenThreadToken(::GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, &token))
-        token_.reset(token);
+    : run_(std::move(run)), token_(core::CurrentThreadToken()), smallLanes_(std::max(smallLanes, 1u)) {
     try {
         large_.threads.emplace_back([this] { Lane(large_, kLargeLaneBuffer); });
         for (size_t i = 0; i < smallLanes_; ++i)

@@ -13,10 +13,12 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/records.h"
 #include "core/result_record.h"
 #include "core/text.h"
 #include "core/timestamps.h"
+#include "core/user_rights.h"
 #include "core/worker.h"
 #include "core/write_target.h"
 #include "destination/catalogue.h"
@@ -36,7 +38,8 @@ namespace orvane::personal {
 
 FilesCopyEnvironment::FilesCopyEnvironment(PrinterStep printerStep)
     : printers(std::move(printerStep)), userFolders(GetOrvaneUserFolders),
-      allowedRoots(destination::AllowedBackupRoots()), finalPath(core::SystemFinalPath) {}
+      allowedRoots(destination::AllowedBackupRoots()), finalPath(core::SystemFinalPath),
+      rights(&core::UserRights::OfThisWorker()) {}
 
 namespace {
 
@@ -50,13 +53,14 @@ constexpr uint64_t kStopTestSpacingMs = 10;
 // Where the printers step of a backup writes its archive, inside the PC folder.
 constexpr std::wstring_view kPrintersFolder = destination::CatalogueEntry(L"Imprimantes").folder;
 
-// The log header creates or truncates the job log: UTF-8 with a byte-order mark, CR LF line ends.
-// Every later line is appended with core::AppendUtf8Line, whose failures are ignored.
-void WriteLogHeader(const std::wstring& logPath, const std::vector<std::wstring>& lines) {
+// The log header creates or empties the job log: UTF-8 with a byte-order mark, CR LF line ends.
+// Every later line is added through the same open log, its failures ignored.
+void WriteLogHeader(core::LogFile& log, const std::vector<std::wstring>& lines) {
     std::string bytes(core::kUtf8Bom);
     for (const std::wstring& line : lines)
         bytes += core::WideToUtf8(line) + "\r\n";
-    core::WriteWholeFile(logPath, bytes);
+    log.Replace();
+    log.Write(bytes);
 }
 
 // A stop request: ends the run through the failure path, unlike a failure of one file.
@@ -71,9 +75,15 @@ public:
         : p_(parameters), environment_(environment),
           restoring_(parameters.action == core::Mode::FilesRestore),
           overwrite_(restoring_ && parameters.overwriteExisting),
-          verify_(!restoring_ && parameters.verifyCopy), progress_(parameters.progressPath) {}
+          verify_(!restoring_ && parameters.verifyCopy), log_(parameters.logPath),
+          progress_(parameters.progressPath) {}
 
     const RunCounts& counts() const noexcept { return counts_; }
+
+    // A failure that ends the run, as the log's last line.
+    void LogFailure(const std::wstring& message) noexcept {
+        log_.TryLine(copy_text::Fill(copy_text::kLogError, {{L"message", message}}));
+    }
 
     void Execute(core::Record& record) {
         CheckPreconditions();
@@ -83,9 +93,9 @@ public:
         if (choices_.empty() && !printers) throw core::Error(copy_text::kNothingSelected);
         if (!restoring_) CheckBackupFolders(printers);
 
-        WriteLogHeader(p_.logPath, LogHeaderLines(restoring_, core::SortableLocal(core::Now()),
-                                                  core::EnvironmentVariable(L"COMPUTERNAME"), p_.target,
-                                                  p_.overwriteExisting));
+        WriteLogHeader(log_, LogHeaderLines(restoring_, core::SortableLocal(core::Now()),
+                                            core::EnvironmentVariable(L"COMPUTERNAME"), p_.target,
+                                            p_.overwriteExisting));
         Analyse();
         Copy();
 
@@ -104,9 +114,8 @@ public:
                                         ReceiptNotice(verified, success));
         }
         const std::wstring message = SummaryMessage(counts_, printersOutcome, failures_.size());
-        core::AppendUtf8Line(p_.logPath,
-                             copy_text::Fill(copy_text::kLogEnd, {{L"date", core::SortableLocal(core::Now())},
-                                                                  {L"message", message}}));
+        log_.TryLine(copy_text::Fill(copy_text::kLogEnd,
+                                     {{L"date", core::SortableLocal(core::Now())}, {L"message", message}}));
         core::SetWorkerOutcome(record, success, message);
     }
 
@@ -369,7 +378,7 @@ private:
         std::lock_guard lock(state_);
         ++counts_.errors;
         failures_.push_back(failure);
-        core::AppendUtf8Line(p_.logPath, line);
+        log_.TryLine(line);
     }
 
     void VerificationFailed(const std::wstring& source, const std::wstring& message) {
@@ -411,14 +420,16 @@ private:
         progress_.Flush();
         try {
             if (!environment_.printers) throw core::Error(L"Étape des imprimantes absente.");
-            environment_.printers(restoring_, p_.target, p_.logPath);
+            // The one step that needs administrator rights.
+            const core::ActingAs ownRights = core::UserRights::ActWithOwnRights();
+            environment_.printers(restoring_, p_.target, log_);
             return PrintersOutcome::Succeeded;
         } catch (...) {
             ++counts_.errors;
             const std::wstring failure =
                 copy_text::Fill(copy_text::kPrintersFailed, {{L"message", core::CurrentExceptionMessage()}});
             failures_.push_back(failure);
-            core::AppendUtf8Line(p_.logPath, copy_text::Fill(copy_text::kLogError, {{L"message", failure}}));
+            LogFailure(failure);
             return PrintersOutcome::Failed;
         }
     }
@@ -432,6 +443,7 @@ private:
     CopyQueue queue_;
     RunCounts counts_;
     std::vector<std::wstring> failures_;
+    core::LogFile log_;
     ProgressPublisher progress_;
     uint32_t checkedFolder_ = CopyQueue::kNoFolder;
     std::wstring folderRefusal_;
@@ -455,26 +467,26 @@ int InvokeFilesCopyWorker(const core::WorkerRequest& parameters,
         core::WorkerStartRecord(parameters.action, parameters, core::StartKeys::ActionLogTarget);
     start["Count"] = 0;
     start["Skipped"] = 0;
-    try {
-        FilesCopyRun run(parameters, environment);
-        return core::RunWorker(parameters, start, [&](const core::WorkerRequest&, core::Record& record) {
+    const core::UserRights& rights = *environment.rights;
+    return core::RunWorker(
+        parameters, start,
+        [&](const core::WorkerRequest&, core::Record& record) {
+            // The whole run, its log and progress included, with the user's rights; the printers
+            // step alone takes the worker's own back.
+            const core::ActingAs asUser = rights.ActAsUser();
+            FilesCopyRun run(parameters, environment);
             try {
                 run.Execute(record);
             } catch (...) {
                 record["Count"] = run.counts().copied;
                 record["Skipped"] = run.counts().skipped;
-                if (!core::IsBlank(parameters.logPath))
-                    core::AppendUtf8Line(parameters.logPath,
-                                         copy_text::Fill(copy_text::kLogError,
-                                                         {{L"message", core::CurrentExceptionMessage()}}));
+                run.LogFailure(core::CurrentExceptionMessage());
                 throw;
             }
             record["Count"] = run.counts().copied;
             record["Skipped"] = run.counts().skipped;
-        });
-    } catch (...) {
-        return 1;
-    }
+        },
+        rights);
 }
 
 } // namespace orvane::personal

@@ -1,6 +1,7 @@
 #include "personal/progress_publisher.h"
 
 #include "core/progress_record.h"
+#include "core/user_rights.h"
 
 namespace orvane::personal {
 
@@ -34,8 +35,11 @@ ProgressPublisher::ProgressPublisher(const std::wstring& progressPath)
 ProgressPublisher::ProgressPublisher(Writer writer, std::chrono::milliseconds spacing, Clock& clock)
     : writer_(std::move(writer)), spacing_(spacing), clock_(clock) {
     if (writer_)
-        thread_ = std::thread([this]() noexcept {
+        // The writer acts with the rights of the thread that made the publisher (a worker that
+        // writes its files with its user's rights writes its progress with them too).
+        thread_ = std::thread([this, token = core::CurrentThreadToken()]() noexcept {
             try {
+                const core::ActingAs rights(token.get());
                 Run();
             } catch (...) {
             }

@@ -8,6 +8,7 @@
 // never written). A reader (the window polls every 650 ms) thus always sees a complete file at most
 // kSpacing behind, and the writes (a side file and a move each, up to a millisecond) no longer cost
 // the copy of a tree of small files half its time.
+// The writer thread acts with the rights of the thread that made the publisher.
 // Flush writes at once and waits: phase changes and the end are never late. The destructor writes
 // what is pending at once too. The spacing is counted on a Clock: the steady clock in the worker,
 // a clock the test moves by hand in the tests.

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -66,10 +67,6 @@ private:
     std::wstring path_;
     core::UniqueHandle lock_;
 };
-
-void Log(const std::wstring& logPath, std::wstring_view line) {
-    if (!core::IsBlank(logPath)) core::AppendLogLine(logPath, line);
-}
 
 struct Listed {
     std::wstring name;
@@ -219,8 +216,8 @@ size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, cons
     return files.size();
 }
 
-size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
-               std::wstring_view secret, std::wstring& message) {
+size_t Restore(const core::WorkerRequest& p, core::LogFile& log, const WifiWorkerSystem& system,
+               const WorkFolder& work, std::wstring_view secret, std::wstring& message) {
     const std::wstring archive = WifiArchivePath(p.target);
     if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
     UnprotectOrvaneFile(archive, work / L"profiles.zip", secret);
@@ -240,7 +237,7 @@ size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, con
         if (code == 0)
             ++count;
         else
-            Log(p.logPath, L"Impossible : " + std::wstring(core::LastPathComponent(file)) + L" : " + output);
+            log.Line(L"Impossible : " + std::wstring(core::LastPathComponent(file)) + L" : " + output);
     }
     message = WifiRestoreMessage(count, files.size());
     return count;
@@ -339,6 +336,7 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
         bool success = false;
         std::wstring message;
         size_t count = 0;
+        core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
         try {
             if (!system.isAdmin()) throw Error(kNoAdminMessage);
             if (core::IsBlank(p.target)) throw Error(kNoTargetMessage);
@@ -347,13 +345,14 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
 
             RemoveAbandonedWifiFolders(system.tempFolder);
             const WorkFolder work(system.tempFolder);
-            count = p.action == core::Mode::WiFiRestore ? Restore(p, system, work, secret.view(), message)
-                                                        : Backup(p, system, work, secret.view(), message);
-            Log(p.logPath, L"Fin : " + message);
+            count = p.action == core::Mode::WiFiRestore
+                        ? Restore(p, log, system, work, secret.view(), message)
+                        : Backup(p, system, work, secret.view(), message);
+            log.Line(L"Fin : " + message);
             success = true;
         } catch (...) {
             message = core::CurrentExceptionMessage();
-            core::AppendUtf8Line(p.logPath, L"ERREUR : " + message);
+            log.TryLine(L"ERREUR : " + message);
         }
         core::SetWorkerOutcome(record, success, message);
         record["Count"] = static_cast<int64_t>(count);
