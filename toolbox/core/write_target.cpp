@@ -70,17 +70,32 @@ std::wstring SystemFinalPath(const std::wstring& path) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!entry) ThrowFileError(L"ouvrir", path, ::GetLastError());
+    return HandleFinalPath(entry.get(), path);
+}
+
+std::wstring HandleFinalPath(HANDLE entry, const std::wstring& path) {
     std::wstring finalPath = GrowingBuffer(
         [&](wchar_t* buffer, DWORD size) {
-            return ::GetFinalPathNameByHandleW(entry.get(), buffer, size,
-                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            return ::GetFinalPathNameByHandleW(entry, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         },
         path.size() + 16);
     if (finalPath.empty()) ThrowFileError(L"situer", path, ::GetLastError());
     return finalPath;
 }
 
-void CheckWriteTarget(const std::wstring& folder, const FinalPathQuery& query) {
+void CheckOpenFolder(HANDLE folder, const std::wstring& path, const FinalPathQuery& query) {
+    const std::wstring full = OrdinaryFullPath(path);
+    const std::wstring root = PathRoot(full);
+    if (root.empty()) throw Error(L"Chemin de sauvegarde non valide : " + path);
+    if (SameFinalPath(full, root)) return;
+    const std::wstring rootFinal = query ? query(root) : SystemFinalPath(root);
+    const std::wstring reported = query ? query(full) : HandleFinalPath(folder, full);
+    if (!SameFinalPath(ExpectedFinalPath(LongPath(full), root, rootFinal), reported))
+        throw Error(RedirectedFolderMessage(full, reported));
+}
+
+void CheckWriteTarget(const std::wstring& folder, const FinalPathQuery& givenQuery) {
+    const FinalPathQuery query = givenQuery ? givenQuery : FinalPathQuery(SystemFinalPath);
     const std::wstring full = OrdinaryFullPath(folder);
     const std::wstring root = PathRoot(full);
     if (root.empty()) throw Error(L"Chemin de sauvegarde non valide : " + folder);
