@@ -2,6 +2,7 @@
 worker and a fake pnputil.exe in the system folder, with E: mapped to a test folder."""
 
 import json
+import os
 import re
 import shutil
 import tempfile
@@ -283,6 +284,40 @@ class DriverWorker(unittest.TestCase):
         self.assertEqual((record["Success"], record["Message"], record["Count"], record["Code"]),
                          (False, "Aucun pilote exporté. Consulte le journal.", 0, 0))
         self.assertFalse((self.root / "PC" / ".Orvane-Controles").exists())
+
+    def test_a_hard_link_planted_as_the_receipts_temporary_file_is_never_written(self):
+        controls = self.root / "PC" / ".Orvane-Controles"
+        controls.mkdir(parents=True)
+        outside = self.base / "hors-sauvegarde.txt"
+        outside.write_bytes(b"ne pas toucher")
+        self.addCleanup(outside.unlink, True)
+        os.link(outside, controls / "Drivers.json.partial")
+        record = self.run_worker("Backup", "E:\\Sauvegarde Tools Orvane\\PC\\Drivers",
+                                 log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
+        self.assertEqual((record["Success"], record["Count"]), (True, 2), record)
+        self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+        receipt = json.loads((controls / "Drivers.json").read_bytes().decode("utf-8-sig"))
+        self.assertEqual(receipt["Notice"], "2 pilotes INF exportés, installation non testée.")
+        self.assertFalse((controls / "Drivers.json.partial").exists())
+
+    def test_a_drivers_folder_swapped_while_pnputil_runs_receives_nothing(self):
+        target = "E:\\Sauvegarde Tools Orvane\\PC\\Drivers"
+        # The fake renames the Drivers folder away and puts a new empty one in its place.
+        bench.install_fake("pnputil.exe", scenario(moves=[{"from": target, "to": target + ".ancien"}], dirs=[target]))
+        record = self.run_worker("Backup", target, log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
+        drivers, moved = self.root / "PC" / "Drivers", self.root / "PC" / "Drivers.ancien"
+        export_dir = bench.fake_calls("pnputil.exe")[0]["args"][2]
+        self.assertNotEqual(export_dir.lower(), target.lower(), "pnputil exports into a private folder")
+        self.assertFalse(bench.unix_path(export_dir).exists(), "the private folder goes after the run")
+        if moved.exists():
+            self.assertEqual(list(drivers.iterdir()), [], "the folder put in place received something")
+        else:
+            # The held folder could not be renamed: everything landed in it.
+            self.assertTrue(record["Success"], record)
+            self.assertEqual(sorted(p.name for p in drivers.iterdir()),
+                             ["_Informations_PC.txt", "_Journal_Sauvegarde.txt", "oem1.inf_amd64_1a2b",
+                              "oem7.inf_amd64_3c4d"])
+            self.assertEqual((drivers / "oem1.inf_amd64_1a2b" / "pilote.sys").read_bytes(), b"binaire")
 
 
 if __name__ == "__main__":

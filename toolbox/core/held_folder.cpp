@@ -224,7 +224,8 @@ std::string HeldFolder::Read(std::wstring_view name) const {
     }
 }
 
-void HeldFolder::Write(std::wstring_view name, std::string_view bytes, std::wstring_view sideName) const {
+void HeldFolder::Write(std::wstring_view name, std::string_view bytes, std::wstring_view givenSide) const {
+    const std::wstring_view sideName = givenSide.empty() ? name : givenSide;
     const std::wstring sidePath = *this / sideName;
     Delete(sideName);
     UniqueHandle side;
@@ -236,6 +237,7 @@ void HeldFolder::Write(std::wstring_view name, std::string_view bytes, std::wstr
         RefuseLinks(side.get(), sidePath, true);
         WriteAll(side.get(), bytes, sidePath);
         if (!::FlushFileBuffers(side.get())) ThrowFileError(L"écrire", sidePath, ::GetLastError());
+        if (givenSide.empty()) return;
         const NTSTATUS renamed =
             RetryStatus([&] { return RenameInto(side.get(), handle_.get(), name); }, kReplaceHold);
         if (!NT_SUCCESS(renamed)) ThrowStatus(L"remplacer", *this / name, renamed);
@@ -422,6 +424,7 @@ PrivateFolder::PrivateFolder(const std::wstring& parent, std::wstring_view name)
 }
 
 PrivateFolder::~PrivateFolder() {
+    if (keep_) return;
     try {
         folder_.RemoveContents();
     } catch (...) {

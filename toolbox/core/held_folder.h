@@ -80,7 +80,8 @@ public:
     // Writes the bytes into `sideName` (an earlier entry of that name is deleted, never
     // opened), flushes them and renames that file onto `name`, replacing what was there: a
     // reader sees the previous file or the new one; a link planted under either name is
-    // replaced, the file it leads to is never written.
+    // replaced, the file it leads to is never written. With no side name, the file is made new
+    // under `name` itself (an earlier entry of that name is deleted first).
     void Write(std::wstring_view name, std::string_view bytes, std::wstring_view sideName) const;
 
     // Appends one log line (UTF-8, CR LF, a byte-order mark first in an empty file) to a child
@@ -134,8 +135,11 @@ public:
     PrivateFolder(const std::wstring& parent, std::wstring_view name);
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
-    // Removes the folder with everything in it, by handle.
+    // Removes the folder with everything in it, by handle, unless it is kept.
     ~PrivateFolder();
+
+    // Leaves the folder in place when this owner goes (kept for diagnosis).
+    void Keep() noexcept { keep_ = true; }
 
     const std::wstring& Path() const noexcept { return folder_.Path(); }
     const HeldFolder& Folder() const noexcept { return folder_; }
@@ -143,6 +147,7 @@ public:
 
 private:
     HeldFolder folder_;
+    bool keep_ = false;
 };
 
 // Removes {parent}\{name} when it is a private folder that no running worker holds: a folder

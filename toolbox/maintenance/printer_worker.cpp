@@ -41,7 +41,8 @@ int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem
                 core::CheckWriteTarget(core::JoinPath(p.target, kPrintersFolder), finalPath);
                 core::CheckWriteTarget(core::JoinPath(p.target, core::kReceiptFolder), finalPath);
             }
-            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, p.logPath, system);
+            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, p.logPath, system,
+                                 p.stopPath);
             success = true;
             message = kDoneMessage;
         } catch (...) {

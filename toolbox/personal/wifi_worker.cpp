@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/held_folder.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -34,36 +35,6 @@ constexpr wchar_t kShortPasswordMessage[] = L"Mot de passe trop court (minimum 8
 constexpr wchar_t kNoProfileMessage[] = L"Aucun profil Wi-Fi exportable sur ce PC.";
 constexpr wchar_t kNoArchiveMessage[] = L"Archive Wi-Fi introuvable dans cette sauvegarde.";
 constexpr size_t kShortestPassword = 8;
-
-// The private work folder: created with its lock held, removed with everything in it when the
-// run ends, whatever the outcome.
-class WorkFolder {
-public:
-    explicit WorkFolder(const std::wstring& tempFolder)
-        : path_(JoinPath(tempFolder, kWifiWorkPrefix + core::NewGuidText())) {
-        if (!::CreateDirectoryW(core::ExtendedLengthPath(path_).c_str(), nullptr))
-            core::ThrowFileError(L"créer", path_, ::GetLastError());
-        lock_.reset(::CreateFileW(core::ExtendedLengthPath(JoinPath(path_, kWifiWorkLock)).c_str(),
-                                  GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (!lock_) {
-            const DWORD error = ::GetLastError();
-            core::RemoveTree(path_);
-            core::ThrowFileError(L"créer", JoinPath(path_, kWifiWorkLock), error);
-        }
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        lock_.reset();
-        core::RemoveTree(path_);
-    }
-    std::wstring operator/(std::wstring_view name) const { return JoinPath(path_, name); }
-
-private:
-    std::wstring path_;
-    core::UniqueHandle lock_;
-};
 
 void Log(const std::wstring& logPath, std::wstring_view line) {
     if (!core::IsBlank(logPath)) core::AppendLogLine(logPath, line);
@@ -97,28 +68,6 @@ void ListXmlFiles(const std::wstring& folder, bool recursive, std::vector<std::w
         if (item.folder) ListXmlFiles(JoinPath(folder, item.name), true, files);
 }
 
-// The archive takes its final place in one step: a copy beside it on the backup medium, then a
-// rename over the earlier archive on that same volume.
-void PublishArchive(const std::wstring& staged, const std::wstring& archive, const std::wstring& folder) {
-    const std::wstring side = JoinPath(folder, L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
-    try {
-        if (!::CopyFileW(core::ExtendedLengthPath(staged).c_str(), core::ExtendedLengthPath(side).c_str(),
-                         TRUE))
-            core::ThrowFileError(L"copier " + staged + L" vers", side, ::GetLastError());
-        const DWORD error = core::RetryWhileShared(
-            [&] {
-                return ::MoveFileExW(core::ExtendedLengthPath(side).c_str(),
-                                     core::ExtendedLengthPath(archive).c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-            },
-            core::kReplaceHold);
-        if (error != ERROR_SUCCESS) core::ThrowFileError(L"remplacer", archive, error);
-    } catch (...) {
-        core::DeleteIfPresent(side);
-        throw;
-    }
-}
-
 std::wstring RunNetsh(const WifiWorkerSystem& system, const std::vector<std::wstring>& arguments,
                       DWORD& code) {
     const core::ToolRun run = core::RunTool(system.netsh, arguments);
@@ -126,7 +75,7 @@ std::wstring RunNetsh(const WifiWorkerSystem& system, const std::vector<std::wst
     return JoinedOutputLines(core::ToolOutputText(run.output));
 }
 
-size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
+size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const core::PrivateFolder& work,
               std::wstring_view secret, std::wstring& message) {
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
@@ -147,26 +96,33 @@ size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, cons
         core::WriteWholeFile(work / L"profiles.zip", bytes.view());
     }
 
-    // An elevated write into the backup tree: the folders must be where their paths say.
-    const std::wstring folder = JoinPath(p.target, kWifiCategory);
-    core::CheckWriteTarget(folder, system.finalPath);
+    // An elevated write into the backup tree: the folders must be where their paths say, and are
+    // held while the archive takes its place (a copy beside it, then one rename over the earlier
+    // archive), relative to them.
+    core::CheckWriteTarget(JoinPath(p.target, kWifiCategory), system.finalPath);
     core::CheckWriteTarget(JoinPath(p.target, core::kReceiptFolder), system.finalPath);
-    core::CreateDirectories(folder);
-    core::CheckWriteTarget(folder, system.finalPath);
+    core::CreateDirectories(p.target);
+    const core::HeldFolder pc = core::HeldFolder::Open(p.target, system.finalPath);
+    const core::HeldFolder folder = pc.Folder(kWifiCategory, core::ChildFolder::OpenOrCreate);
 
     ProtectOrvaneFile(work / L"profiles.zip", work / L"profiles.orvwifi", secret);
     const std::wstring archive = WifiArchivePath(p.target);
-    PublishArchive(work / L"profiles.orvwifi", archive, folder);
-    core::SaveOrvaneReceipt(p.target, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
+    folder.Write(kWifiArchiveName, core::ReadWholeFile(work / L"profiles.orvwifi"),
+                 L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
+    core::SaveOrvaneReceipt(pc, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
     message = WifiBackupMessage(files.size(), archive);
     return files.size();
 }
 
-size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
+size_t Restore(const core::WorkerRequest& p, const WifiWorkerSystem& system, const core::PrivateFolder& work,
                std::wstring_view secret, std::wstring& message) {
     const std::wstring archive = WifiArchivePath(p.target);
     if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
-    UnprotectOrvaneFile(archive, work / L"profiles.zip", secret);
+    // The archive is read through the held folders (never through a link) into the work folder.
+    const core::HeldFolder folder =
+        core::HeldFolder::Open(p.target, system.finalPath).Folder(kWifiCategory, core::ChildFolder::Existing);
+    core::WriteWholeFile(work / kWifiArchiveName, folder.Read(kWifiArchiveName));
+    UnprotectOrvaneFile(work / kWifiArchiveName, work / L"profiles.zip", secret);
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
     {
@@ -246,19 +202,12 @@ std::wstring WifiReceiptNotice(size_t count) {
     return std::to_wstring(count) + L" profils archivés et chiffrés.";
 }
 
-void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept {
+void RemoveAbandonedWifiFolders(const std::wstring& tempFolder,
+                                const core::PrivateFolderCheck& isPrivate) noexcept {
     try {
-        for (const auto& item : ListFolder(tempFolder)) {
-            if (!item.folder || !IsWifiWorkFolderName(item.name)) continue;
-            const std::wstring folder = JoinPath(tempFolder, item.name);
-            const DWORD attributes = ::GetFileAttributesW(core::ExtendedLengthPath(folder).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                continue;
-            // A live worker holds its lock without sharing: the delete then fails and its folder stays.
-            const std::wstring lock = core::ExtendedLengthPath(JoinPath(folder, kWifiWorkLock));
-            if (!::DeleteFileW(lock.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
-            core::RemoveTree(folder);
-        }
+        for (const auto& item : ListFolder(tempFolder))
+            if (item.folder && IsWifiWorkFolderName(item.name))
+                core::RemoveAbandonedPrivateFolder(tempFolder, item.name, isPrivate);
     } catch (...) {
     }
 }
@@ -266,8 +215,11 @@ void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept {
 // ---- the worker -------------------------------------------------------------------------------
 
 WifiWorkerSystem SystemWifiWorker() {
-    return {[] { return core::TestOrvaneAdmin(); }, core::SystemToolPath(L"netsh.exe"), core::TempFolder(),
-            core::SystemFinalPath};
+    return {[] { return core::TestOrvaneAdmin(); },
+            core::SystemToolPath(L"netsh.exe"),
+            core::TempFolder(),
+            {},
+            core::HasPrivateAccessList};
 }
 
 int InvokeWiFiWorker(const core::WorkerRequest& parameters) {
@@ -288,8 +240,8 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
             const core::SecretText secret = core::ReadOrvaneSecret(p.passwordFile);
             if (secret.size() < kShortestPassword) throw Error(kShortPasswordMessage);
 
-            RemoveAbandonedWifiFolders(system.tempFolder);
-            const WorkFolder work(system.tempFolder);
+            RemoveAbandonedWifiFolders(system.tempFolder, system.isPrivateFolder);
+            const core::PrivateFolder work(system.tempFolder, kWifiWorkPrefix + core::NewGuidText());
             count = p.action == core::Mode::WiFiRestore ? Restore(p, system, work, secret.view(), message)
                                                         : Backup(p, system, work, secret.view(), message);
             Log(p.logPath, L"Fin : " + message);
