@@ -178,6 +178,13 @@ HeldFolder HeldFolder::OpenParentOf(const std::wstring& path, const FinalPathQue
     return Open(folder, query);
 }
 
+HeldFolder HeldFolder::OpenLogFolder(const std::wstring& logPath) {
+    std::wstring folder(ParentPath(logPath));
+    if (folder.empty()) throw Error(L"Chemin non valide : " + logPath);
+    if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
+    return HeldFolder(OpenHeldFolder(folder, kFolderAccess), folder);
+}
+
 std::wstring HeldFolder::operator/(std::wstring_view name) const {
     return JoinPath(path_, name);
 }

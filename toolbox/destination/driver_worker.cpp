@@ -40,12 +40,12 @@ std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wcha
 // never through a link planted under its name.
 void WriteLog(const std::wstring& logPath, std::string_view bytes) {
     const std::wstring name(core::LastPathComponent(logPath));
-    core::HeldFolder::OpenParentOf(logPath).Write(name, bytes, name + L".partial");
+    core::HeldFolder::OpenLogFolder(logPath).Write(name, bytes, name + L".partial");
 }
 
 void AppendLogLine(const std::wstring& logPath, std::wstring_view line) noexcept {
     try {
-        core::HeldFolder::OpenParentOf(logPath).AppendLine(core::LastPathComponent(logPath), line);
+        core::HeldFolder::OpenLogFolder(logPath).AppendLine(core::LastPathComponent(logPath), line);
     } catch (...) {
     }
 }

@@ -43,10 +43,11 @@ core::Sha256Digest Digest(std::string_view bytes) {
 
 // Step 9: the staged export becomes the archive, through a verified copy beside it, all of it
 // relative to the held printers folder.
-void PublishExport(const core::HeldFolder& staging, const core::HeldFolder& printers) {
+void PublishExport(const core::HeldFolder& staging, const core::HeldFolder& pc, core::HeldFolder& printers) {
     if (!staging.Has(kStagedName)) throw Error(kNoExportMessage);
     const std::string bytes = staging.Read(kStagedName);
     if (bytes.empty()) throw Error(kEmptyExportMessage);
+    if (!printers) printers = pc.Folder(kPrintersFolder, core::ChildFolder::OpenOrCreate);
 
     const std::wstring copy = PublishingCopyName(core::NewGuidText());
     try {
@@ -214,8 +215,7 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, const st
         if (restoring) {
             AppendLogLine(logPath, RestoreDoneLine(archive));
         } else {
-            if (!printers) printers = pc.Folder(kPrintersFolder, core::ChildFolder::OpenOrCreate);
-            PublishExport(staging.Folder(), printers);
+            PublishExport(staging.Folder(), pc, printers);
             core::SaveOrvaneReceipt(pc, kPrintersFolder, true, true, kReceiptNotice);
             AppendLogLine(logPath, BackupPublishedLine(archive));
         }
