@@ -300,25 +300,5 @@ class DriverWorker(unittest.TestCase):
         self.assertEqual(receipt["Notice"], "2 pilotes INF exportés, installation non testée.")
         self.assertFalse((controls / "Drivers.json.partial").exists())
 
-    def test_a_drivers_folder_swapped_while_pnputil_runs_receives_nothing(self):
-        target = "E:\\Sauvegarde Tools Orvane\\PC\\Drivers"
-        # The fake renames the Drivers folder away and puts a new empty one in its place.
-        bench.install_fake("pnputil.exe", scenario(moves=[{"from": target, "to": target + ".ancien"}], dirs=[target]))
-        record = self.run_worker("Backup", target, log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
-        drivers, moved = self.root / "PC" / "Drivers", self.root / "PC" / "Drivers.ancien"
-        export_dir = bench.fake_calls("pnputil.exe")[0]["args"][2]
-        self.assertNotEqual(export_dir.lower(), target.lower(), "pnputil exports into a private folder")
-        self.assertFalse(bench.unix_path(export_dir).exists(), "the private folder goes after the run")
-        if moved.exists():
-            self.assertEqual(list(drivers.iterdir()), [], "the folder put in place received something")
-        else:
-            # The held folder could not be renamed: everything landed in it.
-            self.assertTrue(record["Success"], record)
-            self.assertEqual(sorted(p.name for p in drivers.iterdir()),
-                             ["_Informations_PC.txt", "_Journal_Sauvegarde.txt", "oem1.inf_amd64_1a2b",
-                              "oem7.inf_amd64_3c4d"])
-            self.assertEqual((drivers / "oem1.inf_amd64_1a2b" / "pilote.sys").read_bytes(), b"binaire")
-
-
 if __name__ == "__main__":
     unittest.main()

@@ -6,14 +6,16 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
-#include "core/held_folder.h"
+#include "core/log_file.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "core/wmi.h"
 #include "core/worker.h"
 #include "destination/backups.h"
+#include "destination/catalogue.h"
 
 namespace orvane::destination {
 
@@ -36,24 +38,10 @@ std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wcha
     }
 }
 
-// The log is written relative to its held folder (in a backup, the Drivers folder itself),
-// never through a link planted under its name.
-void WriteLog(const std::wstring& logPath, std::string_view bytes) {
-    const std::wstring name(core::LastPathComponent(logPath));
-    core::HeldFolder::OpenLogFolder(logPath).Write(name, bytes, name + L".partial");
-}
-
-void AppendLogLine(const std::wstring& logPath, std::wstring_view line) noexcept {
-    try {
-        core::HeldFolder::OpenLogFolder(logPath).AppendLine(core::LastPathComponent(logPath), line);
-    } catch (...) {
-    }
-}
-
 // Runs pnputil.exe from the system folder and writes its output as the log. Returns its exit code.
 DWORD RunPnpUtil(std::span<const std::wstring> arguments, const std::wstring& logPath) {
     const core::ToolRun run = core::RunTool(core::JoinPath(core::SystemFolder(), L"pnputil.exe"), arguments);
-    WriteLog(logPath, ToolLogBytes(run.output));
+    core::WriteWholeFile(logPath, ToolLogBytes(run.output));
     return run.exitCode;
 }
 
@@ -78,33 +66,24 @@ void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environ
     core::CheckWriteTarget(p.target, environment.finalPath);
     core::CheckWriteTarget(core::JoinPath(ParentFolder(p.target), core::kReceiptFolder),
                            environment.finalPath);
-    // The PC folder is held and the Drivers folder made new inside it and held, before the tool
-    // runs: pnputil.exe exports into a private folder, whose content is then copied through the
-    // held folders. A Drivers folder renamed and replaced meanwhile receives nothing.
-    const std::wstring pcPath = ParentFolder(p.target);
-    core::CreateDirectories(pcPath);
-    const core::HeldFolder pc = core::HeldFolder::Open(pcPath, environment.finalPath);
-    const core::HeldFolder drivers =
-        pc.Folder(core::LastPathComponent(core::ComparablePath(p.target)), core::ChildFolder::CreateNew);
-    const core::PrivateFolder exported(core::TempFolder(), kDriverExportPrefix + core::NewGuidText());
+    core::CreateDirectories(p.target);
+    core::CheckWriteTarget(p.target, environment.finalPath);
 
-    const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", exported.Path()};
+    const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", p.target};
     const DWORD code = RunPnpUtil(arguments, p.logPath);
     record["Code"] = static_cast<int32_t>(code);
     CheckExitCode(code);
 
-    const int64_t count = CountInfFiles(exported.Path());
+    const int64_t count = CountInfFiles(p.target);
     record["Count"] = count;
     if (count == 0) throw Error(L"Aucun pilote exporté. Consulte le journal.");
-    exported.Folder().CopyInto(drivers);
 
     const std::wstring model = WmiOr(L"Win32_ComputerSystem", L"Model", L"Non disponible");
     const std::wstring system = WmiOr(L"Win32_OperatingSystem", L"Caption", L"Windows");
-    drivers.Write(
-        kDriverInfoFileName,
-        DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count),
-        std::wstring(kDriverInfoFileName) + L".partial");
-    core::SaveOrvaneReceipt(pc, L"Drivers", true, false,
+    core::WriteWholeFile(
+        core::JoinPath(p.target, kDriverInfoFileName),
+        DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count));
+    core::SaveOrvaneReceipt(ParentFolder(p.target), CatalogueEntry(L"Drivers").receipt, true, false,
                             std::to_wstring(count) + L" pilotes INF exportés, installation non testée.");
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
@@ -170,10 +149,10 @@ int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnv
                 Backup(p, environment, record);
             else
                 Restore(p, environment, record);
-            record["Success"] = true;
+            record[core::kResultSuccess] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();
-            if (!core::IsBlank(p.logPath)) AppendLogLine(p.logPath, L"ERREUR : " + message);
+            core::LogFile(p.logPath, core::UserRights::OfThisWorker()).TryLine(L"ERREUR : " + message);
             throw Error(message);
         }
     });

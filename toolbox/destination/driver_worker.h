@@ -15,9 +15,6 @@
 namespace orvane::destination {
 
 inline constexpr wchar_t kDriverInfoFileName[] = L"_Informations_PC.txt";
-// The private folder pnputil.exe exports into, in the worker's temporary folder: this prefix
-// and 32 hexadecimal digits.
-inline constexpr wchar_t kDriverExportPrefix[] = L"Orvane_Drivers_";
 inline constexpr wchar_t kDriverTargetNotAllowed[] =
     L"Le dossier des pilotes doit se trouver dans un répertoire Orvane autorisé.";
 
@@ -25,7 +22,7 @@ inline constexpr wchar_t kDriverTargetNotAllowed[] =
 // says a folder really is. Tests pass roots of their own scratch tree and a fake answer.
 struct DriverWorkerEnvironment {
     std::vector<std::wstring> allowedRoots = AllowedBackupRoots();
-    core::FinalPathQuery finalPath; // empty: the system's answer
+    core::FinalPathQuery finalPath = core::SystemFinalPath;
 };
 
 // The information file written beside an export: UTF-8 with a byte-order mark, seven
@@ -40,8 +37,7 @@ std::string ToolLogBytes(std::string_view toolOutput);
 // Runs the worker for -Action Backup or Restore; returns the process exit code. A target
 // outside the allowed roots is refused before any tool runs; a backup checks that the folder
 // it exports into is where its path says (no junction or link redirects it) before creating
-// it, then holds it while pnputil.exe exports into a private folder and publishes the export,
-// the information file, the log and the receipt through it.
+// it and again before the export.
 int InvokeDriverWorker(const core::WorkerRequest& parameters);
 
 // The same worker with the given environment.
