@@ -23,10 +23,10 @@ namespace {
 
 int FilesCopyWorker(const core::WorkerRequest& parameters) {
     return personal::InvokeFilesCopyWorker(
-        parameters,
-        personal::FilesCopyEnvironment([](bool restoring, const std::wstring& pcFolder, core::LogFile& log) {
-            maintenance::InvokeOrvanePrintBrm(restoring, pcFolder, log);
-        }));
+        parameters, personal::FilesCopyEnvironment(
+                        [&parameters](bool restoring, const std::wstring& pcFolder, core::LogFile& log) {
+                            maintenance::InvokeOrvanePrintBrm(restoring, pcFolder, log, parameters.stopPath);
+                        }));
 }
 
 // Each worker joins this table with the subsystem that builds it.

@@ -251,6 +251,22 @@ TEST(Receipt, WrittenThenReplaced) {
     EXPECT_FALSE(PathExists(path + L".partial"));
 }
 
+TEST(Receipt, AHardLinkPlantedUnderTheReceiptsNamesIsReplacedNeverWritten) {
+    for (const wchar_t* planted : {L"Drivers.json.partial", L"Drivers.json"}) {
+        SCOPED_TRACE(WideToUtf8(planted));
+        ScratchFolder folder(L"receipt-link");
+        const std::wstring outside = folder / L"hors-sauvegarde.txt";
+        WriteWholeFile(outside, "ne pas toucher");
+        CreateDirectories(folder / L"PC\\.Orvane-Controles");
+        ASSERT_TRUE(::CreateHardLinkW((folder / (L"PC\\.Orvane-Controles\\" + std::wstring(planted))).c_str(),
+                                      outside.c_str(), nullptr));
+        SaveOrvaneReceipt(folder / L"PC", L"Drivers", true, false, L"3 pilotes");
+        EXPECT_EQ(ReadWholeFile(outside), "ne pas toucher");
+        EXPECT_EQ(ReadRecord(folder / L"PC\\.Orvane-Controles\\Drivers.json")["Notice"], "3 pilotes");
+        EXPECT_FALSE(PathExists(folder / L"PC\\.Orvane-Controles\\Drivers.json.partial"));
+    }
+}
+
 TEST(Receipt, AFolderThatCannotBeCreatedIsIgnored) {
     ScratchFolder folder(L"receipt-blocked");
     // A file stands where the receipts folder should go.

@@ -2,6 +2,7 @@
 worker and a fake pnputil.exe in the system folder, with E: mapped to a test folder."""
 
 import json
+import os
 import re
 import shutil
 import tempfile
@@ -284,6 +285,20 @@ class DriverWorker(unittest.TestCase):
                          (False, "Aucun pilote exporté. Consulte le journal.", 0, 0))
         self.assertFalse((self.root / "PC" / ".Orvane-Controles").exists())
 
+    def test_a_hard_link_planted_as_the_receipts_temporary_file_is_never_written(self):
+        controls = self.root / "PC" / ".Orvane-Controles"
+        controls.mkdir(parents=True)
+        outside = self.base / "hors-sauvegarde.txt"
+        outside.write_bytes(b"ne pas toucher")
+        self.addCleanup(outside.unlink, True)
+        os.link(outside, controls / "Drivers.json.partial")
+        record = self.run_worker("Backup", "E:\\Sauvegarde Tools Orvane\\PC\\Drivers",
+                                 log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
+        self.assertEqual((record["Success"], record["Count"]), (True, 2), record)
+        self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+        receipt = json.loads((controls / "Drivers.json").read_bytes().decode("utf-8-sig"))
+        self.assertEqual(receipt["Notice"], "2 pilotes INF exportés, installation non testée.")
+        self.assertFalse((controls / "Drivers.json.partial").exists())
 
 if __name__ == "__main__":
     unittest.main()

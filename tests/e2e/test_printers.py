@@ -5,6 +5,7 @@ are unit tests (tests/maintenance). A planted tool and a changed environment are
 test_tool_runner.py."""
 
 import json
+import os
 import re
 import shutil
 import tempfile
@@ -159,14 +160,11 @@ class Printers(unittest.TestCase):
                 self.assertFalse(self.folder.exists(), "nothing published")
                 self.assertIsNone(self.receipt())
 
-    def test_a_temporary_folder_with_a_space_stages_under_the_system_drive(self):
+    def test_a_temporary_folder_with_a_space_stages_under_the_systems_temporary_folder(self):
         spaced = "C:\\orvane temp dir"
         bench.unix_path(spaced).mkdir(parents=True, exist_ok=True)
         self.addCleanup(shutil.rmtree, bench.unix_path(spaced), True)
-        fallback = bench.unix_path("C:\\OrvanePrintTemp")
-        existed = fallback.exists()
-        if not existed:
-            self.addCleanup(shutil.rmtree, fallback, True)
+        system_temp = bench.paths()["WINDIR"] + "\\Temp"
         bench.install_fake(TOOL, export("export"), folder=TOOLS)
         # Wine takes TEMP and TMP from the prefix, not from Linux: the worker gets them from a
         # batch file, as a user whose profile path has a space would.
@@ -177,10 +175,65 @@ class Printers(unittest.TestCase):
         code, record = self.outcome(bench.run("cmd.exe", "/c", win(batch), timeout=120))
         self.assertEqual(code, 0)
         self.expect_record(record, "PrintBackup", DONE, True)
-        staging = self.staged_call("-b", base="C:\\OrvanePrintTemp")
+        staging = self.staged_call("-b", base=system_temp)
         self.assertFalse(bench.unix_path(staging).exists())
-        self.assertTrue(fallback.is_dir(), "the OrvanePrintTemp folder is left in place")
+        self.assertFalse(bench.unix_path("C:\\OrvanePrintTemp").exists(), "no folder of ours at the drive's root")
         self.expect_tree(b"export")
+
+    def kept_staging(self) -> None:
+        """Removes the staging folder that the log says was kept."""
+        match = re.search(r"Export temporaire conservé pour diagnostic : (.*)\r\n", self.log_text())
+        if match:
+            self.addCleanup(shutil.rmtree, bench.unix_path(match.group(1)), True)
+
+    def test_hard_links_planted_as_the_archive_or_its_bak_are_never_written_or_read(self):
+        outside = self.work / "hors-sauvegarde.bin"
+        refused = f"Le fichier {win(self.archive)} a plusieurs liens physiques : accès refusé."
+        cases = [("PrintBackup", ARCHIVE + ".bak", None), ("PrintBackup", ARCHIVE, refused),
+                 ("PrintRestore", ARCHIVE, refused)]
+        for action, planted, failure in cases:
+            with self.subTest(action=action, planted=planted):
+                shutil.rmtree(self.pc, ignore_errors=True)
+                self.log.unlink(missing_ok=True)
+                self.folder.mkdir(parents=True)
+                outside.write_bytes(b"ne pas toucher")
+                if planted != ARCHIVE:
+                    self.archive.write_bytes(b"previous export")
+                os.link(outside, self.folder / planted)
+                bench.install_fake(TOOL, export("new export"), folder=TOOLS)
+                code, record = self.run_mode(action)
+                self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+                if failure is None:
+                    self.assertEqual(code, 0, record)
+                    self.expect_tree(b"new export", b"previous export")
+                else:
+                    self.assertEqual(code, 1)
+                    self.expect_record(record, action, failure, False)
+                    self.kept_staging()
+                outside.unlink()
+
+    def test_a_printers_folder_swapped_while_the_tool_runs(self):
+        moved = self.pc / "Imprimantes.ancien"
+        swap = {"moves": [{"from": win(self.folder), "to": win(moved)}], "dirs": [win(self.folder)]}
+        seen = self.work / "vu"
+        cases = [("PrintBackup", {**export("new export"), **swap}),
+                 # The path's file is rewritten while the tool runs: it reads the archive's own bytes.
+                 ("PrintRestore", {**swap, "files": [{"path": win(self.archive), "text": "réécrit"}],
+                                   "copies": [{"from": "{arg3}", "into": win(seen)}]})]
+        for action, scenario in cases:
+            with self.subTest(action=action):
+                shutil.rmtree(self.pc, ignore_errors=True)
+                self.folder.mkdir(parents=True)
+                self.archive.write_bytes(b"saved export")
+                bench.install_fake(TOOL, scenario, folder=TOOLS)
+                code, record = self.run_mode(action)
+                self.assertEqual(code, 0, record)
+                if action == "PrintRestore":
+                    self.assertEqual((seen / "Export.printerExport").read_bytes(), b"saved export")
+                elif moved.exists():
+                    self.assertEqual(list(self.folder.iterdir()), [], "the folder put in place received something")
+                else:
+                    self.expect_tree(b"new export", b"saved export")
 
     # ---- restores ------------------------------------------------------------------------
 

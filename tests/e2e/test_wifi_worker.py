@@ -5,6 +5,7 @@ orvane_wifi.py, and the archives it restores are written by the independent writ
 refusals before any tool runs are unit tests (tests/personal/wifi_worker_test.cpp)."""
 
 import json
+import os
 import shutil
 import tempfile
 import time
@@ -146,6 +147,25 @@ class WifiWorker(unittest.TestCase):
                 self.assertEqual(self.archive.read_bytes(), b"archive precedente")
                 self.assertFalse((self.pc / ".Orvane-Controles").exists())
 
+    def test_a_hard_link_planted_as_the_archive_is_never_written_or_read(self):
+        outside = self.work / "hors-sauvegarde.bin"
+        outside.write_bytes(b"ne pas toucher")
+        self.archive.parent.mkdir(parents=True)
+        os.link(outside, self.archive)
+        # A backup replaces the link with a fresh archive.
+        self.backup()
+        self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+        self.assertEqual(len(zip_entries(open_archive(self.archive.read_bytes(), PASSWORD))), 5)
+        # A restore refuses to read through one.
+        self.archive.unlink()
+        os.link(outside, self.archive)
+        code, record = self.run_mode("WiFiRestore", self.scenario())
+        self.assertEqual(code, 1)
+        self.expect(record, "WiFiRestore", False,
+                    f"Le fichier {win(self.archive)} a plusieurs liens physiques : accès refusé.", 0)
+        self.assertEqual([call for call in bench.fake_calls("netsh.exe") if call["args"][1] == "add"], [])
+        self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+
     # ---- restore ---------------------------------------------------------------------------
 
     def test_restore_adds_every_profile_and_logs_a_failed_one(self):
@@ -161,13 +181,15 @@ class WifiWorker(unittest.TestCase):
             archive.writestr("lisez-moi.txt", b"pas un profil")
         self.archive.write_bytes(seal(stream.getvalue(), PASSWORD))
 
-        # A folder left by a killed worker goes with the next run.
+        # A folder the user made under a work folder's name is not one of ours: it stays.
         stale = self.temp / ("Orvane_WiFi_" + "ab" * 16)
         (stale / "XML").mkdir(parents=True)
         (stale / "XML" / "vieux.xml").write_bytes(b"<cle en clair/>")
+        self.addCleanup(shutil.rmtree, stale, True)
+        self.before.add(stale)
 
         code, record = self.run_mode("WiFiRestore", self.scenario(failing="Box_Maison"))
-        self.assertFalse(stale.exists())
+        self.assertEqual((stale / "XML" / "vieux.xml").read_bytes(), b"<cle en clair/>")
         message = ("4 profil(s) Wi-Fi restauré(s) sur 5 présents dans la sauvegarde. Certains Wi-Fi "
                    "d'entreprise peuvent nécessiter une réauthentification.")
         self.assertEqual(code, 0, record)

@@ -21,6 +21,8 @@
 //               makes the fake wait for ever
 //   "encoding"  "utf8" (default), "utf16le" or "oem" (the OEM code page) for stdout and stderr
 //   "delay_ms"  time to wait before exiting: a sleeping or hanging tool (up to 24 hours)
+//   "moves"     [{"from", "to"}]: files or folders renamed first, as a program racing the
+//               caller would; a rename the system refuses (a folder held open) is passed over
 //   "dirs"      folders to create, with their parents
 //   "files"     [{"path", "text"} or {"path", "base64"}], parents created
 //   "copies"    [{"from", "into"}]: the file "from" copied into the folder "into" under its own
@@ -42,7 +44,7 @@
 // '=' of argument N
 // ("folder=C:\x" gives "C:\x"; empty without '=').
 //
-// Order: log the call, create the folders, write the files, write stdout, then stderr (the
+// Order: log the call, rename, create the folders, write the files, write stdout, then stderr (the
 // pair `repeat` times), wait, record the digests, exit with the code. A malformed scenario, or a call that
 // cannot be logged, prints a line on stderr and exits 99.
 
@@ -417,6 +419,7 @@ struct FileToCopy {
 };
 
 struct Outcome {
+    std::vector<FileToCopy> moves; // from, into: the new name
     DWORD exitCode = 0;
     std::string out, err; // UTF-8, placeholders expanded
     std::string encoding = "utf8";
@@ -575,6 +578,15 @@ Outcome ReadOutcome(const Json& object, const Call& call) {
             Fault("scenario: \"delay_ms\" must be a number of milliseconds");
         outcome.delayMs = DWORD(delay.get<uint64_t>());
     }
+    if (object.contains("moves")) {
+        if (!object["moves"].is_array()) Fault("scenario: \"moves\" must be a list");
+        for (const auto& move : object["moves"]) {
+            if (!move.is_object() || !move.contains("from") || !move.contains("to"))
+                Fault("scenario: every move needs a \"from\" and a \"to\"");
+            outcome.moves.push_back(
+                {Expand(TextField(move, "from"), call), Expand(TextField(move, "to"), call)});
+        }
+    }
     if (object.contains("dirs")) {
         if (!object["dirs"].is_array()) Fault("scenario: \"dirs\" must be a list of paths");
         for (const auto& dir : object["dirs"]) {
@@ -655,6 +667,8 @@ void RecordDigests(const std::vector<std::string>& paths, const std::wstring& lo
 }
 
 DWORD Perform(const Outcome& outcome, const std::wstring& digestLog) {
+    for (const auto& move : outcome.moves)
+        MoveFileW(WithBackslashes(Wide(move.from)).c_str(), WithBackslashes(Wide(move.into)).c_str());
     for (const auto& dir : outcome.dirs)
         CreateFolders(Wide(dir));
     for (const auto& file : outcome.files)

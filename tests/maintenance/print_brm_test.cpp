@@ -47,26 +47,28 @@ TEST(PrintBrmPlaces, ToolAndArchive) {
 }
 
 TEST(PrintBrmPlaces, TemporaryBaseFolder) {
+    const std::wstring system = L"C:\\Windows\\Temp";
     // The process's temporary folder when its path has no white space, without trailing separator.
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp", L"C:"),
+    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp", system),
               L"C:\\Users\\ana\\AppData\\Local\\Temp");
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp\\", L"C:"),
+    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp\\", system),
               L"C:\\Users\\ana\\AppData\\Local\\Temp");
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\Jean-Hervé\\Temp", L"C:"), L"C:\\Users\\Jean-Hervé\\Temp")
+    EXPECT_EQ(PrintTempBase(L"C:\\Users\\Jean-Hervé\\Temp", system), L"C:\\Users\\Jean-Hervé\\Temp")
         << "accented letters are not white space";
-    // Any white space, not only the ASCII space: the system drive's OrvanePrintTemp instead.
+    // Any white space, not only the ASCII space: the system's own temporary folder instead.
     for (const std::wstring temp : {L"C:\\Users\\Ana Maria\\AppData\\Local\\Temp", L"C:\\Users\\a\tb\\Temp",
                                     L"C:\\Users\\a\u00A0b\\Temp", L"C:\\Users\\a\u3000b\\Temp",
                                     L"C:\\Users\\a\u2009b\\Temp", L"C:\\Temp\\ "}) {
-        EXPECT_EQ(PrintTempBase(temp, L"C:"), L"C:\\OrvanePrintTemp") << Utf8(temp);
+        EXPECT_EQ(PrintTempBase(temp, system), system) << Utf8(temp);
     }
-    EXPECT_EQ(PrintTempBase(L"C:\\Documents and Settings\\x\\Temp", L"D:"), L"D:\\OrvanePrintTemp");
-    EXPECT_EQ(PrintTempBase(L"", L"C:"), L"C:\\OrvanePrintTemp") << "no temporary folder";
-    // The fallback holds white space too, or there is no system drive to put it on.
+    EXPECT_EQ(PrintTempBase(L"C:\\Documents and Settings\\x\\Temp", L"D:\\WINDOWS\\Temp\\"),
+              L"D:\\WINDOWS\\Temp");
+    EXPECT_EQ(PrintTempBase(L"", system), system) << "no temporary folder";
+    // The system's folder holds white space too, or there is none.
     EXPECT_FALSE(PrintTempBase(L"C:\\Users\\Ana Maria\\Temp", L"\\\\serveur\\partage commun").has_value());
     EXPECT_FALSE(PrintTempBase(L"C:\\Users\\Ana Maria\\Temp", L"").has_value());
     EXPECT_EQ(PrintTempBase(L"C:\\Temp", L""), L"C:\\Temp")
-        << "the system drive only matters for the fallback";
+        << "the system's folder only matters as the fallback";
 }
 
 TEST(PrintBrmPlaces, WhiteSpace) {
@@ -218,7 +220,7 @@ TEST(InvokeOrvanePrintBrm, EmptyArchiveRefusedBeforeTheToolRunsAndStagingKept) {
     const std::wstring staging = KeptStagingFolder(log);
     ASSERT_FALSE(staging.empty());
     EXPECT_TRUE(orvane::core::IsRegularFile(orvane::core::JoinPath(staging, L"Export.printerExport")));
-    const std::wstring base = *PrintTempBase(orvane::core::TempFolder(), orvane::core::SystemDrive());
+    const std::wstring base = *PrintTempBase(orvane::core::TempFolder(), SystemTempFolder());
     EXPECT_EQ(staging.substr(0, base.size() + 13), base + L"\\OrvanePrint_");
     EXPECT_EQ(staging.size(), base.size() + 13 + 32);
     EXPECT_EQ(orvane::core::ReadWholeFile(log).find("PRINTBRM"), std::string::npos) << "the tool never ran";
@@ -254,11 +256,10 @@ TEST(InvokeOrvanePrintBrm, ToolAndStagingDriveComeFromTheSystemNotTheEnvironment
     const std::wstring planted = folder / L"Windows";
     core::CreateDirectories(planted + L"\\System32\\spool\\tools");
     core::WriteWholeFile(PrintBrmToolPath(planted), "planted");
-    // A temporary folder with a space sends the staging to the system drive.
+    // A temporary folder with a space sends the staging to the system's own temporary folder.
     const std::wstring spaced = folder / L"dossier temporaire";
     core::CreateDirectories(spaced);
-    const std::wstring fallback = core::SystemDrive() + L"\\OrvanePrintTemp";
-    const bool fallbackExisted = core::PathExists(fallback);
+    const std::wstring fallback = core::WindowsFolder() + L"\\Temp";
 
     const ScopedVariable windir(L"WINDIR", planted), root(L"SystemRoot", planted),
         drive(L"SystemDrive", L"Q:"), tmp(L"TMP", spaced), temp(L"TEMP", spaced);
@@ -279,7 +280,6 @@ TEST(InvokeOrvanePrintBrm, ToolAndStagingDriveComeFromTheSystemNotTheEnvironment
     const std::wstring staging = KeptStagingFolder(log);
     EXPECT_EQ(staging.rfind(fallback + L"\\OrvanePrint_", 0), 0u) << Utf8(staging);
     core::RemoveTree(staging);
-    if (!fallbackExisted) core::RemoveTree(fallback);
 }
 
 } // namespace

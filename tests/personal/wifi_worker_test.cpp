@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "../core/scratch.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/held_folder.h"
 #include "core/secret.h"
 #include "core/text.h"
 #include "core/access_list.h"
@@ -66,26 +68,36 @@ TEST(WifiWorker, Decisions) {
 
 TEST(WifiWorker, FoldersOfKilledWorkersAreRemovedAndLiveOnesKept) {
     test::ScratchFolder temp(L"wifi_abandoned");
-    const std::wstring live = temp / L"Orvane_WiFi_11111111111111111111111111111111";
     const std::wstring dead = temp / L"Orvane_WiFi_22222222222222222222222222222222";
+    const std::wstring users = temp / L"Orvane_WiFi_33333333333333333333333333333333";
     const std::wstring other = temp / L"Orvane_WiFi_autre";
-    for (const auto& folder : {live, dead, other}) {
+    auto live =
+        std::make_unique<core::PrivateFolder>(temp.path(), L"Orvane_WiFi_11111111111111111111111111111111");
+    const std::wstring livePath = live->Path();
+    for (const auto& folder : {livePath, dead, users, other}) {
         core::CreateDirectories(core::JoinPath(folder, L"XML"));
         core::WriteWholeFile(core::JoinPath(folder, L"XML\\profil.xml"), "<clé en clair/>");
     }
-    core::WriteWholeFile(core::JoinPath(dead, kWifiWorkLock), "");
-    core::UniqueHandle lock(::CreateFileW(core::JoinPath(live, kWifiWorkLock).c_str(), GENERIC_WRITE, 0,
-                                          nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    ASSERT_TRUE(lock);
+    // Wine keeps no access list: the folders made private (the live one and the one a killed
+    // worker left) are told by their place; the user's own folder is not one of them.
+    const core::PrivateFolderCheck isPrivate = [&](HANDLE folder) {
+        const std::wstring where = core::FinalPathOf(folder, L"");
+        return core::SameFinalPath(where, dead) || core::SameFinalPath(where, livePath);
+    };
 
-    RemoveAbandonedWifiFolders(temp.path());
-    EXPECT_TRUE(core::PathExists(core::JoinPath(live, L"XML\\profil.xml")));
+    RemoveAbandonedWifiFolders(temp.path(), isPrivate);
+    EXPECT_TRUE(core::PathExists(core::JoinPath(livePath, L"XML\\profil.xml"))) << "a live worker's folder";
     EXPECT_FALSE(core::PathExists(dead));
+    EXPECT_TRUE(core::PathExists(core::JoinPath(users, L"XML\\profil.xml"))) << "a folder the user made";
     EXPECT_TRUE(core::PathExists(other));
 
-    lock.reset(); // the worker ends or is killed: its lock goes with the handle
-    RemoveAbandonedWifiFolders(temp.path());
-    EXPECT_FALSE(core::PathExists(live));
+    // The worker is killed: its folder stays, no longer held, and goes with the next run.
+    live->Keep();
+    live.reset();
+    EXPECT_TRUE(core::PathExists(livePath));
+    RemoveAbandonedWifiFolders(temp.path(), isPrivate);
+    EXPECT_FALSE(core::PathExists(livePath));
+    EXPECT_TRUE(core::PathExists(users));
 }
 
 TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {

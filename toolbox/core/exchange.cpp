@@ -76,17 +76,24 @@ std::string ReceiptBytes(std::wstring_view category, bool success, bool verified
     return RecordBytes(receipt);
 }
 
+void SaveOrvaneReceipt(const HeldFolder& folder, std::wstring_view category, bool success, bool verified,
+                       std::wstring_view notice) noexcept {
+    try {
+        const std::wstring name = std::wstring(category) + L".json";
+        const std::string bytes =
+            ReceiptBytes(category, success, verified, notice, EnvironmentVariable(L"COMPUTERNAME"), Now());
+        folder.Folder(kReceiptFolder, ChildFolder::OpenOrCreate).Write(name, bytes, name + L".partial");
+    } catch (...) {
+    }
+}
+
 void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, bool success, bool verified,
                        std::wstring_view notice) noexcept {
-    const std::wstring receipts = JoinPath(folder, kReceiptFolder);
-    SaveRecordFile(
-        JoinPath(receipts, std::wstring(category) + L".json"),
-        [&] {
-            CreateDirectories(receipts);
-            return ReceiptBytes(category, success, verified, notice, EnvironmentVariable(L"COMPUTERNAME"),
-                                Now());
-        },
-        L".partial");
+    try {
+        CreateDirectories(folder);
+        SaveOrvaneReceipt(HeldFolder::Open(folder), category, success, verified, notice);
+    } catch (...) {
+    }
 }
 
 } // namespace orvane::core

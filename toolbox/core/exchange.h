@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/held_folder.h"
 #include "core/modes.h"
 #include "core/records.h"
 #include "core/timestamps.h"
@@ -61,7 +62,12 @@ std::string ReceiptBytes(std::wstring_view category, bool success, bool verified
                          std::wstring_view computer, const Instant& now);
 
 // Writes {folder}\.Orvane-Controles\{category}.json through "{category}.json.partial" and one
-// move, replacing an earlier receipt. Never fails.
+// rename, replacing an earlier receipt, relative to the held folder (a link planted under
+// either name is replaced, never written through). Never fails.
+void SaveOrvaneReceipt(const HeldFolder& folder, std::wstring_view category, bool success, bool verified,
+                       std::wstring_view notice) noexcept;
+
+// The same for a folder given by its path (made when missing), held for the write.
 void SaveOrvaneReceipt(const std::wstring& folder, std::wstring_view category, bool success, bool verified,
                        std::wstring_view notice) noexcept;
 

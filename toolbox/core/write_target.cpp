@@ -83,7 +83,19 @@ std::wstring FinalPathOf(HANDLE entry, const std::wstring& path) {
     return finalPath;
 }
 
-void CheckWriteTarget(const std::wstring& folder, const FinalPathQuery& query) {
+void CheckOpenFolder(HANDLE folder, const std::wstring& path, const FinalPathQuery& query) {
+    const std::wstring full = OrdinaryFullPath(path);
+    const std::wstring root = PathRoot(full);
+    if (root.empty()) throw Error(L"Chemin de sauvegarde non valide : " + path);
+    if (SameFinalPath(full, root)) return;
+    const std::wstring rootFinal = query ? query(root) : SystemFinalPath(root);
+    const std::wstring reported = query ? query(full) : FinalPathOf(folder, full);
+    if (!SameFinalPath(ExpectedFinalPath(LongPath(full), root, rootFinal), reported))
+        throw Error(RedirectedFolderMessage(full, reported));
+}
+
+void CheckWriteTarget(const std::wstring& folder, const FinalPathQuery& givenQuery) {
+    const FinalPathQuery query = givenQuery ? givenQuery : FinalPathQuery(SystemFinalPath);
     const std::wstring full = OrdinaryFullPath(folder);
     const std::wstring root = PathRoot(full);
     if (root.empty()) throw Error(L"Chemin de sauvegarde non valide : " + folder);

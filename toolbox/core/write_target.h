@@ -31,7 +31,8 @@ bool SameFinalPath(std::wstring_view expected, std::wstring_view reported);
 std::wstring RedirectedFolderMessage(std::wstring_view folder, std::wstring_view reported);
 
 // Where the system says an existing file or folder is: the final path of the entry opened
-// with FILE_FLAG_BACKUP_SEMANTICS. Throws Error on failure.
+// with FILE_FLAG_BACKUP_SEMANTICS. Throws Error on failure. An empty query stands for the
+// system's answer.
 using FinalPathQuery = std::function<std::wstring(const std::wstring& path)>;
 
 // The system's answer (GetFinalPathNameByHandleW, normalised names, DOS volume names).
@@ -39,6 +40,11 @@ std::wstring SystemFinalPath(const std::wstring& path);
 
 // The same answer for an entry already open; `path` names it in the error.
 std::wstring FinalPathOf(HANDLE entry, const std::wstring& path);
+// Checks that the folder open as `folder` (a handle to it, opened by the path `path`) is where
+// its path says: with no query, the handle's own final path is compared (a rename of a parent
+// after the open cannot mislead the check); tests pass a query that answers for the path.
+// Throws as CheckWriteTarget does.
+void CheckOpenFolder(HANDLE folder, const std::wstring& path, const FinalPathQuery& query = {});
 
 // Checks that a write into `folder` lands in `folder`: the folder, or when it does not exist
 // yet the nearest of its parents that does, must be where its own path says, relative to the

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/held_folder.h"
 #include "core/process.h"
 #include "core/records.h"
 #include "core/text.h"
@@ -19,7 +20,6 @@ namespace orvane::maintenance {
 namespace {
 
 using core::Error;
-using core::ExtendedLengthPath;
 using core::JoinPath;
 
 constexpr wchar_t kNoAdminMessage[] =
@@ -35,56 +35,37 @@ constexpr wchar_t kSizeMessage[] = L"Copie des imprimantes incomplète (taille i
 constexpr wchar_t kDigestMessage[] = L"Copie des imprimantes différente du fichier exporté.";
 constexpr wchar_t kReceiptNotice[] = L"Export PrintBRM copié et contrôlé SHA256. Import pas encore testé.";
 
-int64_t FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data))
-        core::ThrowFileError(L"lire", path, ::GetLastError());
-    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+core::Sha256Digest Digest(std::string_view bytes) {
+    core::Sha256 sha;
+    sha.Add(bytes.data(), bytes.size());
+    return sha.Finish();
 }
 
-// Copies a file over any file of that name, waiting out another program that holds it for a
-// moment. Throws Error("copier {source} vers {target} : ...").
-void CopyReplacing(const std::wstring& source, const std::wstring& target) {
-    const DWORD error = core::RetryWhileShared([&] {
-        return ::CopyFileW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(), FALSE) !=
-               FALSE;
-    });
-    if (error != ERROR_SUCCESS) core::ThrowFileError(L"copier " + source + L" vers", target, error);
-}
+// Step 9: the staged export becomes the archive, through a verified copy beside it, all of it
+// relative to the held printers folder.
+void PublishExport(const core::HeldFolder& staging, const core::HeldFolder& pc, core::HeldFolder& printers) {
+    if (!staging.Has(kStagedName)) throw Error(kNoExportMessage);
+    const std::string bytes = staging.Read(kStagedName);
+    if (bytes.empty()) throw Error(kEmptyExportMessage);
+    if (!printers) printers = pc.Folder(kPrintersFolder, core::ChildFolder::OpenOrCreate);
 
-// Moves a file onto a name in the same folder, replacing what is there.
-void MoveReplacing(const std::wstring& source, const std::wstring& target) {
-    core::ShareRetry retry;
-    retry.accessDenied = true;
-    const DWORD error = core::RetryWhileShared(
-        [&] {
-            return ::MoveFileExW(ExtendedLengthPath(source).c_str(), ExtendedLengthPath(target).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-        },
-        retry);
-    if (error != ERROR_SUCCESS) core::ThrowFileError(L"remplacer", target, error);
-}
-
-// Step 9: the staged export becomes the archive, through a verified copy beside it.
-void PublishExport(const std::wstring& staged, const std::wstring& printersFolder,
-                   const std::wstring& archive) {
-    if (!core::IsRegularFile(staged)) throw Error(kNoExportMessage);
-    const int64_t size = FileSize(staged);
-    if (size == 0) throw Error(kEmptyExportMessage);
-    core::CreateDirectories(printersFolder);
-
-    const std::wstring copy = JoinPath(printersFolder, PublishingCopyName(core::NewGuidText()));
+    const std::wstring copy = PublishingCopyName(core::NewGuidText());
     try {
-        CopyReplacing(staged, copy);
-        if (FileSize(copy) != size) throw Error(kSizeMessage);
-        if (core::FileSha256(staged) != core::FileSha256(copy)) throw Error(kDigestMessage);
-        if (core::PathExists(archive)) CopyReplacing(archive, archive + L".bak");
-        MoveReplacing(copy, archive);
+        printers.Write(copy, bytes, {});
+        const std::string written = printers.Read(copy);
+        if (written.size() != bytes.size()) throw Error(kSizeMessage);
+        if (Digest(written) != Digest(bytes)) throw Error(kDigestMessage);
+        if (printers.Has(kArchiveName))
+            printers.Write(std::wstring(kArchiveName) + L".bak", printers.Read(kArchiveName),
+                           PublishingCopyName(core::NewGuidText()));
+        printers.Rename(copy, kArchiveName);
     } catch (...) {
-        core::DeleteIfPresent(copy);
+        try {
+            printers.Delete(copy);
+        } catch (...) {
+        }
         throw;
     }
-    core::DeleteIfPresent(copy);
 }
 
 } // namespace
@@ -106,15 +87,18 @@ bool HasWhiteSpace(std::wstring_view text) noexcept {
     return false;
 }
 
-std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive) {
-    std::wstring temp(tempFolder);
-    while (temp.size() > 3 && core::IsPathSeparator(temp.back()))
-        temp.pop_back();
-    if (!temp.empty() && !HasWhiteSpace(temp)) return temp;
-    if (systemDrive.empty()) return std::nullopt;
-    std::wstring fallback = JoinPath(systemDrive, kFallbackTempName);
-    if (HasWhiteSpace(fallback)) return std::nullopt;
-    return fallback;
+std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemTemp) {
+    for (const std::wstring_view candidate : {tempFolder, systemTemp}) {
+        std::wstring folder(candidate);
+        while (folder.size() > 3 && core::IsPathSeparator(folder.back()))
+            folder.pop_back();
+        if (!folder.empty() && !HasWhiteSpace(folder)) return folder;
+    }
+    return std::nullopt;
+}
+
+std::wstring SystemTempFolder() {
+    return JoinPath(core::WindowsFolder(), L"Temp");
 }
 
 std::wstring StagingFolderName(std::wstring_view guid) {
@@ -173,40 +157,51 @@ PrintBrmSystem SystemPrintBrm() {
     };
 }
 
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log) {
-    InvokeOrvanePrintBrm(restoring, pcFolder, log, SystemPrintBrm());
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
+                          const std::wstring& stopPath) {
+    InvokeOrvanePrintBrm(restoring, pcFolder, log, SystemPrintBrm(), stopPath);
 }
 
 void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
-                          const PrintBrmSystem& system) {
+                          const PrintBrmSystem& system, const std::wstring& stopPath) {
     // 1-3: rights, tool, archive.
     if (!system.isAdmin()) throw Error(kNoAdminMessage);
     const std::wstring tool = system.toolPath();
     if (tool.empty() || !core::IsRegularFile(tool)) throw Error(kNoToolMessage);
     // A blank folder would put the archive and the receipt into the current folder.
     if (core::IsBlank(pcFolder)) throw Error(kNoFolderMessage);
-    const std::wstring printersFolder = JoinPath(pcFolder, kPrintersFolder);
     const std::wstring archive = PrinterArchivePath(pcFolder);
     if (restoring && !core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
 
-    // 4: a temporary place whose path PrintBrm.exe cannot split. The fallback's drive is the
-    // one Windows is on, as the system says, never %SystemDrive%, which the user can set.
-    const auto base = PrintTempBase(core::TempFolder(), core::SystemDrive());
+    // The PC folder, and its printers folder when there is one, are held from now on: a folder
+    // renamed and replaced while the tool runs receives nothing and gives nothing.
+    if (!restoring) core::CreateDirectories(pcFolder);
+    const core::HeldFolder pc = core::HeldFolder::Open(pcFolder);
+    core::HeldFolder printers;
+    if (restoring || pc.Has(kPrintersFolder))
+        printers = pc.Folder(kPrintersFolder, core::ChildFolder::Existing);
+
+    // 4: a private place whose path PrintBrm.exe cannot split.
+    const auto base = PrintTempBase(core::TempFolder(), SystemTempFolder());
     if (!base) throw Error(kNoTempMessage);
-    const std::wstring staging = JoinPath(*base, StagingFolderName(core::NewGuidText()));
-    const std::wstring staged = JoinPath(staging, kStagedName);
+    core::PrivateFolder staging(*base, StagingFolderName(core::NewGuidText()));
+    const std::wstring staged = staging / kStagedName;
 
     try {
-        // 5-6: the staging folder, and for a restore the archive's copy in it.
-        core::CreateDirectories(staging);
+        // 5-6: for a restore, the archive's bytes (read through the held folder) in the staging folder.
         if (restoring) {
-            CopyReplacing(archive, staged);
-            if (FileSize(staged) == 0) throw Error(kEmptyArchiveMessage);
+            const std::string bytes = printers.Read(kArchiveName);
+            staging.Folder().Write(kStagedName, bytes, {});
+            if (bytes.empty()) throw Error(kEmptyArchiveMessage);
         }
 
         // 7-8: the tool, through the tool runner: merged output, no time limit (an export of
-        // many drivers takes long), ended with this process if it is ended.
-        const core::ToolRun run = core::RunTool(tool, PrintBrmArguments(restoring, staged));
+        // many drivers takes long), ended with this process if it is ended, or by the stop file.
+        core::ToolOptions options;
+        options.stopPath = stopPath;
+        options.privateFolder = staging.Path();
+        const core::ToolRun run = core::RunTool(tool, PrintBrmArguments(restoring, staged), options);
+        if (run.end == core::ToolEnd::Stopped) throw Error(core::kCancelledMessage);
         const std::wstring output = TrimmedToolOutput(run.output);
         log.Line(ToolLogLine(restoring, output, run.exitCode));
         if (run.exitCode != 0) throw Error(ToolFailureMessage(output, run.exitCode));
@@ -215,22 +210,20 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::Lo
         if (restoring) {
             log.Line(RestoreDoneLine(archive));
         } else {
-            PublishExport(staged, printersFolder, archive);
-            core::SaveOrvaneReceipt(pcFolder, kPrintersFolder, true, true, kReceiptNotice);
+            PublishExport(staging.Folder(), pc, printers);
+            core::SaveOrvaneReceipt(pc, kPrintersFolder, true, true, kReceiptNotice);
             log.Line(BackupPublishedLine(archive));
         }
     } catch (...) {
         // 11: the staging folder stays for diagnosis. The failure's own message is what the
         // caller reports, so a log that cannot take this line does not replace it.
-        if (core::IsDirectory(staging)) {
-            try {
-                log.Line(StagingKeptLine(staging));
-            } catch (...) {
-            }
+        staging.Keep();
+        try {
+            log.Line(StagingKeptLine(staging.Path()));
+        } catch (...) {
         }
         throw;
     }
-    core::RemoveTree(staging);
 }
 
 } // namespace orvane::maintenance

@@ -19,8 +19,13 @@ namespace orvane::maintenance {
 
 // Invoke-OrvanePrintBrm: backs up (restoring false) or restores the printer configuration
 // of this PC into or from `pcFolder`. Needs administrator rights. Adds its lines to the
-// run's log. Throws core::Error with the user's message on failure.
-void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log);
+// run's log. The tool writes and reads only in a private staging
+// folder; the PC folder and its "Imprimantes" folder are held from before the tool runs until
+// the archive is published, and the archive is read and written through them (never through a
+// link). A file at `stopPath` ends the tool (kCancelledMessage). Throws core::Error with the
+// user's message on failure.
+void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
+                          const std::wstring& stopPath = {});
 
 // ---- what the step needs of the system --------------------------------------------------
 
@@ -38,7 +43,7 @@ PrintBrmSystem SystemPrintBrm();
 
 // The same step with the given system.
 void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
-                          const PrintBrmSystem& system);
+                          const PrintBrmSystem& system, const std::wstring& stopPath = {});
 
 // ---- names and places -------------------------------------------------------------------
 
@@ -46,7 +51,6 @@ inline constexpr std::wstring_view kPrintersFolder =
     destination::CatalogueEntry(L"Imprimantes").folder; // category folder and receipt category
 inline constexpr wchar_t kArchiveName[] = L"Configuration-Imprimantes.printerExport";
 inline constexpr wchar_t kStagedName[] = L"Export.printerExport";
-inline constexpr wchar_t kFallbackTempName[] = L"OrvanePrintTemp";
 
 // {windows folder}\System32\spool\tools\PrintBrm.exe; empty when the Windows folder is blank.
 std::wstring PrintBrmToolPath(std::wstring_view windowsFolder);
@@ -58,11 +62,13 @@ std::wstring PrinterArchivePath(std::wstring_view pcFolder);
 bool HasWhiteSpace(std::wstring_view text) noexcept;
 
 // The temporary base folder: the process's temporary folder (without trailing separator)
-// when it holds no white space (a blank one is no folder and counts as unusable), else
-// {systemDrive}\OrvanePrintTemp; nothing when that fallback holds white space too, or when
-// it is needed and the system drive is blank (there is then no absolute path to offer). The
-// step passes core::SystemDrive(), the drive of the Windows folder.
-std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemDrive);
+// when it holds no white space (a blank one is no folder and counts as unusable), else the
+// system's own temporary folder; nothing when that one holds white space too or is blank. The
+// step passes SystemTempFolder().
+std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemTemp);
+
+// {Windows folder}\Temp, the Windows folder as the system reports it.
+std::wstring SystemTempFolder();
 
 // OrvanePrint_{guid} and .orvane-print-{guid}.tmp, guid being 32 lower-case hexadecimal digits.
 std::wstring StagingFolderName(std::wstring_view guid);

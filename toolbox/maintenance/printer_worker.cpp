@@ -42,7 +42,7 @@ int RunPrinterWorker(const core::WorkerRequest& parameters, const PrintBrmSystem
                 core::CheckWriteTarget(core::JoinPath(p.target, kPrintersFolder), finalPath);
                 core::CheckWriteTarget(core::JoinPath(p.target, core::kReceiptFolder), finalPath);
             }
-            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, log, system);
+            InvokeOrvanePrintBrm(p.action == core::Mode::PrintRestore, p.target, log, system, p.stopPath);
             success = true;
             message = kDoneMessage;
         } catch (...) {

@@ -10,6 +10,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/log_file.h"
+#include "core/held_folder.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -37,36 +38,6 @@ constexpr wchar_t kNoArchiveMessage[] = L"Archive Wi-Fi introuvable dans cette s
 constexpr wchar_t kRefusedPasswordFileMessage[] = L"Fichier de mot de passe refusé : un fichier ordinaire du "
                                                   L"dossier temporaire de l'utilisateur est attendu.";
 constexpr size_t kShortestPassword = 8;
-
-// The private work folder: created with its lock held, removed with everything in it when the
-// run ends, whatever the outcome.
-class WorkFolder {
-public:
-    explicit WorkFolder(const std::wstring& tempFolder)
-        : path_(JoinPath(tempFolder, kWifiWorkPrefix + core::NewGuidText())) {
-        if (!::CreateDirectoryW(core::ExtendedLengthPath(path_).c_str(), nullptr))
-            core::ThrowFileError(L"créer", path_, ::GetLastError());
-        lock_.reset(::CreateFileW(core::ExtendedLengthPath(JoinPath(path_, kWifiWorkLock)).c_str(),
-                                  GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (!lock_) {
-            const DWORD error = ::GetLastError();
-            core::RemoveTree(path_);
-            core::ThrowFileError(L"créer", JoinPath(path_, kWifiWorkLock), error);
-        }
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        lock_.reset();
-        core::RemoveTree(path_);
-    }
-    std::wstring operator/(std::wstring_view name) const { return JoinPath(path_, name); }
-
-private:
-    std::wstring path_;
-    core::UniqueHandle lock_;
-};
 
 struct Listed {
     std::wstring name;
@@ -151,41 +122,22 @@ core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSyst
     return core::UnprotectOrvaneSecret(std::move(content));
 }
 
-// The archive takes its final place in one step: a copy beside it on the backup medium, then a
-// rename over the earlier archive on that same volume.
-void PublishArchive(const std::wstring& staged, const std::wstring& archive, const std::wstring& folder) {
-    const std::wstring side = JoinPath(folder, L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
-    try {
-        if (!::CopyFileW(core::ExtendedLengthPath(staged).c_str(), core::ExtendedLengthPath(side).c_str(),
-                         TRUE))
-            core::ThrowFileError(L"copier " + staged + L" vers", side, ::GetLastError());
-        const DWORD error = core::RetryWhileShared(
-            [&] {
-                return ::MoveFileExW(core::ExtendedLengthPath(side).c_str(),
-                                     core::ExtendedLengthPath(archive).c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-            },
-            core::kReplaceHold);
-        if (error != ERROR_SUCCESS) core::ThrowFileError(L"remplacer", archive, error);
-    } catch (...) {
-        core::DeleteIfPresent(side);
-        throw;
-    }
-}
-
-std::wstring RunNetsh(const WifiWorkerSystem& system, const std::vector<std::wstring>& arguments,
-                      DWORD& code) {
-    const core::ToolRun run = core::RunTool(system.netsh, arguments);
+// netsh works with the private work folder as its temporary folder.
+std::wstring RunNetsh(const WifiWorkerSystem& system, const core::PrivateFolder& work,
+                      const std::vector<std::wstring>& arguments, DWORD& code) {
+    core::ToolOptions options;
+    options.privateFolder = work.Path();
+    const core::ToolRun run = core::RunTool(system.netsh, arguments, options);
     code = run.exitCode;
     return JoinedOutputLines(core::ToolOutputText(run.output));
 }
 
-size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const WorkFolder& work,
+size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const core::PrivateFolder& work,
               std::wstring_view secret, std::wstring& message) {
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
     DWORD code = 0;
-    const std::wstring output = RunNetsh(system, WifiExportArguments(xml), code);
+    const std::wstring output = RunNetsh(system, work, WifiExportArguments(xml), code);
     if (code != 0) throw Error(L"Export Wi-Fi impossible : " + output);
 
     std::vector<std::wstring> files;
@@ -201,26 +153,33 @@ size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, cons
         core::WriteWholeFile(work / L"profiles.zip", bytes.view());
     }
 
-    // An elevated write into the backup tree: the folders must be where their paths say.
-    const std::wstring folder = JoinPath(p.target, kWifiCategory);
-    core::CheckWriteTarget(folder, system.finalPath);
+    // An elevated write into the backup tree: the folders must be where their paths say, and are
+    // held while the archive takes its place (a copy beside it, then one rename over the earlier
+    // archive), relative to them.
+    core::CheckWriteTarget(JoinPath(p.target, kWifiCategory), system.finalPath);
     core::CheckWriteTarget(JoinPath(p.target, core::kReceiptFolder), system.finalPath);
-    core::CreateDirectories(folder);
-    core::CheckWriteTarget(folder, system.finalPath);
+    core::CreateDirectories(p.target);
+    const core::HeldFolder pc = core::HeldFolder::Open(p.target, system.finalPath);
+    const core::HeldFolder folder = pc.Folder(kWifiCategory, core::ChildFolder::OpenOrCreate);
 
     ProtectOrvaneFile(work / L"profiles.zip", work / L"profiles.orvwifi", secret);
     const std::wstring archive = WifiArchivePath(p.target);
-    PublishArchive(work / L"profiles.orvwifi", archive, folder);
-    core::SaveOrvaneReceipt(p.target, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
+    folder.Write(kWifiArchiveName, core::ReadWholeFile(work / L"profiles.orvwifi"),
+                 L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
+    core::SaveOrvaneReceipt(pc, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
     message = WifiBackupMessage(files.size(), archive);
     return files.size();
 }
 
 size_t Restore(const core::WorkerRequest& p, core::LogFile& log, const WifiWorkerSystem& system,
-               const WorkFolder& work, std::wstring_view secret, std::wstring& message) {
+               const core::PrivateFolder& work, std::wstring_view secret, std::wstring& message) {
     const std::wstring archive = WifiArchivePath(p.target);
     if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
-    UnprotectOrvaneFile(archive, work / L"profiles.zip", secret);
+    // The archive is read through the held folders (never through a link) into the work folder.
+    const core::HeldFolder folder =
+        core::HeldFolder::Open(p.target, system.finalPath).Folder(kWifiCategory, core::ChildFolder::Existing);
+    core::WriteWholeFile(work / kWifiArchiveName, folder.Read(kWifiArchiveName));
+    UnprotectOrvaneFile(work / kWifiArchiveName, work / L"profiles.zip", secret);
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
     std::vector<std::wstring> files;
@@ -233,7 +192,7 @@ size_t Restore(const core::WorkerRequest& p, core::LogFile& log, const WifiWorke
     for (const auto& file : files) {
         core::TestOrvaneCancel(p.stopPath);
         DWORD code = 0;
-        const std::wstring output = RunNetsh(system, WifiImportArguments(file), code);
+        const std::wstring output = RunNetsh(system, work, WifiImportArguments(file), code);
         if (code == 0)
             ++count;
         else
@@ -300,19 +259,12 @@ std::wstring WifiReceiptNotice(size_t count) {
     return std::to_wstring(count) + L" profils archivés et chiffrés.";
 }
 
-void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept {
+void RemoveAbandonedWifiFolders(const std::wstring& tempFolder,
+                                const core::PrivateFolderCheck& isPrivate) noexcept {
     try {
-        for (const auto& item : ListFolder(tempFolder)) {
-            if (!item.folder || !IsWifiWorkFolderName(item.name)) continue;
-            const std::wstring folder = JoinPath(tempFolder, item.name);
-            const DWORD attributes = ::GetFileAttributesW(core::ExtendedLengthPath(folder).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                continue;
-            // A live worker holds its lock without sharing: the delete then fails and its folder stays.
-            const std::wstring lock = core::ExtendedLengthPath(JoinPath(folder, kWifiWorkLock));
-            if (!::DeleteFileW(lock.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
-            core::RemoveTree(folder);
-        }
+        for (const auto& item : ListFolder(tempFolder))
+            if (item.folder && IsWifiWorkFolderName(item.name))
+                core::RemoveAbandonedPrivateFolder(tempFolder, item.name, isPrivate);
     } catch (...) {
     }
 }
@@ -320,8 +272,11 @@ void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept {
 // ---- the worker -------------------------------------------------------------------------------
 
 WifiWorkerSystem SystemWifiWorker() {
-    return {[] { return core::TestOrvaneAdmin(); }, core::SystemToolPath(L"netsh.exe"), core::TempFolder(),
-            core::SystemFinalPath};
+    return {[] { return core::TestOrvaneAdmin(); },
+            core::SystemToolPath(L"netsh.exe"),
+            core::TempFolder(),
+            {},
+            core::HasPrivateAccessList};
 }
 
 int InvokeWiFiWorker(const core::WorkerRequest& parameters) {
@@ -343,8 +298,8 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
             const core::SecretText secret = ReadPasswordFile(p.passwordFile, system);
             if (secret.size() < kShortestPassword) throw Error(kShortPasswordMessage);
 
-            RemoveAbandonedWifiFolders(system.tempFolder);
-            const WorkFolder work(system.tempFolder);
+            RemoveAbandonedWifiFolders(system.tempFolder, system.isPrivateFolder);
+            const core::PrivateFolder work(system.tempFolder, kWifiWorkPrefix + core::NewGuidText());
             count = p.action == core::Mode::WiFiRestore
                         ? Restore(p, log, system, work, secret.view(), message)
                         : Backup(p, system, work, secret.view(), message);

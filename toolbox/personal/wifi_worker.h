@@ -1,9 +1,10 @@
 // The Wi-Fi profiles worker (modes WiFiBackup and WiFiRestore): every Wi-Fi profile of the PC,
 // keys included, exported with netsh.exe into one encrypted archive, or every profile of such an
 // archive added back to Windows. Plain profiles exist only in a private work folder under the
-// user's %TEMP%, removed when the worker ends; a folder that a killed worker left behind is
-// removed by the next Wi-Fi run (each live worker holds a lock file in its folder that is
-// deleted with its handle, so a folder without a held lock belongs to no running worker).
+// user's %TEMP%, made with a protected access list and held by the worker (without delete
+// sharing), removed by handle when the worker ends; a folder that a killed worker left behind is
+// removed by the next Wi-Fi run (a live worker's folder cannot be opened for deletion, and a
+// folder without the protected access list is not one of ours).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/held_folder.h"
 #include "core/parameters.h"
 #include "core/write_target.h"
 #include "destination/catalogue.h"
@@ -20,15 +22,16 @@ namespace orvane::personal {
 inline constexpr std::wstring_view kWifiCategory = destination::CatalogueEntry(L"WiFi").folder;
 inline constexpr wchar_t kWifiArchiveName[] = L"Tous-les-reseaux.orvwifi";
 inline constexpr wchar_t kWifiWorkPrefix[] = L"Orvane_WiFi_";
-inline constexpr wchar_t kWifiWorkLock[] = L".orvane-wifi.lock";
 
 // What the worker takes from outside; tests replace the administrator test, the tool and the
 // answer to where a folder really is.
 struct WifiWorkerSystem {
     std::function<bool()> isAdmin;
-    std::wstring netsh;      // full path of netsh.exe
-    std::wstring tempFolder; // where the private work folder is made
-    core::FinalPathQuery finalPath = core::SystemFinalPath;
+    std::wstring netsh;             // full path of netsh.exe
+    std::wstring tempFolder;        // where the private work folder is made
+    core::FinalPathQuery finalPath; // empty: the system's answer
+    // How a leftover work folder is told to be one of ours (Wine keeps no access list).
+    core::PrivateFolderCheck isPrivateFolder = core::HasPrivateAccessList;
 };
 
 // The real system: the administrator test, netsh.exe of the system folder, the user's %TEMP%.
@@ -61,7 +64,9 @@ std::wstring WifiRestoreMessage(size_t count, size_t total);
 std::wstring WifiReceiptNotice(size_t count);
 
 // Removes every private work folder directly in `tempFolder` whose worker is gone: named as a
-// work folder, a real folder (not a link), its lock file not held. Never throws.
-void RemoveAbandonedWifiFolders(const std::wstring& tempFolder) noexcept;
+// work folder, a real folder (not a link) with the private access list, held by no worker.
+// Never throws.
+void RemoveAbandonedWifiFolders(const std::wstring& tempFolder, const core::PrivateFolderCheck& isPrivate =
+                                                                    core::HasPrivateAccessList) noexcept;
 
 } // namespace orvane::personal
