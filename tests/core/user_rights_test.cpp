@@ -67,8 +67,8 @@ TEST(DecideWorkerRights, ParentChecks) {
         {"worker without rights to drop", unelevatedWorker, ParentState::Unreadable, {}, RightsChoice::Own},
         {"started from outside the process tree", ElevatedWorker(), ParentState::None, {}, RightsChoice::Own},
         {"parent gone", ElevatedWorker(), ParentState::Unreadable, {}, RightsChoice::Refused},
-        {"another user", ElevatedWorker(), known,
-         with([](TokenFacts& f) { f.userSid = L"S-1-5-21-1-2-3-1002"; }), RightsChoice::Refused},
+        {"standard user's window, worker elevated with an administrator's password", ElevatedWorker(), known,
+         with([](TokenFacts& f) { f.userSid = L"S-1-5-21-1-2-3-1002"; }), RightsChoice::User},
         {"no user", ElevatedWorker(), known, with([](TokenFacts& f) { f.userSid.clear(); }),
          RightsChoice::Refused},
         {"high integrity without elevation", ElevatedWorker(), known,
@@ -138,7 +138,7 @@ TEST(UserRights, ParentsThatFailACheckOrCannotBeReadAreRefused) {
     };
     const std::optional<TokenFacts> refused[] = {
         std::nullopt,
-        with([](TokenFacts& f) { f.userSid = L"S-1-5-21-9-9-9-1001"; }),
+        with([](TokenFacts& f) { f.userSid.clear(); }),
         with([](TokenFacts& f) { f.integrity = SECURITY_MANDATORY_HIGH_RID; }),
         with([](TokenFacts& f) { f.startTime = 5000; }),
     };

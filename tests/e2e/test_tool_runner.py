@@ -131,7 +131,9 @@ class ToolRunner(unittest.TestCase):
                          "only the system's PrintBrm.exe ran")
         self.assertEqual(calls[0]["cwd"].lower(), self.system_folder.lower(), "run in the system folder")
         staged = calls[0]["args"][2]
-        self.assertTrue(staged.lower().startswith("c:\\orvaneprinttemp\\orvaneprint_"), staged)
+        # TEMP holds blanks, which PrintBrm.exe cannot take: the staging folder is made in the
+        # system's own temporary folder.
+        self.assertTrue(staged.lower().startswith("c:\\windows\\temp\\orvaneprint_"), staged)
         self.assertEqual((self.pc / "Imprimantes" / "Configuration-Imprimantes.printerExport").read_bytes(),
                          b"export")
 

@@ -412,13 +412,14 @@ TEST_F(FilesWorker, ARestoreWithPrintersCopiesWithTheUsersRightsAndPrintsWithIts
     EXPECT_EQ(core::ReadRecord(p.progressPath)["Phase"], "Terminé");
     EXPECT_TRUE(core::TestOrvaneAdmin()) << "the worker's thread is given back its own token";
 
-    // A window whose token fails a check: nothing copied, nothing printed, and the record says why.
-    const core::UserRights refused = RightsStartedBy(L"S-1-5-21-7-7-7-1002");
+    // A window whose token fails a check (its user cannot be read): nothing copied, nothing
+    // printed, and the record says why.
+    const core::UserRights refused = RightsStartedBy(L"");
     rights = &refused;
     test::WriteFileAt(Saved(L"autre.txt"), "autre", kTime);
     const core::Record refusedRecord = Run();
     EXPECT_EQ(refusedRecord["ExitCode"], 1);
-    EXPECT_NE(Message(refusedRecord).find(L"autre utilisateur"), std::wstring::npos);
+    EXPECT_NE(Message(refusedRecord).find(L"ne peut pas être identifié"), std::wstring::npos);
     EXPECT_FALSE(core::PathExists(Docs(L"autre.txt")));
     EXPECT_EQ(printerCalls.size(), 1u);
 }

@@ -14,8 +14,8 @@ namespace {
 
 constexpr wchar_t kUncheckedParent[] =
     L"Les droits de l'utilisateur qui a lancé l'opération ne peuvent pas être vérifiés : opération refusée.";
-constexpr wchar_t kOtherUser[] =
-    L"L'opération a été lancée par un autre utilisateur que celui du traitement : opération refusée.";
+constexpr wchar_t kUnknownUser[] =
+    L"L'utilisateur qui a lancé l'opération ne peut pas être identifié : opération refusée.";
 constexpr wchar_t kHighIntegrity[] =
     L"L'opération a été lancée par un programme d'intégrité élevée sans droits d'administrateur : opération "
     L"refusée.";
@@ -92,8 +92,10 @@ RightsDecision DecideWorkerRights(const TokenFacts& worker, ParentState parent,
     if (!worker.elevated || parent == ParentState::None) return {RightsChoice::Own, {}};
     if (parent == ParentState::Unreadable) return {RightsChoice::Refused, kUncheckedParent};
     if (parentFacts.elevated) return {RightsChoice::Own, {}};
-    if (parentFacts.userSid.empty() || parentFacts.userSid != worker.userSid)
-        return {RightsChoice::Refused, kOtherUser};
+    // An administrator's name and password typed into the consent prompt of a standard user's
+    // window elevate the worker as that administrator: the parent is then another user, whose
+    // rights are still the ones the user's files must be handled with.
+    if (parentFacts.userSid.empty()) return {RightsChoice::Refused, kUnknownUser};
     if (parentFacts.integrity > SECURITY_MANDATORY_MEDIUM_RID) return {RightsChoice::Refused, kHighIntegrity};
     if (parentFacts.startTime == 0 || parentFacts.startTime >= worker.startTime)
         return {RightsChoice::Refused, kLaterParent};
@@ -170,6 +172,15 @@ ActingAs UserRights::ActAsUser() const {
 
 ActingAs UserRights::ActWithOwnRights() {
     return ActingAs(nullptr);
+}
+
+UniqueHandle UserRights::AdoptedToken() const {
+    UniqueHandle copy;
+    if (choice_ != RightsChoice::User || !token_) return copy;
+    if (!::DuplicateHandle(::GetCurrentProcess(), token_.get(), ::GetCurrentProcess(), copy.put(), 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        copy.reset();
+    return copy;
 }
 
 } // namespace orvane::core

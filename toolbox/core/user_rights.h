@@ -48,9 +48,10 @@ enum class ParentState {
 // token `parentFacts` when Known:
 // - a worker that is not elevated has no rights to drop: Own;
 // - a worker without a parent, or whose parent is elevated, does an administrator's work: Own;
-// - a parent without administrator rights is adopted only when it is the same user, at most
-//   of medium integrity, and was started before the worker (its process id was not reused):
-//   User; otherwise, and when the parent cannot be read, Refused.
+// - a parent without administrator rights is adopted only when its user is known (the same
+//   user, or the standard user whose window an administrator's password elevated), it is at
+//   most of medium integrity, and it was started before the worker (its process id was not
+//   reused): User; otherwise, and when the parent cannot be read, Refused.
 RightsDecision DecideWorkerRights(const TokenFacts& worker, ParentState parent,
                                   const TokenFacts& parentFacts);
 
@@ -112,6 +113,10 @@ public:
     ActingAs ActAsUser() const;
     // The calling thread acts with the worker's own rights until the scope ends.
     static ActingAs ActWithOwnRights();
+
+    // A copy of the user's token when the worker adopted it (for access checks and for whose
+    // profile the user's places are in); empty when the worker acts with its own rights.
+    UniqueHandle AdoptedToken() const;
 
 private:
     RightsChoice choice_ = RightsChoice::Refused;

@@ -17,6 +17,7 @@
 #include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
+#include "core/user_rights.h"
 #include "core/unique_handle.h"
 #include "core/worker.h"
 #include "core/write_target.h"
@@ -109,10 +110,13 @@ bool Grants(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD desired) {
 constexpr SECURITY_INFORMATION kCheckedParts =
     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
-// The token the user has without elevation, at identification level, for access checks: the
-// elevated token's linked token, or a copy of this process's own token when it is not a split
-// one (the user is then an administrator without elevation). Empty when it cannot be had.
+// The token the user has without elevation, for access checks: the token of the window that
+// started this worker when the worker adopted it (the same user, or the standard user whose
+// window an administrator's password elevated), else the elevated token's linked token, or a
+// copy of this process's own token when it is not a split one (the user is then an
+// administrator without elevation). Empty when it cannot be had.
 core::UniqueHandle UserCheckToken() {
+    if (core::UniqueHandle adopted = core::UserRights::OfThisWorker().AdoptedToken()) return adopted;
     core::UniqueHandle own;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, own.put())) return {};
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
@@ -289,9 +293,11 @@ bool CleanLocation(const std::wstring& location, uint64_t cutoffTicks, CleanupTa
 
 // ---- the user's side, from the system ------------------------------------------------------------
 
+// The user whose profile holds the places the window named: the adopted window's user, else
+// this process's.
 std::wstring ProcessUserSid() {
-    core::UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
+    core::UniqueHandle token = core::UserRights::OfThisWorker().AdoptedToken();
+    if (!token && !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
         throw core::SystemError(::GetLastError());
     DWORD size = 0;
     ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);

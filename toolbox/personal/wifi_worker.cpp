@@ -107,7 +107,9 @@ core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSyst
         ::GetFileType(file.get()) != FILE_TYPE_DISK || information.nNumberOfLinks != 1)
         throw Error(kRefusedPasswordFileMessage);
     const std::wstring where = core::FinalPathOf(file.get(), path);
-    if (!core::SameFinalPath(core::ParentPath(where), system.finalPath(system.tempFolder)))
+    const std::wstring temp =
+        system.finalPath ? system.finalPath(system.tempFolder) : core::SystemFinalPath(system.tempFolder);
+    if (!core::SameFinalPath(core::ParentPath(where), temp))
         throw Error(kRefusedPasswordFileMessage);
 
     std::string content;
