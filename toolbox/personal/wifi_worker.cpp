@@ -109,8 +109,7 @@ core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSyst
     const std::wstring where = core::FinalPathOf(file.get(), path);
     const std::wstring temp =
         system.finalPath ? system.finalPath(system.tempFolder) : core::SystemFinalPath(system.tempFolder);
-    if (!core::SameFinalPath(core::ParentPath(where), temp))
-        throw Error(kRefusedPasswordFileMessage);
+    if (!core::SameFinalPath(core::ParentPath(where), temp)) throw Error(kRefusedPasswordFileMessage);
 
     std::string content;
     char buffer[4096];
