@@ -15,13 +15,6 @@ namespace {
     throw SystemError(code, FileErrorText(operation, path, code));
 }
 
-std::wstring SidText(PSID sid) {
-    LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text)) throw SystemError(::GetLastError());
-    const UniqueLocal owner(text);
-    return text;
-}
-
 // The parts of the object's descriptor that `what` names, released with LocalFree.
 UniqueLocal ReadSecurity(HANDLE handle, SECURITY_INFORMATION what, PSID* owner, PACL* dacl) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -33,16 +26,27 @@ UniqueLocal ReadSecurity(HANDLE handle, SECURITY_INFORMATION what, PSID* owner, 
 
 } // namespace
 
+std::wstring SidText(PSID sid) {
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text)) throw SystemError(::GetLastError());
+    const UniqueLocal owner(text);
+    return text;
+}
+
+std::wstring TokenUserSid(HANDLE token) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+        throw SystemError(::GetLastError());
+    return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
 std::wstring CurrentUserSid() {
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) throw SystemError(::GetLastError());
     const UniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
-        throw SystemError(::GetLastError());
-    return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+    return TokenUserSid(token.get());
 }
 
 void SetProtectedAccessList(HANDLE handle, const std::wstring& sddl, std::wstring_view path) {

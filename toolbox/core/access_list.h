@@ -12,7 +12,13 @@
 
 namespace orvane::core {
 
-// The user of this process, as a SID string (S-1-5-21-...).
+// A SID as a string (S-1-5-21-...). Throws SystemError.
+std::wstring SidText(PSID sid);
+
+// The user of a token opened with TOKEN_QUERY, as a SID string. Throws SystemError.
+std::wstring TokenUserSid(HANDLE token);
+
+// The user of this process, as a SID string.
 std::wstring CurrentUserSid();
 
 // Gives the object behind `handle` (opened with WRITE_DAC) the list of `sddl` ("D:P(...)..."),
@@ -24,6 +30,7 @@ class NewObjectSecurity {
 public:
     explicit NewObjectSecurity(const std::wstring& sddl);
     SECURITY_ATTRIBUTES* get() noexcept { return &attributes_; }
+    PSECURITY_DESCRIPTOR descriptor() const noexcept { return descriptor_.get(); }
 
 private:
     UniqueLocal descriptor_;

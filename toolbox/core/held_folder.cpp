@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/access_list.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -21,13 +22,6 @@ constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE
 // Others may read and write in a held folder, never delete or rename it.
 constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr size_t kCopyChunk = 1 << 20;
-
-struct LocalSecurityDescriptor {
-    PSECURITY_DESCRIPTOR value = nullptr;
-    ~LocalSecurityDescriptor() {
-        if (value) ::LocalFree(value);
-    }
-};
 
 [[noreturn]] void ThrowStatus(std::wstring_view operation, std::wstring_view path, NTSTATUS status) {
     ThrowFileError(operation, path, ::RtlNtStatusToDosError(status));
@@ -167,21 +161,6 @@ HeldFolder HeldFolder::Open(const std::wstring& path, const FinalPathQuery& quer
     UniqueHandle folder = OpenHeldFolder(path, kFolderAccess);
     CheckOpenFolder(folder.get(), path, query);
     return HeldFolder(std::move(folder), path);
-}
-
-HeldFolder HeldFolder::OpenParentOf(const std::wstring& path, const FinalPathQuery& query) {
-    const std::wstring_view parent = ParentPath(path);
-    if (parent.empty()) throw Error(L"Chemin non valide : " + path);
-    std::wstring folder(parent);
-    if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
-    return Open(folder, query);
-}
-
-HeldFolder HeldFolder::OpenLogFolder(const std::wstring& logPath) {
-    std::wstring folder(ParentPath(logPath));
-    if (folder.empty()) throw Error(L"Chemin non valide : " + logPath);
-    if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
-    return HeldFolder(OpenHeldFolder(folder, kFolderAccess), folder);
 }
 
 std::wstring HeldFolder::operator/(std::wstring_view name) const {
@@ -409,13 +388,10 @@ bool HasPrivateAccessList(HANDLE entry) {
 PrivateFolder::PrivateFolder(const std::wstring& parent, std::wstring_view name) {
     const HeldFolder base = HeldFolder::Open(parent);
     const std::wstring path = base / name;
-    LocalSecurityDescriptor security;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSddl, SDDL_REVISION_1,
-                                                                &security.value, nullptr))
-        ThrowFileError(L"créer", path, ::GetLastError());
+    const NewObjectSecurity security(kPrivateFolderSddl);
     UniqueHandle folder;
     const NTSTATUS status = OpenRelative(base.Handle(), name, kFolderAccess | DELETE, kFolderSharing,
-                                         FILE_CREATE, FILE_DIRECTORY_FILE, folder, security.value);
+                                         FILE_CREATE, FILE_DIRECTORY_FILE, folder, security.descriptor());
     if (!NT_SUCCESS(status)) ThrowStatus(L"créer", path, status);
     folder_ = HeldFolder(std::move(folder), path);
     try {

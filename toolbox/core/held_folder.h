@@ -58,13 +58,6 @@ public:
     // (CheckOpenFolder with `query`). Throws Error.
     static HeldFolder Open(const std::wstring& path, const FinalPathQuery& query = {});
 
-    // The folder that holds `path` (a file's path), opened as Open does.
-    static HeldFolder OpenParentOf(const std::wstring& path, const FinalPathQuery& query = {});
-
-    // The folder that holds a log file: held and refused when it is a link, its final path not
-    // compared (a log's folder may be named through another drive letter than the target's).
-    static HeldFolder OpenLogFolder(const std::wstring& logPath);
-
     const std::wstring& Path() const noexcept { return path_; }
     HANDLE Handle() const noexcept { return handle_.get(); }
     explicit operator bool() const noexcept { return static_cast<bool>(handle_); }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/access_list.h"
 #include "core/error.h"
 
 namespace orvane::core {
@@ -29,14 +30,6 @@ std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     std::vector<BYTE> buffer(size);
     if (!::GetTokenInformation(token, kind, buffer.data(), size, &size)) throw SystemError(::GetLastError());
     return buffer;
-}
-
-std::wstring SidText(PSID sid) {
-    UniqueLocal text;
-    wchar_t* raw = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &raw)) throw SystemError(::GetLastError());
-    text.reset(raw);
-    return raw;
 }
 
 uint64_t ProcessStartTime(HANDLE process) {
@@ -104,8 +97,7 @@ RightsDecision DecideWorkerRights(const TokenFacts& worker, ParentState parent,
 
 TokenFacts ReadTokenFacts(HANDLE token, HANDLE process) {
     TokenFacts facts;
-    const std::vector<BYTE> user = TokenInformation(token, TokenUser);
-    facts.userSid = SidText(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+    facts.userSid = TokenUserSid(token);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     if (!::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size))

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/access_list.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/modes.h"
@@ -299,16 +300,7 @@ std::wstring ProcessUserSid() {
     core::UniqueHandle token = core::UserRights::OfThisWorker().AdoptedToken();
     if (!token && !::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()))
         throw core::SystemError(::GetLastError());
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
-        throw core::SystemError(::GetLastError());
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        throw core::SystemError(::GetLastError());
-    const core::UniqueLocal owned(text);
-    return text;
+    return core::TokenUserSid(token.get());
 }
 
 std::wstring ProfileFolderOf(const std::wstring& sid, std::wstring_view windowsFolder) {
