@@ -1,8 +1,9 @@
-// A folder of its own for each test, under the user's temporary folder, removed after it.
+// What the core tests share: a folder of its own for each test, scoped variables, Unix links.
 #pragma once
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -12,25 +13,6 @@
 #include "core/unique_handle.h"
 
 namespace orvane::test {
-
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::wstring& name)
-        : path_(core::JoinPath(core::TempFolder(),
-                               L"orvane-test-" + name + L"-" + std::to_wstring(::GetCurrentProcessId()))) {
-        core::RemoveTree(path_);
-        core::CreateDirectories(path_);
-    }
-    ~ScratchFolder() { core::RemoveTree(path_); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::wstring& path() const { return path_; }
-    std::wstring operator/(const std::wstring& name) const { return core::JoinPath(path_, name); }
-
-private:
-    std::wstring path_;
-};
 
 // An environment variable of this process (children inherit it) set until the end of the
 // scope, then given back its earlier value or its absence.
@@ -53,15 +35,15 @@ private:
     std::optional<std::wstring> previous_;
 };
 
-// Makes `link` a Unix symbolic link to `target` with the platform's own ln; Wine lists such a
-// folder as a reparse point and reports the place it leads to. False where that cannot be done.
-inline bool MakeUnixFolderLink(const std::wstring& target, const std::wstring& link) {
+// Starts one of the platform's own programs on the Unix names of `paths`. Wine hands a Unix
+// program over without waiting for it: the caller watches for the program's effect.
+inline bool StartUnixProgram(const wchar_t* program, std::initializer_list<std::wstring> paths) {
     using UnixName = char*(CDECL*)(const wchar_t*);
     const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName) return false;
-    std::wstring command = L"Z:\\bin\\ln -s";
-    for (const std::wstring& path : {target, link}) {
+    std::wstring command = program;
+    for (const std::wstring& path : paths) {
         char* name = unixName(path.c_str());
         if (!name) return false;
         command += L" \"" + core::Utf8ToWide(name) + L"\""; // Unix names are UTF-8
@@ -74,7 +56,13 @@ inline bool MakeUnixFolderLink(const std::wstring& target, const std::wstring& l
                           nullptr, &startup, &started))
         return false;
     const core::UniqueHandle process(started.hProcess), thread(started.hThread);
-    // Wine hands a Unix program over without waiting for it: watch for the link instead.
+    return true;
+}
+
+// Makes `link` a Unix symbolic link to `target` with the platform's own ln; Wine lists such a
+// folder as a reparse point and reports the place it leads to. False where that cannot be done.
+inline bool MakeUnixFolderLink(const std::wstring& target, const std::wstring& link) {
+    if (!StartUnixProgram(L"Z:\\bin\\ln -s", {target, link})) return false;
     for (int attempt = 0; attempt < 200; ++attempt) {
         const DWORD attributes = ::GetFileAttributesW(link.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -82,5 +70,40 @@ inline bool MakeUnixFolderLink(const std::wstring& target, const std::wstring& l
     }
     return false;
 }
+
+// Removes a tree that the system's own removal left standing because it holds a Unix link
+// (Wine cannot delete one), with the platform's rm, which removes links without following them.
+inline void RemoveTreeWithUnixLinks(const std::wstring& path) {
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (!StartUnixProgram(L"Z:\\bin\\rm -rf", {path})) return;
+    for (int attempt = 0; attempt < 200 && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+         ++attempt)
+        ::Sleep(50);
+}
+
+// A folder of its own for each test, under the user's temporary folder, removed after it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& name)
+        : path_(core::JoinPath(core::TempFolder(),
+                               L"orvane-test-" + name + L"-" + std::to_wstring(::GetCurrentProcessId()))) {
+        Remove();
+        core::CreateDirectories(path_);
+    }
+    ~ScratchFolder() { Remove(); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return core::JoinPath(path_, name); }
+
+private:
+    void Remove() {
+        core::RemoveTree(path_);
+        RemoveTreeWithUnixLinks(path_);
+    }
+
+    std::wstring path_;
+};
 
 } // namespace orvane::test

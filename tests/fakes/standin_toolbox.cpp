@@ -247,8 +247,11 @@ void WriteReadyFile(const std::wstring& path) {
 // ---------------------------------------------------------------------------------------------
 // As a worker
 
-// A store through a null pointer that the compiler cannot see through or drop.
+// A store through a null pointer that the compiler cannot see through or drop. Without the
+// system's fault dialog or debugger, so the process ends with the exception's code itself
+// (Wine's automatic debugger otherwise ends it, sometimes with exit code 0).
 [[noreturn]] void AccessViolation() {
+    ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
     ExitProcess(kUnknownBehaviourExit); // not reached

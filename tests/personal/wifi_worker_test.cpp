@@ -125,7 +125,8 @@ TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {
         p.resultPath = scratch / L"result.json";
         p.logPath = scratch / L"log.txt";
         // A tool that cannot start: any call would fail the run with another message.
-        const WifiWorkerSystem system{[&] { return c.admin; }, scratch / L"absent-netsh.exe", scratch.path()};
+        const WifiWorkerSystem system{
+            [&] { return c.admin; }, scratch / L"absent-netsh.exe", scratch.path(), {}};
         EXPECT_EQ(RunWifiWorker(p, system), 1) << c.message;
         const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
         EXPECT_EQ(record["Message"], c.message);
@@ -318,7 +319,7 @@ TEST(WifiWorker, PasswordFilesOutsideTheTemporaryFolderOrLinkedAreRefusedUnread)
         p.target = scratch / L"PC";
         p.passwordFile = key;
         p.resultPath = scratch / L"result.json";
-        const WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp};
+        const WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp, {}};
         EXPECT_EQ(RunWifiWorker(p, system), 1) << message;
         const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
         EXPECT_EQ(record["Message"], message) << core::WideToUtf8(key);
@@ -370,8 +371,8 @@ TEST(WifiWorker, RestoreHandsTheToolOnlyTheArchivesProfiles) {
     p.resultPath = scratch / L"result.json";
     p.logPath = scratch / L"log.txt";
     // A system tool that refuses these arguments: every import fails and is logged by name.
-    const WifiWorkerSystem system{[] { return true; }, core::JoinPath(core::SystemFolder(), L"reg.exe"),
-                                  temp};
+    const WifiWorkerSystem system{
+        [] { return true; }, core::JoinPath(core::SystemFolder(), L"reg.exe"), temp, {}};
     RunWifiWorker(p, system);
     done = true;
     intruder.join();

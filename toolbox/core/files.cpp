@@ -77,9 +77,10 @@ std::wstring GrowingBuffer(const std::function<DWORD(wchar_t* buffer, DWORD size
     }
 }
 
-DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit) {
+DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit,
+                   std::wstring_view pattern) {
     WIN32_FIND_DATAW data;
-    const UniqueFind find(::FindFirstFileExW(ExtendedLengthPath(JoinPath(folder, L"*")).c_str(),
+    const UniqueFind find(::FindFirstFileExW(ExtendedLengthPath(JoinPath(folder, pattern)).c_str(),
                                              FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                              FIND_FIRST_EX_LARGE_FETCH));
     if (!find) return ::GetLastError();

@@ -56,8 +56,10 @@ struct FolderEntry {
 // paths past 260 characters work. Returns ERROR_SUCCESS when every entry was visited or `visit`
 // stopped the listing; otherwise the system's error, the entries visited before it standing:
 // ERROR_FILE_NOT_FOUND for a folder that holds no entry at all, ERROR_PATH_NOT_FOUND,
-// ERROR_DIRECTORY, ERROR_ACCESS_DENIED ...
-DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit);
+// ERROR_DIRECTORY, ERROR_ACCESS_DENIED ... With a `pattern` ("*" and "?" as the system reads
+// them; it may also match an entry's short name), only the entries it matches are visited.
+DWORD ForEachEntry(const std::wstring& folder, const std::function<bool(const FolderEntry&)>& visit,
+                   std::wstring_view pattern = L"*");
 
 // What a walk does after an entry: go on (entering the entry when it is a folder), go on
 // without entering it, or end the walk.

@@ -86,11 +86,16 @@ bool IsPasswordFileName(std::wstring_view name) noexcept {
 
 void RemoveLeftoverPasswordFiles(const std::wstring& tempFolder, const FILETIME& windowStart) noexcept {
     try {
-        core::ForEachEntry(tempFolder, [&](const core::FolderEntry& entry) {
-            if (!entry.IsFolder() && IsPasswordFileName(entry.name))
-                RemoveIfLeftover(core::JoinPath(tempFolder, entry.name), windowStart);
-            return true;
-        });
+        // The system picks the candidates out of a temporary folder that may hold many
+        // thousands of entries; the names are then checked exactly.
+        core::ForEachEntry(
+            tempFolder,
+            [&](const core::FolderEntry& entry) {
+                if (!entry.IsFolder() && IsPasswordFileName(entry.name))
+                    RemoveIfLeftover(core::JoinPath(tempFolder, entry.name), windowStart);
+                return true;
+            },
+            L"Orvane_*Key_*.dat");
     } catch (...) {
     }
 }
