@@ -129,4 +129,31 @@ TEST_F(DriverWorker, ABackupIntoARedirectedFolderWritesNothing) {
     }
 }
 
+TEST_F(DriverWorker, ExportFoldersThatKilledWorkersLeftGoAndOthersStay) {
+    const ScratchFolder temp{L"driver-worker-temp"};
+    const test::ScopedVariable tmp(L"TMP", temp.path()), tempVariable(L"TEMP", temp.path());
+    const std::wstring left = temp / L"Orvane_Pilotes_0123456789abcdef0123456789abcdef";
+    const std::wstring users = temp / L"Orvane_Pilotes_fedcba9876543210fedcba9876543210";
+    const std::wstring other = temp / L"Orvane_Pilotes_notes";
+    for (const std::wstring& folder : {left, users, other}) {
+        core::CreateDirectories(core::JoinPath(folder, L"Export"));
+        core::WriteWholeFile(core::JoinPath(folder, L"Export\\oem1.inf"), "[Version]\r\n");
+    }
+    DriverWorkerEnvironment environment;
+    environment.allowedRoots = {root};
+    // Wine keeps no access list: the folder a killed worker left is told by its place; the
+    // user's own folder of the same form is not private.
+    environment.isPrivate = [&](HANDLE folder) {
+        return core::SameFinalPath(core::FinalPathOf(folder, L""), left);
+    };
+    // What this prefix's pnputil.exe does with the export does not matter here.
+    Run(environment);
+    EXPECT_FALSE(core::PathExists(left));
+    EXPECT_TRUE(core::PathExists(core::JoinPath(users, L"Export\\oem1.inf")));
+    EXPECT_TRUE(core::PathExists(core::JoinPath(other, L"Export\\oem1.inf")));
+    size_t entries = 0;
+    core::ForEachEntry(temp.path(), [&](const core::FolderEntry&) { return ++entries, true; });
+    EXPECT_EQ(entries, 2u) << "the run's own export folder was left";
+}
+
 } // namespace

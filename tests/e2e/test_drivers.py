@@ -36,6 +36,13 @@ def scenario(**changes):
     return {**EXPORT, **changes}
 
 
+def expect_private_export(test, args):
+    """pnputil exported into a private folder of the worker's, gone once the export was copied."""
+    test.assertEqual(args[:2], ["/export-driver", "*"])
+    test.assertRegex(args[2], r"\\Orvane_Pilotes_[0-9a-f]{32}\\Export$")
+    test.assertFalse(bench.unix_path(args[2]).parent.exists(), "the private folder was removed")
+
+
 class Drivers(unittest.TestCase):
     def setUp(self):
         consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
@@ -77,6 +84,9 @@ class Drivers(unittest.TestCase):
     def hint(self):
         return next(c for c in bench.ui("list", TITLE) if c["id"] == 911)["text"]
 
+    def expect_private_export(self, args):
+        expect_private_export(self, args)
+
     def test_backup_refusals_exit_codes_and_restore(self):
         self.start()
         bench.ui("click", TITLE, BACKUP_CARD)
@@ -94,8 +104,9 @@ class Drivers(unittest.TestCase):
                  + "\r\n\r\nJournal : " + target + "\\_Journal_Sauvegarde.txt")
         self.assertEqual(self.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
         calls = bench.fake_calls("pnputil.exe")
-        self.assertEqual([c["args"] for c in calls], [["/export-driver", "*", target]])
+        self.assertEqual(len(calls), 1)
         self.assertTrue(calls[0]["elevated"])
+        self.expect_private_export(calls[0]["args"])
         drivers = self.root / "HP 1" / "Drivers"
         self.assertEqual((drivers / "_Journal_Sauvegarde.txt").read_bytes(), BOM + EXPORT_OUTPUT.encode())
         info = (drivers / "_Informations_PC.txt").read_bytes()
@@ -299,6 +310,37 @@ class DriverWorker(unittest.TestCase):
         receipt = json.loads((controls / "Drivers.json").read_bytes().decode("utf-8-sig"))
         self.assertEqual(receipt["Notice"], "2 pilotes INF exportés, installation non testée.")
         self.assertFalse((controls / "Drivers.json.partial").exists())
+
+    def test_a_folder_swapped_while_pnputil_runs_receives_nothing(self):
+        """pnputil renames the Drivers folder, or the PC folder, away and puts an empty one in its
+        place: the folder put in place receives no driver, log, information file or receipt. The
+        worker holds both folders while the tool runs, so the rename may be refused: the backup is
+        then whole where it was asked."""
+        pc = self.root / "PC"
+        for swapped in (pc / "Drivers", pc):
+            with self.subTest(swapped=swapped.name):
+                shutil.rmtree(self.root, ignore_errors=True)
+                pc.mkdir(parents=True)
+                moved = swapped.with_name(swapped.name + ".ancien")
+                swap = {"moves": [{"from": bench.windows_path(swapped), "to": bench.windows_path(moved)}],
+                        "dirs": [bench.windows_path(swapped)]}
+                bench.install_fake("pnputil.exe", {**EXPORT, **swap})
+                record = self.run_worker("Backup", "E:\\Sauvegarde Tools Orvane\\PC\\Drivers",
+                                         log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
+                self.assertEqual((record["Success"], record["Count"]), (True, 2), record)
+                self.expect_private_export(bench.fake_calls("pnputil.exe")[-1]["args"])
+                if moved.exists():
+                    self.assertEqual([p for p in swapped.rglob("*")], [], "the folder put in place received something")
+                    original = moved / "Drivers" if swapped == pc else moved
+                else:
+                    original = pc / "Drivers"
+                self.assertEqual((original / "_Journal_Sauvegarde.txt").read_bytes(), BOM + EXPORT_OUTPUT.encode())
+                self.assertTrue((original / "oem7.inf_amd64_3c4d" / "OEM7.INF").is_file())
+                self.assertTrue((original / "_Informations_PC.txt").is_file())
+
+    def expect_private_export(self, args):
+        expect_private_export(self, args)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -47,12 +47,12 @@ TEST(WifiWorker, Decisions) {
     for (const auto& [output, joined] : outputs)
         EXPECT_EQ(JoinedOutputLines(output), joined) << core::WideToUtf8(output);
 
-    EXPECT_TRUE(IsWifiWorkFolderName(L"Orvane_WiFi_0123456789abcdef0123456789abcdef"));
+    EXPECT_TRUE(core::IsPrefixedGuidName(L"Orvane_WiFi_0123456789abcdef0123456789abcdef", kWifiWorkPrefix));
     for (const wchar_t* name :
          {L"Orvane_WiFi_0123456789ABCDEF0123456789abcdef", L"Orvane_WiFi_0123",
           L"Orvane_WiFi_0123456789abcdef0123456789abcdef0", L"orvane_wifi_0123456789abcdef0123456789abcdef",
           L"Orvane_WiFiKey_0123456789abcdef0123456789abcdef"})
-        EXPECT_FALSE(IsWifiWorkFolderName(name)) << core::WideToUtf8(name);
+        EXPECT_FALSE(core::IsPrefixedGuidName(name, kWifiWorkPrefix)) << core::WideToUtf8(name);
 
     EXPECT_TRUE(HasXmlExtension(L"Wi-Fi-Box.XML"));
     EXPECT_FALSE(HasXmlExtension(L"notes.xmlx"));

@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "core/error.h"
@@ -29,6 +30,12 @@ std::wstring NewGuidText() {
                   guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
                   guid.Data4[5], guid.Data4[6], guid.Data4[7]);
     return text;
+}
+
+bool IsPrefixedGuidName(std::wstring_view name, std::wstring_view prefix) noexcept {
+    if (name.size() != prefix.size() + 32 || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
 }
 
 std::wstring NewJobId(const Instant& instant) {

@@ -9,6 +9,7 @@
 
 #include "core/access_list.h"
 #include "core/error.h"
+#include "core/exchange.h"
 #include "core/files.h"
 #include "core/text.h"
 
@@ -436,6 +437,25 @@ bool RemoveAbandonedPrivateFolder(const std::wstring& parent, std::wstring_view 
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void RemoveAbandonedPrivateFolders(const std::wstring& parent, std::wstring_view prefix,
+                                   const PrivateFolderCheck& isPrivate) noexcept {
+    try {
+        // The system picks the candidates out of a folder that may hold many thousands of entries.
+        std::vector<std::wstring> names;
+        ForEachEntry(
+            parent,
+            [&](const FolderEntry& entry) {
+                if (entry.IsFolder() && IsPrefixedGuidName(entry.name, prefix))
+                    names.emplace_back(entry.name);
+                return true;
+            },
+            std::wstring(prefix) + L"*");
+        for (const std::wstring& name : names)
+            RemoveAbandonedPrivateFolder(parent, name, isPrivate);
+    } catch (...) {
     }
 }
 

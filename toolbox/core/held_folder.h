@@ -154,4 +154,9 @@ private:
 bool RemoveAbandonedPrivateFolder(const std::wstring& parent, std::wstring_view name,
                                   const PrivateFolderCheck& isPrivate = HasPrivateAccessList) noexcept;
 
+// The same for every folder of `parent` named `prefix` and a GUID's digits (IsPrefixedGuidName):
+// the private folders of one kind that killed workers left. Never throws.
+void RemoveAbandonedPrivateFolders(const std::wstring& parent, std::wstring_view prefix,
+                                   const PrivateFolderCheck& isPrivate = HasPrivateAccessList) noexcept;
+
 } // namespace orvane::core

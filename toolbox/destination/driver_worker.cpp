@@ -2,10 +2,12 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/held_folder.h"
 #include "core/log_file.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -23,11 +25,16 @@ namespace {
 
 using core::Error;
 
-std::wstring ParentFolder(const std::wstring& path) {
+// The path without separators at its end (a root keeps its own).
+std::wstring TrimmedPath(const std::wstring& path) {
     std::wstring trimmed = path;
     while (trimmed.size() > 3 && core::IsPathSeparator(trimmed.back()))
         trimmed.pop_back();
-    return std::wstring(core::ParentPath(trimmed));
+    return trimmed;
+}
+
+std::wstring ParentFolder(const std::wstring& path) {
+    return std::wstring(core::ParentPath(TrimmedPath(path)));
 }
 
 std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wchar_t* fallback) {
@@ -39,9 +46,11 @@ std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wcha
 }
 
 // Runs pnputil.exe from the system folder and writes its output as the log. Returns its exit code.
-DWORD RunPnpUtil(std::span<const std::wstring> arguments, const std::wstring& logPath) {
-    const core::ToolRun run = core::RunTool(core::JoinPath(core::SystemFolder(), L"pnputil.exe"), arguments);
-    core::WriteWholeFile(logPath, ToolLogBytes(run.output));
+DWORD RunPnpUtil(std::span<const std::wstring> arguments, core::LogFile& log,
+                 const core::ToolOptions& options = {}) {
+    const core::ToolRun run =
+        core::RunTool(core::JoinPath(core::SystemFolder(), L"pnputil.exe"), arguments, options);
+    log.Write(ToolLogBytes(run.output));
     return run.exitCode;
 }
 
@@ -55,40 +64,57 @@ void RefuseOutsideTheRoots(const std::wstring& target, const DriverWorkerEnviron
     if (!IsInsideAllowedRoot(target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
 }
 
-void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::Record& record) {
+void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::LogFile& log,
+            core::Record& record) {
     const std::wstring root = core::PathRoot(p.target);
     if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
     RefuseOutsideTheRoots(p.target, environment);
     if (core::PathExists(p.target)) throw Error(L"Ce dossier existe déjà, choisis un autre nom.");
     // An elevated export must not follow a junction: the PC folder (or the root) the Drivers
     // folder is made in and the receipts' folder beside it are checked before anything is
-    // written, the Drivers folder itself once it exists.
+    // written. From then on the PC folder and the new Drivers folder are held, and everything
+    // is written relative to them: a folder renamed and replaced while pnputil runs receives
+    // nothing.
     core::CheckWriteTarget(p.target, environment.finalPath);
-    core::CheckWriteTarget(core::JoinPath(ParentFolder(p.target), core::kReceiptFolder),
-                           environment.finalPath);
-    core::CreateDirectories(p.target);
-    core::CheckWriteTarget(p.target, environment.finalPath);
+    const std::wstring pcPath = ParentFolder(p.target);
+    core::CheckWriteTarget(core::JoinPath(pcPath, core::kReceiptFolder), environment.finalPath);
+    core::CreateDirectories(pcPath);
+    const core::HeldFolder pc = core::HeldFolder::Open(pcPath, environment.finalPath);
+    const core::HeldFolder drivers =
+        pc.Folder(core::LastPathComponent(TrimmedPath(p.target)), core::ChildFolder::CreateNew);
+    log.Replace();
 
-    const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", p.target};
-    const DWORD code = RunPnpUtil(arguments, p.logPath);
+    // pnputil.exe exports into a private folder (the tool's TEMP beside it); the export is then
+    // copied into the held Drivers folder.
+    const std::wstring tempFolder = core::TempFolder();
+    core::RemoveAbandonedPrivateFolders(tempFolder, kDriverExportFolderPrefix, environment.isPrivate);
+    const core::PrivateFolder work(tempFolder, kDriverExportFolderPrefix + core::NewGuidText());
+    const core::HeldFolder exported = work.Folder().Folder(L"Export", core::ChildFolder::CreateNew);
+    core::ToolOptions options;
+    options.privateFolder = work.Path();
+    const std::array<std::wstring, 3> arguments{L"/export-driver", L"*", exported.Path()};
+    const DWORD code = RunPnpUtil(arguments, log, options);
     record["Code"] = static_cast<int32_t>(code);
     CheckExitCode(code);
 
-    const int64_t count = CountInfFiles(p.target);
+    const int64_t count = CountInfFiles(exported.Path());
     record["Count"] = count;
     if (count == 0) throw Error(L"Aucun pilote exporté. Consulte le journal.");
+    exported.CopyInto(drivers);
 
     const std::wstring model = WmiOr(L"Win32_ComputerSystem", L"Model", L"Non disponible");
     const std::wstring system = WmiOr(L"Win32_OperatingSystem", L"Caption", L"Windows");
-    core::WriteWholeFile(
-        core::JoinPath(p.target, kDriverInfoFileName),
-        DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count));
-    core::SaveOrvaneReceipt(ParentFolder(p.target), CatalogueEntry(L"Drivers").receipt, true, false,
+    drivers.Write(
+        kDriverInfoFileName,
+        DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count),
+        std::wstring(kDriverInfoFileName) + L".partial");
+    core::SaveOrvaneReceipt(pc, CatalogueEntry(L"Drivers").receipt, true, false,
                             std::to_wstring(count) + L" pilotes INF exportés, installation non testée.");
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
 
-void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::Record& record) {
+void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::LogFile& log,
+             core::Record& record) {
     if (!core::IsDirectory(p.target)) throw Error(L"Le dossier de sauvegarde est introuvable.");
     RefuseOutsideTheRoots(p.target, environment);
     const int64_t count = CountInfFiles(p.target);
@@ -97,7 +123,8 @@ void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& enviro
 
     const std::array<std::wstring, 4> arguments{L"/add-driver", core::JoinPath(p.target, L"*.inf"),
                                                 L"/subdirs", L"/install"};
-    const DWORD code = RunPnpUtil(arguments, p.logPath);
+    log.Replace();
+    const DWORD code = RunPnpUtil(arguments, log);
     record["Code"] = static_cast<int32_t>(code);
     CheckExitCode(code);
     record["Message"] = core::WideToUtf8(
@@ -141,18 +168,20 @@ int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnv
     start["Count"] = 0;
     start["Code"] = -1;
     return core::RunWorker(parameters, start, [&](const core::WorkerRequest& p, core::Record& record) {
+        // The log is the user's: opened once, with the user's rights.
+        core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
         try {
             if (!core::TestOrvaneAdmin()) throw Error(L"Droits administrateur requis.");
             if (core::IsBlank(p.target) || core::IsBlank(p.logPath))
                 throw Error(L"Un paramètre est manquant.");
             if (p.action == core::Mode::Backup)
-                Backup(p, environment, record);
+                Backup(p, environment, log, record);
             else
-                Restore(p, environment, record);
+                Restore(p, environment, log, record);
             record[core::kResultSuccess] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();
-            core::LogFile(p.logPath, core::UserRights::OfThisWorker()).TryLine(L"ERREUR : " + message);
+            log.TryLine(L"ERREUR : " + message);
             throw Error(message);
         }
     });

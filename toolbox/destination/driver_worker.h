@@ -5,16 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/parameters.h"
 #include "core/timestamps.h"
+#include "core/held_folder.h"
 #include "core/write_target.h"
 #include "destination/folder_name.h"
 
 namespace orvane::destination {
 
 inline constexpr wchar_t kDriverInfoFileName[] = L"_Informations_PC.txt";
+// The private folder pnputil exports into, in the worker's TEMP: this prefix and a GUID's digits.
+inline constexpr wchar_t kDriverExportFolderPrefix[] = L"Orvane_Pilotes_";
 inline constexpr wchar_t kDriverTargetNotAllowed[] =
     L"Le dossier des pilotes doit se trouver dans un répertoire Orvane autorisé.";
 
@@ -23,6 +27,8 @@ inline constexpr wchar_t kDriverTargetNotAllowed[] =
 struct DriverWorkerEnvironment {
     std::vector<std::wstring> allowedRoots = AllowedBackupRoots();
     core::FinalPathQuery finalPath = core::SystemFinalPath;
+    // How export folders left by killed workers are told (tests: Wine keeps no access list).
+    core::PrivateFolderCheck isPrivate = core::HasPrivateAccessList;
 };
 
 // The information file written beside an export: UTF-8 with a byte-order mark, seven

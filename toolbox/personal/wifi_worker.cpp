@@ -234,13 +234,6 @@ std::wstring JoinedOutputLines(std::wstring_view output) {
     return joined;
 }
 
-bool IsWifiWorkFolderName(std::wstring_view name) noexcept {
-    const std::wstring_view prefix = kWifiWorkPrefix;
-    if (name.size() != prefix.size() + 32 || !name.starts_with(prefix)) return false;
-    return std::all_of(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end(),
-                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
-}
-
 bool HasXmlExtension(std::wstring_view name) noexcept {
     return name.size() >= 4 && core::EqualsIgnoringCase(name.substr(name.size() - 4), L".xml");
 }
@@ -262,12 +255,7 @@ std::wstring WifiReceiptNotice(size_t count) {
 
 void RemoveAbandonedWifiFolders(const std::wstring& tempFolder,
                                 const core::PrivateFolderCheck& isPrivate) noexcept {
-    try {
-        for (const auto& item : ListFolder(tempFolder))
-            if (item.folder && IsWifiWorkFolderName(item.name))
-                core::RemoveAbandonedPrivateFolder(tempFolder, item.name, isPrivate);
-    } catch (...) {
-    }
+    core::RemoveAbandonedPrivateFolders(tempFolder, kWifiWorkPrefix, isPrivate);
 }
 
 // ---- the worker -------------------------------------------------------------------------------

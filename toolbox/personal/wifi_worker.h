@@ -53,9 +53,6 @@ std::vector<std::wstring> WifiImportArguments(std::wstring_view xmlFile);
 // The tool's output lines joined with single spaces (a final line break ends the last line).
 std::wstring JoinedOutputLines(std::wstring_view output);
 
-// True for "Orvane_WiFi_" followed by 32 lower-case hexadecimal digits.
-bool IsWifiWorkFolderName(std::wstring_view name) noexcept;
-
 // True when the name ends with ".xml", letter case ignored.
 bool HasXmlExtension(std::wstring_view name) noexcept;
 

@@ -13,10 +13,6 @@ namespace orvane::ui {
 
 namespace {
 
-bool IsLowerHex(wchar_t c) noexcept {
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-}
-
 // A leftover is a plain file of one link, older than the window; it goes through the handle
 // that checked it. The open fails while a living window holds the file.
 void RemoveIfLeftover(const std::wstring& path, const FILETIME& windowStart) {
@@ -75,12 +71,9 @@ bool IsPasswordFileName(std::wstring_view name) noexcept {
     constexpr std::wstring_view extension = L".dat";
     if (!name.ends_with(extension)) return false;
     name.remove_suffix(extension.size());
-    for (const std::wstring_view prefix : {kWifiDialogKeyPrefix, kSequenceKeyPrefix}) {
-        if (name.size() != prefix.size() + 1 + 32 || !name.starts_with(prefix) || name[prefix.size()] != L'_')
-            continue;
-        const std::wstring_view digits = name.substr(prefix.size() + 1);
-        if (std::all_of(digits.begin(), digits.end(), IsLowerHex)) return true;
-    }
+    for (const std::wstring_view prefix : {kWifiDialogKeyPrefix, kSequenceKeyPrefix})
+        if (name.starts_with(prefix) && core::IsPrefixedGuidName(name.substr(prefix.size()), L"_"))
+            return true;
     return false;
 }
 
