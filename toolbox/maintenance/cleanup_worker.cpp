@@ -12,6 +12,7 @@
 #include "core/access_list.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -373,8 +374,11 @@ int RunCleanupWorker(const core::WorkerRequest& parameters, const CleanupSystem&
         std::wstring message = CleanupMessage(tally.count, tally.bytes, tally.skipped);
         if (!core::IsBlank(p.logPath)) {
             try {
-                core::WriteWholeFile(p.logPath, std::string(core::kUtf8Bom) +
-                                                    core::WideToUtf8(CleanupLogText(now, message, paths)));
+                // The log is the user's: written with the user's rights, never through a link.
+                core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
+                log.Replace();
+                log.Write(std::string(core::kUtf8Bom) +
+                          core::WideToUtf8(CleanupLogText(now, message, paths)));
             } catch (...) {
                 message = core::CurrentExceptionMessage();
             }

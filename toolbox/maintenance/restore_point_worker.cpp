@@ -8,11 +8,13 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
 #include "core/result_record.h"
 #include "core/text.h"
+#include "core/user_rights.h"
 #include "core/wmi.h"
 #include "core/worker.h"
 
@@ -147,11 +149,12 @@ int RunRestorePointWorker(const core::WorkerRequest& parameters, const RestorePo
         }
         if (!core::IsBlank(p.logPath)) {
             try {
-                core::WriteWholeFile(p.logPath,
-                                     std::string(core::kUtf8Bom) +
-                                         core::WideToUtf8(message + L"\r\nPoints visibles : " +
-                                                          std::to_wstring(pointCount) +
-                                                          L"\r\nDernier point : " + lastPoint + L"\r\n"));
+                // The log is the user's: written with the user's rights, never through a link.
+                core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
+                log.Replace();
+                log.Write(std::string(core::kUtf8Bom) +
+                          core::WideToUtf8(message + L"\r\nPoints visibles : " + std::to_wstring(pointCount) +
+                                           L"\r\nDernier point : " + lastPoint + L"\r\n"));
             } catch (...) {
             }
         }
