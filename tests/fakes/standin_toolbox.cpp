@@ -247,11 +247,17 @@ void WriteReadyFile(const std::wstring& path) {
 // ---------------------------------------------------------------------------------------------
 // As a worker
 
-// A store through a null pointer that the compiler cannot see through or drop. Without the
-// system's fault dialog or debugger, so the process ends with the exception's code itself
-// (Wine's automatic debugger otherwise ends it, sometimes with exit code 0).
+// Ends the process with the exception's own code, as Windows does for an unhandled exception
+// when no fault report is made. Wine otherwise starts its debugger (it ignores the error mode),
+// which ends the process in a race that sometimes leaves exit code 0.
+LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS* exception) {
+    ::TerminateProcess(::GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A store through a null pointer that the compiler cannot see through or drop.
 [[noreturn]] void AccessViolation() {
-    ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(EndWithExceptionCode);
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
     ExitProcess(kUnknownBehaviourExit); // not reached
