@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Start-up time and idle memory of the toolbox.
 
-1. From starting Orvane-Toolbox-V16.exe until the toolbox has written its ready file, against a
-   minimal Win32 program that shows a window and writes a file, both started the same way under
-   Wine in the same run.
+1. From starting Orvane-Toolbox-V16.exe until the toolbox has written its ready file, against two
+   references started the same way under Wine in the same run, the three taking turns: a minimal
+   Win32 program that shows a window and writes a file (one process), and a minimal program that
+   starts that one and waits for it (two processes, as the launcher starts the toolbox).
 2. The toolbox's resident memory once idle (3 s after its window showed), against the minimal
    program's, both read from /proc (the Wine process that runs each program).
 
     bench/launcher_start.py [BUILD_DIR] [ROUNDS]
-Prints the medians and their ratios (toolbox / minimal program)."""
+Prints the medians and their ratios (launcher / two-process reference, launcher / minimal
+program, toolbox's memory / minimal program's)."""
 
 import statistics
 import subprocess
@@ -46,12 +48,12 @@ def resident_kib(pattern: str) -> int:
     raise RuntimeError(f"no process matches {pattern}")
 
 
-def time_minimal(bench: Bench, folder: Path, measure_memory=False):
+def time_minimal(bench: Bench, folder: Path, measure_memory=False, program="orvane_minimal_window"):
     ready = folder / "ready.txt"
     ready.unlink(missing_ok=True)
     start = time.perf_counter()
     lifetime = str((IDLE_SECONDS + 2) * 1000) if measure_memory else "300"
-    process = bench.popen(bench.artifact("orvane_minimal_window"), Bench.windows_path(ready), lifetime)
+    process = bench.popen(bench.artifact(program), Bench.windows_path(ready), lifetime)
     wait_for(ready.exists)
     elapsed = time.perf_counter() - start
     memory = None
@@ -88,19 +90,27 @@ def main() -> int:
     consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
     try:
         with tempfile.TemporaryDirectory() as folder:
-            time_minimal(bench, Path(folder))  # warm-up of both
+            time_minimal(bench, Path(folder))  # warm-up of all three
+            time_minimal(bench, Path(folder), program="orvane_minimal_launcher")
             time_launcher(bench)
-            minimal, launcher = [], []
-            for _ in range(rounds):
-                minimal.append(time_minimal(bench, Path(folder))[0])
-                launcher.append(time_launcher(bench)[0])
+            minimal, two, launcher = [], [], []
+            for round_ in range(rounds):
+                # Each goes first in turn, so no one gains from a warmer machine.
+                steps = [lambda: minimal.append(time_minimal(bench, Path(folder))[0]),
+                         lambda: two.append(time_minimal(bench, Path(folder), program="orvane_minimal_launcher")[0]),
+                         lambda: launcher.append(time_launcher(bench)[0])]
+                for step in steps[round_ % 3:] + steps[:round_ % 3]:
+                    step()
             minimal_memory = time_minimal(bench, Path(folder), measure_memory=True)[1]
             toolbox_memory = time_launcher(bench, measure_memory=True)[1]
     finally:
         bench.stop()
-    m, l = statistics.median(minimal), statistics.median(launcher)
+    m, t, l = statistics.median(minimal), statistics.median(two), statistics.median(launcher)
     print(f"minimal window program: median {m * 1000:.0f} ms over {rounds} starts")
+    print(f"two-process reference: median {t * 1000:.0f} ms over {rounds} starts")
     print(f"launcher to ready file: median {l * 1000:.0f} ms over {rounds} starts")
+    ratios = sorted(x / y for x, y in zip(launcher, two))
+    print(f"ratio launcher / two-process reference: {l / t:.2f} (rounds {ratios[0]:.2f} to {ratios[-1]:.2f})")
     print(f"ratio launcher / minimal: {l / m:.2f}")
     print(f"resident memory once idle: toolbox {toolbox_memory} KiB, minimal program {minimal_memory} KiB, "
           f"ratio {toolbox_memory / minimal_memory:.2f}")

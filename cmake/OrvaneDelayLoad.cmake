@@ -59,6 +59,7 @@ function(orvane_delay_load_library name)
   add_dependencies(delayload::${name} orvane_delay_${name})
 endfunction()
 
-foreach(name bcrypt comctl32 crypt32 dwmapi iphlpapi ncrypt userenv uxtheme version winhttp wintrust xmllite)
+foreach(name bcrypt comctl32 comdlg32 crypt32 dwmapi iphlpapi ncrypt ole32 oleaut32 shell32 shlwapi userenv uxtheme
+             version winhttp wintrust ws2_32 xmllite)
   orvane_delay_load_library(${name})
 endforeach()
