@@ -20,7 +20,7 @@ import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end, wait_equal, wait_until
+from orvane_bench import Bench, BenchError, check_worker_end, wait_equal, wait_until
 
 bench = Bench()
 
@@ -303,6 +303,9 @@ class Window(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def start(self, env, toolbox=None):
+        # A window a failed case left open is ended first: a window still running after the test
+        # would hold the test's output open.
+        bench.close_program(self.process, DISKS_TITLE, "Disques", NOTICE, TITLE)
         self.process = bench.popen(toolbox or bench.artifact("orvane_probes_toolbox"), env=env)
         return bench.ui("wait", TITLE, "30000")[0]
 
@@ -326,7 +329,14 @@ class Window(unittest.TestCase):
         return wait_until(shown, 15, "the advanced tab")
 
     def close(self):
-        bench.ui("close", TITLE)
+        try:
+            bench.ui("close", TITLE)
+        except BenchError:
+            # The UI driver itself sometimes ends without a word under Wine: asked once more,
+            # unless the window took the first request.
+            if self.process.poll() is None:
+                time.sleep(1)
+                bench.ui("close", TITLE, check=self.process.poll() is None)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
     def client_origin(self, window):
