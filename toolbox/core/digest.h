@@ -1,4 +1,5 @@
-// SHA-256 digests of byte streams and whole files (the system's own implementation).
+// SHA-256 digests of byte streams and whole files: with the processor's SHA instructions when it
+// has them (the copy's verification hashes every byte twice), else with the system's provider.
 #pragma once
 
 #include <array>
@@ -11,10 +12,17 @@ namespace orvane::core {
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
+// Which implementation a digest runs on: the processor's SHA instructions when present (else the
+// system's provider), or the system's provider in any case.
+enum class Sha256Engine { Fastest, System };
+
+// Whether this processor has the SHA instructions (and SSE4.1, which their use needs).
+bool ProcessorHasShaInstructions() noexcept;
+
 // An incremental SHA-256: Add the bytes in order, then Finish once.
 class Sha256 {
 public:
-    Sha256();
+    explicit Sha256(Sha256Engine engine = Sha256Engine::Fastest);
     ~Sha256();
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
