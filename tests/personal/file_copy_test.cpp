@@ -83,6 +83,30 @@ TEST_F(FileCopy, EmptyFileAndRemadeFolder) {
     EXPECT_EQ(chunks, 0);
 }
 
+TEST_F(FileCopy, TheLanesFolderIsHeldUntilItsFilesAreCopied) {
+    test::WriteFileAt(folder / L"a.txt", "a");
+    test::WriteFileAt(folder / L"b.txt", "b");
+    core::CreateDirectories(folder / L"un");
+    core::CreateDirectories(folder / L"deux");
+    DestinationFolder destination;
+    const auto copy = [&](const wchar_t* from, const std::wstring& to) {
+        CopyRequest request = Request(from, to, true);
+        request.destination = &destination;
+        Copy(request);
+    };
+    const auto renames = [&](const wchar_t* from, const wchar_t* to) {
+        return ::MoveFileW(core::ExtendedLengthPath(folder / from).c_str(),
+                           core::ExtendedLengthPath(folder / to).c_str()) != FALSE;
+    };
+    copy(L"a.txt", L"un\\a.txt");
+    copy(L"b.txt", L"un\\b.txt");
+    EXPECT_FALSE(renames(L"un", L"autre")) << "the folder being copied into stays where it is";
+    copy(L"a.txt", L"deux\\a.txt");
+    EXPECT_TRUE(renames(L"un", L"autre")) << "let go once the next folder's files come";
+    EXPECT_EQ(test::NamesIn(folder / L"autre"), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+    EXPECT_EQ(core::ReadWholeFile(folder / L"deux\\a.txt"), "a");
+}
+
 TEST_F(FileCopy, ReplaceOrNeverOverwrite) {
     test::WriteFileAt(folder / L"a.txt", "nouveau");
     test::WriteFileAt(folder / L"b\\a.txt", "ancien");

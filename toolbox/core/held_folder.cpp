@@ -35,26 +35,6 @@ void CheckChildName(std::wstring_view name) {
         throw Error(L"Nom de fichier non valide : " + std::wstring(name));
 }
 
-// NtCreateFile relative to `root`, never following a link in the last component.
-NTSTATUS OpenRelative(HANDLE root, std::wstring_view name, ACCESS_MASK access, ULONG sharing,
-                      ULONG disposition, ULONG options, UniqueHandle& opened,
-                      PSECURITY_DESCRIPTOR security = nullptr) {
-    CheckChildName(name);
-    UNICODE_STRING text;
-    text.Buffer = const_cast<wchar_t*>(name.data());
-    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    text.MaximumLength = text.Length;
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, security);
-    IO_STATUS_BLOCK io{};
-    HANDLE handle = nullptr;
-    const NTSTATUS status = ::NtCreateFile(
-        &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing, disposition,
-        options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
-    if (NT_SUCCESS(status)) opened.reset(handle);
-    return status;
-}
-
 bool IsMissing(NTSTATUS status) {
     const DWORD error = ::RtlNtStatusToDosError(status);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -98,20 +78,6 @@ void MarkForDeletion(HANDLE entry, std::wstring_view path) {
         ThrowFileError(L"supprimer", path, ::GetLastError());
 }
 
-// Renames the open entry onto `name` in the folder `root`, replacing a file there.
-NTSTATUS RenameInto(HANDLE entry, HANDLE root, std::wstring_view name) {
-    CheckChildName(name);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = root;
-    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
-    IO_STATUS_BLOCK io{};
-    return ::NtSetInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size()),
-                                  FileRenameInformation);
-}
-
 // Calls `attempt` (which returns an NTSTATUS) while another program holds the entry for a moment.
 NTSTATUS RetryStatus(const std::function<NTSTATUS()>& attempt, const ShareRetry& retry) {
     NTSTATUS status = 0;
@@ -146,6 +112,37 @@ bool SidIs(PSID sid, WELL_KNOWN_SID_TYPE type) {
 }
 
 } // namespace
+
+NTSTATUS OpenRelative(HANDLE root, std::wstring_view name, ACCESS_MASK access, ULONG sharing,
+                      ULONG disposition, ULONG options, UniqueHandle& opened, PSECURITY_DESCRIPTOR security) {
+    CheckChildName(name);
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.data());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, security);
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
+    const NTSTATUS status = ::NtCreateFile(
+        &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing, disposition,
+        options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    if (NT_SUCCESS(status)) opened.reset(handle);
+    return status;
+}
+
+NTSTATUS RenameInto(HANDLE entry, HANDLE root, std::wstring_view name, bool replace) {
+    CheckChildName(name);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = root;
+    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    IO_STATUS_BLOCK io{};
+    return ::NtSetInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size()),
+                                  FileRenameInformation);
+}
 
 std::wstring LinkRefusedMessage(std::wstring_view path) {
     return L"Le fichier " + std::wstring(path) +

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <functional>
 #include <string>
@@ -47,6 +48,17 @@ std::wstring HardLinkRefusedMessage(std::wstring_view path);
 
 bool RemoveAbandonedPrivateFolder(const std::wstring& parent, std::wstring_view name,
                                   const std::function<bool(HANDLE)>& isPrivate) noexcept;
+
+// NtCreateFile of `name`, one name component, relative to the folder `root`, never following a
+// link in the last component; the handle lands in `opened`. Throws Error for a name that is not
+// one component.
+NTSTATUS OpenRelative(HANDLE root, std::wstring_view name, ACCESS_MASK access, ULONG sharing,
+                      ULONG disposition, ULONG options, UniqueHandle& opened,
+                      PSECURITY_DESCRIPTOR security = nullptr);
+
+// Renames the open entry onto `name` in the folder `root`; an entry of that name is replaced
+// only when `replace`.
+NTSTATUS RenameInto(HANDLE entry, HANDLE root, std::wstring_view name, bool replace = true);
 
 class HeldFolder {
 public:

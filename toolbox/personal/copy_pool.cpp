@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/user_rights.h"
+#include "personal/file_copy.h"
 
 namespace orvane::personal {
 
@@ -87,7 +88,9 @@ void CopyPool::Lane(Queue& queue, size_t bufferBytes) noexcept {
     const std::unique_ptr<std::byte[], AlignedDelete> bytes(new (kBufferAlignment, std::nothrow)
                                                                 std::byte[bufferBytes]());
     // Without its buffer the lane still takes its jobs, and each fails with that reason.
+    DestinationFolder destination;
     const CopyLane lane{{bytes.get(), bytes ? bufferBytes : 0},
+                        &destination,
                         adopted.error() != 0 ? adopted.error()
                         : bytes              ? DWORD{0}
                                              : DWORD{ERROR_NOT_ENOUGH_MEMORY}};

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/held_folder.h"
 #include "core/timestamps.h"
 #include "core/unique_handle.h"
 
@@ -28,14 +30,26 @@ core::UniqueHandle OpenForReading(const std::wstring& path, DWORD flags = FILE_F
     return file;
 }
 
-// The temporary file: written, renamed to its final name through its own handle, closed; on
-// any failure marked for deletion on that handle, so nothing of it remains.
+[[noreturn]] void ThrowStatus(NTSTATUS status) {
+    throw core::SystemError(::RtlNtStatusToDosError(status));
+}
+
+// The folder part and the name of a path.
+std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos) throw core::SystemError(ERROR_INVALID_NAME);
+    return {path.substr(0, cut), path.substr(cut + 1)};
+}
+
+// The temporary file, made in the held folder: written, renamed to its final name through its
+// own handle, closed; on any failure marked for deletion on that handle, so nothing of it remains.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& path) : path_(path) {
-        handle_.reset(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!handle_) ThrowLastError();
+    TemporaryFile(HANDLE folder, const std::wstring& name, std::wstring path)
+        : folder_(folder), path_(std::move(path)) {
+        const NTSTATUS status = core::OpenRelative(folder, name, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                                                   FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, handle_);
+        if (!NT_SUCCESS(status)) ThrowStatus(status);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -53,17 +67,9 @@ public:
     // Gives the still open file its final name: replacing a file there, or never overwriting.
     // The file is complete by then: every write has returned (and, on a network drive, been
     // flushed), so the final name never shows a partial file.
-    void RenameTo(const std::wstring& target, bool replace) {
-        const size_t nameBytes = target.size() * sizeof(wchar_t);
-        std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
-        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        info->ReplaceIfExists = replace ? TRUE : FALSE;
-        info->RootDirectory = nullptr;
-        info->FileNameLength = static_cast<DWORD>(nameBytes);
-        std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-        if (!::SetFileInformationByHandle(handle_.get(), FileRenameInfo, info,
-                                          static_cast<DWORD>(buffer.size())))
-            ThrowLastError();
+    void RenameTo(const std::wstring& name, bool replace) {
+        const NTSTATUS status = core::RenameInto(handle_.get(), folder_, name, replace);
+        if (!NT_SUCCESS(status)) ThrowStatus(status);
         renamed_ = true;
     }
 
@@ -72,6 +78,7 @@ public:
     }
 
 private:
+    HANDLE folder_;
     std::wstring path_;
     core::UniqueHandle handle_;
     bool renamed_ = false;
@@ -89,18 +96,36 @@ void WriteAll(HANDLE file, const std::byte* data, DWORD size) {
 
 } // namespace
 
-void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks) {
-    const core::UniqueHandle source = OpenForReading(request.from);
-    std::optional<TemporaryFile> made;
-    try {
-        made.emplace(request.temporary);
-    } catch (const core::SystemError& error) {
+HANDLE DestinationFolder::Hold(const std::wstring& extendedPath, const std::wstring& ordinaryPath) {
+    if (handle_ && path_ == extendedPath) return handle_.get();
+    handle_.reset();
+    path_.clear();
+    const auto open = [&] {
+        handle_.reset(::CreateFileW(extendedPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return static_cast<bool>(handle_);
+    };
+    if (!open()) {
+        const DWORD error = ::GetLastError();
         // The folder was there for an earlier file of the run and is gone: make it again, once.
-        if (error.code() != ERROR_PATH_NOT_FOUND || request.folder.empty()) throw;
-        core::CreateDirectories(request.folder);
-        made.emplace(request.temporary);
+        if ((error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) || ordinaryPath.empty())
+            throw core::SystemError(error);
+        core::CreateDirectories(ordinaryPath);
+        if (!open()) ThrowLastError();
     }
-    TemporaryFile& temporary = *made;
+    path_ = extendedPath;
+    return handle_.get();
+}
+
+void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks) {
+    const auto [folderPath, temporaryName] = SplitPath(request.temporary);
+    const auto [targetFolder, targetName] = SplitPath(request.to);
+    if (targetFolder != folderPath) throw core::SystemError(ERROR_INVALID_PARAMETER);
+    const core::UniqueHandle source = OpenForReading(request.from);
+    DestinationFolder ownFolder;
+    DestinationFolder& destination = request.destination ? *request.destination : ownFolder;
+    TemporaryFile temporary(destination.Hold(folderPath, request.folder), temporaryName, request.temporary);
     const DWORD chunk = static_cast<DWORD>(buffer.size());
     for (;;) {
         DWORD got = 0;
@@ -117,7 +142,7 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
     // The copy carries the queued last-write time and nothing else; a failure here is ignored.
     const FILETIME time = core::ToFileTime(request.writeTicks);
     ::SetFileTime(temporary.get(), nullptr, nullptr, &time);
-    temporary.RenameTo(request.to, request.replace);
+    temporary.RenameTo(targetName, request.replace);
     temporary.Close();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/digest.h"
+#include "core/unique_handle.h"
 
 namespace orvane::personal {
 
@@ -18,11 +19,29 @@ struct ChunkHooks {
     std::function<void(uint32_t bytes)> written; // after each chunk is written
 };
 
+// The destination folder of the files a lane copies, opened once for the files of that folder that
+// come one after another: each temporary file is made, and renamed, relative to it, which spares
+// the system a walk of the whole path for each of those names. Held without delete sharing: the
+// folder cannot be renamed or removed while files are copied into it.
+class DestinationFolder {
+public:
+    // The handle of the folder `extendedPath`: the one held when it is the same folder, else that
+    // folder opened now. A missing folder (there for an earlier file of the run, then gone) is
+    // made again from `ordinaryPath`, once, when one is given.
+    HANDLE Hold(const std::wstring& extendedPath, const std::wstring& ordinaryPath);
+
+private:
+    std::wstring path_;
+    core::UniqueHandle handle_;
+};
+
 struct CopyRequest {
-    std::wstring from;              // source, opened for reading with read and write sharing
-    std::wstring temporary;         // new file in the destination's folder (fails if the name exists)
-    std::wstring to;                // final name
-    std::wstring folder;            // the destination's folder (ordinary form), made again if it vanished
+    std::wstring from;      // source, opened for reading with read and write sharing
+    std::wstring temporary; // new file in the destination's folder (fails if the name exists)
+    std::wstring to;        // final name, in the same folder
+    std::wstring folder;    // the destination's folder (ordinary form), made again if it vanished
+    DestinationFolder* destination =
+        nullptr;                    // the lane's held folder; none: the folder is opened for this file
     bool replace = false;           // a file at the final name is replaced; otherwise nothing is overwritten
     bool flushBeforeRename = false; // a network drive: written through before the file takes its name
     uint64_t writeTicks = 0;        // the last-write time (UTC) the copy receives
@@ -30,8 +49,8 @@ struct CopyRequest {
 };
 
 // Copies the source into the temporary file chunk by chunk, gives it the last-write time and
-// renames it, through its own handle, to the final name, which therefore only ever holds a
-// complete copy; then closes it. On any failure, or when a hook throws, the temporary file is
+// renames it, through its own handle and relative to the held folder, to the final name, which therefore only
+// ever holds a complete copy; then closes it. On any failure, or when a hook throws, the temporary file is
 // deleted and the exception goes on. A folder standing at the final name fails.
 void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks);
 

@@ -317,6 +317,7 @@ private:
                                                TemporaryFileName(core::NewGuidText()));
             request.to = destinationExtended;
             request.folder = queue_.JoinFolder(choices_[choice].destination, folder);
+            request.destination = lane.destination;
             request.replace = !restoring_ || overwrite_;
             request.flushBeforeRename = networkDestinations_[choice];
             request.writeTicks = stamp.writeTicks;
