@@ -160,12 +160,52 @@ TEST_F(FileCopy, SourceHeldOpenForWritingAndLongPaths) {
               core::FileSha256(folder / (deep + L"\\copie\\journal.log")));
 }
 
-TEST_F(FileCopy, FlushedBeforeTheRenameWhenAsked) {
+TEST_F(FileCopy, ANetworkDriveIsFlushedAndRenamedByPath) {
     test::WriteFileAt(folder / L"a.txt", "réseau");
-    CopyRequest request = Request(L"a.txt", L"b\\a.txt", true);
-    request.flushBeforeRename = true;
+    test::WriteFileAt(folder / L"b\\a.txt", "ancien");
+    for (const bool replace : {false, true}) {
+        CopyRequest request = Request(L"a.txt", L"b\\a.txt", replace);
+        request.networkDrive = true;
+        if (replace)
+            Copy(request);
+        else
+            EXPECT_THROW(Copy(request), core::SystemError) << "never overwritten without replace";
+        EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), replace ? "réseau" : "ancien");
+        EXPECT_FALSE(HasTemporary(L"b"));
+    }
+}
+
+TEST_F(FileCopy, IntoADrivesRoot) {
+    test::WriteFileAt(folder / L"a.txt", "racine");
+    const std::wstring target = L"C:\\orvane-copie-" + core::NewGuidText() + L".txt";
+    CopyRequest request;
+    request.from = core::ExtendedLengthPath(folder / L"a.txt");
+    request.to = core::ExtendedLengthPath(target);
+    request.temporary = core::ExtendedLengthPath(L"C:\\" + TemporaryFileName(core::NewGuidText()));
+    request.writeTicks = kTime;
     Copy(request);
-    EXPECT_EQ(core::ReadWholeFile(folder / L"b\\a.txt"), "réseau");
+    EXPECT_EQ(core::ReadWholeFile(target), "racine");
+    core::DeleteIfPresent(target);
+}
+
+TEST(SplitFolderAndName, RootsKeepTheirSeparator) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* folder;
+        const wchar_t* name;
+    } cases[] = {
+        {L"\\\\?\\D:\\a.txt", L"\\\\?\\D:\\", L"a.txt"},
+        {L"\\\\?\\D:\\Photos\\a.txt", L"\\\\?\\D:\\Photos", L"a.txt"},
+        {L"\\\\?\\UNC\\serveur\\partage\\a.txt", L"\\\\?\\UNC\\serveur\\partage\\", L"a.txt"},
+        {L"\\\\?\\UNC\\serveur\\partage\\Photos\\a.txt", L"\\\\?\\UNC\\serveur\\partage\\Photos", L"a.txt"},
+    };
+    for (const auto& test : cases) {
+        const auto [folder, name] = SplitFolderAndName(test.path);
+        EXPECT_EQ(folder, test.folder) << core::WideToUtf8(test.path);
+        EXPECT_EQ(name, test.name) << core::WideToUtf8(test.path);
+    }
+    EXPECT_THROW(SplitFolderAndName(L"a.txt"), core::SystemError);
+    EXPECT_THROW(SplitFolderAndName(L"\\\\?\\D:\\Photos\\"), core::SystemError);
 }
 
 TEST_F(FileCopy, DigestSameAsTheCoreDigestCachedOrNot) {

@@ -1,6 +1,7 @@
 #include "diagnostics/header_probes.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/exchange.h"
@@ -297,12 +298,17 @@ void HeaderProbes::Shutdown() noexcept {
     std::pair<core::UniqueHandle*, std::wstring*> probes[] = {{&pcProcess_, &pcResultFile_},
                                                               {&netProcess_, &netResultFile_},
                                                               {&systemCheckProcess_, &systemStatusResult_}};
+    // All killed first, then one wait for them together: a killed process lets go of its files
+    // once it has gone, which takes moments.
+    std::vector<HANDLE> killed;
     for (auto& [process, resultFile] : probes) {
-        if (*process) {
-            ::TerminateProcess(process->get(), 1);
-            // A killed process lets go of its files once it has gone, which takes moments.
-            ::WaitForSingleObject(process->get(), kShutdownWaitMs);
-        }
+        if (!*process) continue;
+        ::TerminateProcess(process->get(), 1);
+        killed.push_back(process->get());
+    }
+    if (!killed.empty())
+        ::WaitForMultipleObjects(static_cast<DWORD>(killed.size()), killed.data(), TRUE, kShutdownWaitMs);
+    for (auto& [process, resultFile] : probes) {
         process->reset();
         // A probe's result file, and the side file of a record it was writing, outlive it otherwise.
         if (resultFile->empty()) continue;

@@ -39,9 +39,9 @@ public:
     // Kill limits: the network probe at 12 s or more, the PC probe past 24 s, the status probe at 30 s or
     // more.
     static constexpr ULONGLONG kNetLimitMs = 12000, kPcLimitMs = 24000, kStatusLimitMs = 30000;
-    // At shutdown, how long a killed probe is given to end. Its files are removed only after it:
-    // a probe still running could publish its result after the removal. A killed process ends
-    // at once on a quiet machine; the bound is for a loaded one.
+    // At shutdown, how long the killed probes are given to end, together. Their files are removed
+    // only after that: a probe still running could publish its result after the removal. A killed
+    // process ends at once on a quiet machine; the bound is for a loaded one.
     static constexpr DWORD kShutdownWaitMs = 5000;
 
     explicit HeaderProbes(ui::ProbeHost& host, ProbeStarter starter = StartProbeWorker);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -32,13 +33,6 @@ core::UniqueHandle OpenForReading(const std::wstring& path, DWORD flags = FILE_F
 
 [[noreturn]] void ThrowStatus(NTSTATUS status) {
     throw core::SystemError(::RtlNtStatusToDosError(status));
-}
-
-// The folder part and the name of a path.
-std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L'\\');
-    if (cut == std::wstring::npos) throw core::SystemError(ERROR_INVALID_NAME);
-    return {path.substr(0, cut), path.substr(cut + 1)};
 }
 
 // The temporary file, made in the held folder: written, renamed to its final name through its
@@ -73,6 +67,22 @@ public:
         renamed_ = true;
     }
 
+    // The same by the target's full path, for a network drive, whose redirector may not take a
+    // rename relative to a folder handle.
+    void RenameToPath(const std::wstring& target, bool replace) {
+        const size_t nameBytes = target.size() * sizeof(wchar_t);
+        std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = replace ? TRUE : FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+        if (!::SetFileInformationByHandle(handle_.get(), FileRenameInfo, info,
+                                          static_cast<DWORD>(buffer.size())))
+            ThrowLastError();
+        renamed_ = true;
+    }
+
     void Close() {
         if (!handle_.reset()) ThrowLastError();
     }
@@ -95,6 +105,20 @@ void WriteAll(HANDLE file, const std::byte* data, DWORD size) {
 }
 
 } // namespace
+
+std::pair<std::wstring, std::wstring> SplitFolderAndName(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 == path.size()) throw core::SystemError(ERROR_INVALID_NAME);
+    std::wstring folder = path.substr(0, cut);
+    // A drive's root and a share's root keep their separator: "\\?\D:" names the volume itself.
+    const std::wstring_view unc = L"\\\\?\\UNC\\";
+    const bool driveRoot = !folder.empty() && folder.back() == L':';
+    const bool shareRoot =
+        folder.starts_with(unc) &&
+        std::count(folder.begin() + static_cast<std::ptrdiff_t>(unc.size()), folder.end(), L'\\') == 1;
+    if (driveRoot || shareRoot) folder += L'\\';
+    return {std::move(folder), path.substr(cut + 1)};
+}
 
 HANDLE DestinationFolder::Hold(const std::wstring& extendedPath, const std::wstring& ordinaryPath) {
     if (handle_ && path_ == extendedPath) return handle_.get();
@@ -119,8 +143,8 @@ HANDLE DestinationFolder::Hold(const std::wstring& extendedPath, const std::wstr
 }
 
 void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks) {
-    const auto [folderPath, temporaryName] = SplitPath(request.temporary);
-    const auto [targetFolder, targetName] = SplitPath(request.to);
+    const auto [folderPath, temporaryName] = SplitFolderAndName(request.temporary);
+    const auto [targetFolder, targetName] = SplitFolderAndName(request.to);
     if (targetFolder != folderPath) throw core::SystemError(ERROR_INVALID_PARAMETER);
     const core::UniqueHandle source = OpenForReading(request.from);
     DestinationFolder ownFolder;
@@ -138,11 +162,14 @@ void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffe
     }
     // A network drive may hold writes back and report their failure only when flushed or
     // closed: flush before the file takes its name.
-    if (request.flushBeforeRename && !::FlushFileBuffers(temporary.get())) ThrowLastError();
+    if (request.networkDrive && !::FlushFileBuffers(temporary.get())) ThrowLastError();
     // The copy carries the queued last-write time and nothing else; a failure here is ignored.
     const FILETIME time = core::ToFileTime(request.writeTicks);
     ::SetFileTime(temporary.get(), nullptr, nullptr, &time);
-    temporary.RenameTo(targetName, request.replace);
+    if (request.networkDrive)
+        temporary.RenameToPath(request.to, request.replace);
+    else
+        temporary.RenameTo(targetName, request.replace);
     temporary.Close();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/digest.h"
 #include "core/unique_handle.h"
@@ -41,10 +42,11 @@ struct CopyRequest {
     std::wstring to;        // final name, in the same folder
     std::wstring folder;    // the destination's folder (ordinary form), made again if it vanished
     DestinationFolder* destination =
-        nullptr;                    // the lane's held folder; none: the folder is opened for this file
-    bool replace = false;           // a file at the final name is replaced; otherwise nothing is overwritten
-    bool flushBeforeRename = false; // a network drive: written through before the file takes its name
-    uint64_t writeTicks = 0;        // the last-write time (UTC) the copy receives
+        nullptr;               // the lane's held folder; none: the folder is opened for this file
+    bool replace = false;      // a file at the final name is replaced; otherwise nothing is overwritten
+    bool networkDrive = false; // a network drive: written through before the file takes its name,
+                               // and renamed by the target's full path
+    uint64_t writeTicks = 0;   // the last-write time (UTC) the copy receives
     core::Sha256* sourceDigest = nullptr; // when given, receives every byte read from the source
 };
 
@@ -53,6 +55,10 @@ struct CopyRequest {
 // ever holds a complete copy; then closes it. On any failure, or when a hook throws, the temporary file is
 // deleted and the exception goes on. A folder standing at the final name fails.
 void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks);
+
+// A path's folder and last name; a drive's or a share's root keeps its separator (\\?\D:\).
+// Throws SystemError for a path with no folder or no name.
+std::pair<std::wstring, std::wstring> SplitFolderAndName(const std::wstring& path);
 
 // True for a path on a network drive (a UNC path, or a letter mapped to a share).
 bool IsNetworkPath(const std::wstring& path);

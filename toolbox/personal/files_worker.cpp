@@ -319,7 +319,7 @@ private:
             request.folder = queue_.JoinFolder(choices_[choice].destination, folder);
             request.destination = lane.destination;
             request.replace = !restoring_ || overwrite_;
-            request.flushBeforeRename = networkDestinations_[choice];
+            request.networkDrive = networkDestinations_[choice];
             request.writeTicks = stamp.writeTicks;
             if (verify_) request.sourceDigest = &digest.emplace();
             ChunkHooks hooks;
