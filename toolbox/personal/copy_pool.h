@@ -42,9 +42,9 @@ struct CopyJob {
 
 class DestinationFolder;
 
-// What a job runs with: its lane's buffer and held destination folder, and why the lane cannot copy (0 when
-// it can): it could not take the starting thread's token (a job must then fail rather than run with the
-// process's rights), or its buffer could not be allocated.
+// What a job runs with: its lane's buffer and held destination folder, and why the lane cannot
+// copy (0 when it can): it could not take the starting thread's token (a job must then fail
+// rather than run with the process's rights), or its buffer could not be allocated.
 struct CopyLane {
     std::span<std::byte> buffer;
     DestinationFolder* destination = nullptr;

@@ -41,8 +41,8 @@ struct CopyRequest {
     std::wstring temporary; // new file in the destination's folder (fails if the name exists)
     std::wstring to;        // final name, in the same folder
     std::wstring folder;    // the destination's folder (ordinary form), made again if it vanished
-    DestinationFolder* destination =
-        nullptr;               // the lane's held folder; none: the folder is opened for this file
+    // The lane's held folder; none: the folder is opened for this file alone.
+    DestinationFolder* destination = nullptr;
     bool replace = false;      // a file at the final name is replaced; otherwise nothing is overwritten
     bool networkDrive = false; // a network drive: written through before the file takes its name,
                                // and renamed by the target's full path
@@ -51,9 +51,10 @@ struct CopyRequest {
 };
 
 // Copies the source into the temporary file chunk by chunk, gives it the last-write time and
-// renames it, through its own handle and relative to the held folder, to the final name, which therefore only
-// ever holds a complete copy; then closes it. On any failure, or when a hook throws, the temporary file is
-// deleted and the exception goes on. A folder standing at the final name fails.
+// renames it, through its own handle and relative to the held folder, to the final name, which
+// therefore only ever holds a complete copy; then closes it. On any failure, or when a hook
+// throws, the temporary file is deleted and the exception goes on. A folder standing at the
+// final name fails.
 void CopyThroughTemporary(const CopyRequest& request, std::span<std::byte> buffer, const ChunkHooks& hooks);
 
 // A path's folder and last name; a drive's or a share's root keeps its separator (\\?\D:\).
