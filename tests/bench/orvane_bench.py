@@ -499,9 +499,18 @@ class Bench:
 
     # ---- UI driver and screenshots -------------------------------------------------------
 
+    # Driver commands that only read, or set a state that a second run sets again the same way.
+    UI_REPEATABLE = frozenset({"wait", "gone", "window", "list", "rows", "grid", "selection", "check", "gridcheck",
+                               "focus", "volume"})
+
     def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:
         """Runs the UI driver; returns the JSON values it printed, one per line."""
         result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        if result.returncode != 0 and not result.stderr.strip() and args and args[0] in self.UI_REPEATABLE:
+            # Under Wine the driver itself sometimes ends without a word before acting; a command
+            # that a second run cannot do twice is asked once more.
+            time.sleep(0.5)
+            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
         if check and result.returncode != 0:
             raise BenchError(f"uidriver {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
         out = result.stdout.decode("utf-8", "replace")
