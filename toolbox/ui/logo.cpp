@@ -2,25 +2,37 @@
 
 #include <windows.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <gdiplus.h>
 
-#include "core/com.h"
+#include <cstdint>
+#include <optional>
+
+#include "ui/png.h"
 
 namespace orvane::ui {
 
 std::unique_ptr<Gdiplus::Bitmap> DecodeLogo() {
-    const std::string_view png = LogoPng();
-    const core::ComPtr<IStream> stream(
-        ::SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size())));
-    if (!stream) return nullptr;
-    // The bitmap is copied out of the stream so that it stays valid once the stream is gone.
-    std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream.get()));
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
-    if (decoded && decoded->GetLastStatus() == Gdiplus::Ok) {
-        bitmap.reset(decoded->Clone(0, 0, decoded->GetWidth(), decoded->GetHeight(), PixelFormat32bppPARGB));
-        if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+    const std::optional<DecodedImage> image = DecodePng(LogoPng());
+    if (!image) return nullptr;
+    const auto width = static_cast<INT>(image->width), height = static_cast<INT>(image->height);
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+    if (bitmap->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData locked{};
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppPARGB, &locked) != Gdiplus::Ok)
+        return nullptr;
+    // Kept with each colour multiplied by its alpha, as GDI+ draws fastest.
+    const uint8_t* from = image->pixels.data();
+    for (INT y = 0; y < height; ++y) {
+        auto* to = static_cast<uint8_t*>(locked.Scan0) + static_cast<ptrdiff_t>(y) * locked.Stride;
+        for (INT x = 0; x < width; ++x, from += 4, to += 4) {
+            const unsigned alpha = from[3];
+            for (int c = 0; c < 3; ++c)
+                to[c] = static_cast<uint8_t>((from[c] * alpha + 127) / 255);
+            to[3] = from[3];
+        }
     }
+    if (bitmap->UnlockBits(&locked) != Gdiplus::Ok) return nullptr;
     return bitmap;
 }
 

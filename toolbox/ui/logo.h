@@ -1,4 +1,4 @@
-// The logo: a PNG carried inside the toolbox executable, decoded at its first use into a
+// The logo: a PNG carried inside the toolbox executable, decoded (ui/png.h) at its first use into a
 // bitmap that lives as long as its owner, and the picture box that shows it in the main
 // window's header.
 #pragma once
