@@ -284,6 +284,7 @@ TEST_F(PngTest, TheLogoReadsAsTheSystemReadsIt) {
             seenTranslucent |= pixel[3] != 255;
             // GetPixel undoes the multiplication: equal within its rounding.
             EXPECT_NEAR(colour.GetB(), pixel[0], 255.0 / pixel[3] + 1) << x << "," << y;
+            EXPECT_NEAR(colour.GetG(), pixel[1], 255.0 / pixel[3] + 1) << x << "," << y;
             EXPECT_NEAR(colour.GetR(), pixel[2], 255.0 / pixel[3] + 1) << x << "," << y;
         }
     }
@@ -296,9 +297,12 @@ TEST(Png, RefusesDamagedAndUnsupportedImages) {
     const std::string valid = Assemble(good);
     ASSERT_TRUE(DecodePng(valid));
 
-    const auto withHeader = [&](Bytes header) {
+    // Each refused image breaks one rule only: a header comes with image data of the size that
+    // header would need if it were read as stated, without interlacing.
+    const auto withHeader = [&](Bytes header, size_t rawBytes) {
         PngParts parts = good;
         parts.header = std::move(header);
+        parts.compressed = Compress(Bytes(rawBytes, 0));
         return Assemble(parts);
     };
     const auto withData = [&](const Bytes& raw) {
@@ -306,20 +310,44 @@ TEST(Png, RefusesDamagedAndUnsupportedImages) {
         parts.compressed = Compress(raw);
         return Assemble(parts);
     };
+    const auto headerWith = [](size_t field, uint8_t value) {
+        Bytes header = HeaderData(6, 4, 8, 6);
+        header[field] = value;
+        return header;
+    };
     const size_t rawSize = 4 * (6 * 4 + 1);
     Bytes badFilter(rawSize, 0);
     badFilter[25] = 5; // the second row's filter type
+    PngParts noData = good;
+    noData.compressed.clear();
+
     const Case palette{"palette", 3, 8, 4, 4, false};
-    PngParts shortPalette = MakeImage(palette, kEveryFilter).first;
-    shortPalette.palette.resize(3 * 10); // indices up to 15 are used
-    PngParts noPalette = MakeImage(palette, kEveryFilter).first;
+    const PngParts paletted = MakeImage(palette, kEveryFilter).first;
+    ASSERT_TRUE(DecodePng(Assemble(paletted)));
+    PngParts shortPalette = paletted;
+    shortPalette.palette.resize(3 * 10); // indices up to 12 are used
+    PngParts noPalette = paletted;
     noPalette.palette.clear();
-    std::string critical;
-    PutChunk(critical, "ZZZZ", {});
-    std::string unknownCritical = valid;
-    unknownCritical.insert(8 + 25, critical); // after the signature and IHDR
+    PngParts ragged = paletted;
+    ragged.palette.push_back(0); // not whole entries
+    PngParts longTransparency = paletted;
+    longTransparency.transparency.assign(paletted.palette.size() / 3 + 1, 0);
+
+    const Case grey{"grey", 0, 8, 4, 3, false};
+    const PngParts greyImage = MakeImage(grey, kEveryFilter).first;
+    PngParts oddKey = greyImage;
+    oddKey.transparency = {0, 5, 0};
+    PngParts wideKey = greyImage;
+    wideKey.transparency = {1, 0}; // 256: beyond 8-bit samples
+
+    const auto inserted = [&](size_t at, const char* type) {
+        std::string chunk;
+        PutChunk(chunk, type, type == std::string("IHDR") ? good.header : Bytes{});
+        return valid.substr(0, at) + chunk + valid.substr(at);
+    };
+    const size_t afterHeader = 8 + 25; // the signature and IHDR
     std::string badCrc = valid;
-    badCrc[badCrc.size() - 20] ^= 0x40; // inside the second IDAT chunk
+    badCrc[afterHeader + 8] ^= 0x20; // the first byte of the comment's data
 
     const struct {
         const char* why;
@@ -330,18 +358,27 @@ TEST(Png, RefusesDamagedAndUnsupportedImages) {
         {"cut in a chunk", valid.substr(0, valid.size() - 30)},
         {"no end chunk", Assemble(good, false)},
         {"a chunk's CRC", badCrc},
-        {"16-bit samples", withHeader(HeaderData(6, 4, 16, 6))},
-        {"4-bit grey", withHeader(HeaderData(6, 4, 4, 0))},
-        {"interlaced", withHeader(HeaderData(6, 4, 8, 6, 1))},
-        {"unknown colour type", withHeader(HeaderData(6, 4, 8, 5))},
-        {"no width", withHeader(HeaderData(0, 4, 8, 6))},
-        {"too wide", withHeader(HeaderData(kPngMaxSide + 1, 4, 8, 6))},
+        {"a chunk before the header", inserted(8, "tEXt")},
+        {"a second header", inserted(afterHeader, "IHDR")},
+        {"an unknown critical chunk", inserted(afterHeader, "ZZZZ")},
+        {"16-bit samples", withHeader(HeaderData(6, 4, 16, 6), 4 * (6 * 8 + 1))},
+        {"4-bit grey", withHeader(HeaderData(6, 4, 4, 0), 4 * (3 + 1))},
+        {"interlaced", withHeader(HeaderData(6, 4, 8, 6, 1), rawSize)},
+        {"unknown colour type", withHeader(HeaderData(6, 4, 8, 5), 4)},
+        {"unknown compression", withHeader(headerWith(10, 1), rawSize)},
+        {"unknown filter method", withHeader(headerWith(11, 1), rawSize)},
+        {"no width", withHeader(HeaderData(0, 4, 8, 6), 4)},
+        {"too wide", withHeader(HeaderData(kPngMaxSide + 1, 4, 8, 6), 4 * ((kPngMaxSide + 1) * 4 + 1))},
+        {"no image data", Assemble(noData)},
         {"a row short", withData(Bytes(rawSize - 1, 0))},
         {"a byte more", withData(Bytes(rawSize + 1, 0))},
         {"unknown filter", withData(badFilter)},
         {"an index past the palette", Assemble(shortPalette)},
         {"a palette image without palette", Assemble(noPalette)},
-        {"an unknown critical chunk", unknownCritical},
+        {"a palette not in whole entries", Assemble(ragged)},
+        {"transparency past the palette", Assemble(longTransparency)},
+        {"a grey key of the wrong length", Assemble(oddKey)},
+        {"a grey key beyond 8 bits", Assemble(wideKey)},
     };
     for (const auto& image : refused)
         EXPECT_FALSE(DecodePng(image.png)) << image.why;

@@ -11,6 +11,7 @@ namespace orvane::ui {
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr uint32_t kMaxChunk = 0x7fffffff; // the format's limit on a chunk's length
 
 enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
@@ -119,7 +120,7 @@ std::optional<DecodedImage> DecodePng(std::string_view bytes) {
     for (size_t at = sizeof kSignature; !ended;) {
         if (size - at < 12) return std::nullopt; // a chunk's length, type and CRC at least
         const uint32_t length = BigEndian32(file + at);
-        if (length > size - at - 12) return std::nullopt;
+        if (length > kMaxChunk || length > size - at - 12) return std::nullopt;
         const unsigned char* type = file + at + 4;
         const unsigned char* data = type + 4;
         if (::crc32(0, type, length + 4) != BigEndian32(data + length)) return std::nullopt;
@@ -146,8 +147,10 @@ std::optional<DecodedImage> DecodePng(std::string_view bytes) {
                 const uint32_t samples = header.colour == kGrey ? 1 : 3;
                 if (length != 2 * samples) return std::nullopt;
                 std::array<uint8_t, 3> key{};
-                for (uint32_t i = 0; i < samples; ++i)
+                for (uint32_t i = 0; i < samples; ++i) {
+                    if (data[2 * i] != 0) return std::nullopt; // beyond 8 bits
                     key[i] = data[2 * i + 1];
+                }
                 if (samples == 1) key[1] = key[2] = key[0];
                 colourKey = key;
             }
