@@ -512,7 +512,8 @@ class Bench:
             time.sleep(0.5)
             result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
         if check and result.returncode != 0:
-            raise BenchError(f"uidriver {' '.join(args)}: {result.stderr.decode('utf-8', 'replace').strip()}")
+            raise BenchError(f"uidriver {' '.join(args)}: exit code {result.returncode:#x}: "
+                             f"{result.stderr.decode('utf-8', 'replace').strip()}")
         out = result.stdout.decode("utf-8", "replace")
         return [json.loads(line) for line in out.splitlines() if line.strip()]
 
