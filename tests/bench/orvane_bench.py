@@ -216,6 +216,8 @@ class Bench:
 
     def stop(self) -> None:
         subprocess.run([WINESERVER, "-k"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
+        subprocess.run([WINESERVER, "-w"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
+        self._end_stragglers()
         info = self._read_json(self.state / "xvfb.json")
         if info:
             try:
@@ -398,7 +400,26 @@ class Bench:
         subprocess.run([WINESERVER, "-k"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
         subprocess.run([WINESERVER, "-w"], env=self.env(), check=False)
+        self._end_stragglers()
         self.start_prefix_only()
+
+    def _end_stragglers(self) -> None:
+        """Kills the Wine processes of this prefix that the ended server did not know: a process
+        started just before the server was ended (its parent's request made, its own first request
+        not yet) is left waiting forever for a reply, holding the standard handles it inherited,
+        so a test runner reading them would wait for an end that never comes."""
+        prefix = f"WINEPREFIX={self.prefix}".encode()
+        for entry in os.scandir("/proc"):
+            if not entry.name.isdigit() or int(entry.name) == os.getpid():
+                continue
+            try:
+                if not os.readlink(f"{entry.path}/exe").startswith("/usr/lib/wine/"):
+                    continue
+                if prefix not in Path(entry.path, "environ").read_bytes().split(b"\0"):
+                    continue
+                os.kill(int(entry.name), signal.SIGKILL)
+            except (OSError, ProcessLookupError):
+                continue
 
     # ---- fake Windows tools --------------------------------------------------------------
 
