@@ -205,6 +205,7 @@ class Bench:
         if subprocess.run([WINESERVER, "-p"], env=self.env(), **quiet).returncode != 0:
             subprocess.run([WINESERVER, "-k"], env=self.env(), **quiet)
             subprocess.run([WINESERVER, "-w"], env=self.env(), **quiet)
+            self._end_stragglers()
             subprocess.run([WINESERVER, "-p"], env=self.env(), check=True, **quiet)
         self._warm_up()
 

@@ -1,7 +1,9 @@
 """The bench's own helpers, used by later end-to-end tests: fake Windows tools installed into
 the prefix's system folder, and backup drives mapped to folders with a chosen serial."""
 
+import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -39,6 +41,26 @@ class FakeTools(unittest.TestCase):
         overridden = bench.run("dism.exe", "/Online", env=bench.env(overrides=bench.fake_overrides("dism.exe")))
         self.assertEqual(overridden.stdout.decode(), "fake dism")
         self.assertEqual(len(bench.fake_calls("dism.exe")), 1)
+
+
+class WineRestart(unittest.TestCase):
+    def test_the_sweep_ends_the_prefix_programs_and_their_hold_on_the_callers_output(self):
+        # A program the ended server no longer knows cannot be made on purpose; one it knows is
+        # found the same way, by its loader and its prefix.
+        bench.install_fake("pnputil.exe", {"delay_ms": 120000})
+        self.addCleanup(bench.remove_fake, "pnputil.exe")
+        sleeper = bench.popen("pnputil.exe", stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+        self.addCleanup(sleeper.wait)
+        deadline = time.monotonic() + 30
+        while not bench.fake_calls("pnputil.exe") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIsNone(sleeper.poll(), "the tool sleeps")
+        bench._end_stragglers()
+        self.assertEqual(sleeper.wait(timeout=10), -9)
+        self.assertEqual(sleeper.stdout.read(), b"", "the output's pipe ends with the program")
+        bench.restart_wine()
+        self.assertIn("ok", bench.run_capture("cmd.exe", "/c", "echo ok"))
 
 
 class BackupDrives(unittest.TestCase):
