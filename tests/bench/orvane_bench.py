@@ -414,7 +414,7 @@ class Bench:
             if not entry.name.isdigit() or int(entry.name) == os.getpid():
                 continue
             try:
-                if not os.readlink(f"{entry.path}/exe").startswith("/usr/lib/wine/"):
+                if os.path.dirname(os.readlink(f"{entry.path}/exe")) != os.path.dirname(WINE):
                     continue
                 if prefix not in Path(entry.path, "environ").read_bytes().split(b"\0"):
                     continue
