@@ -93,8 +93,10 @@ def timed(command: list[str], env: dict | None = None, ok: tuple[int, ...] = (0,
     return elapsed
 
 
-def run_worker(bench: Bench, worker: FilesWorker, verify: bool = False) -> tuple[float, int, dict]:
-    """One FilesBackup run: elapsed time, peak resident KiB (VmHWM) and the result record."""
+def run_worker(bench: Bench, worker: FilesWorker, verify: bool = False,
+               poll: float = 0.005) -> tuple[float, int, dict]:
+    """One FilesBackup run: elapsed time, peak resident KiB (VmHWM, read every `poll` seconds
+    while it runs) and the result record."""
     settle()
     start = time.perf_counter()
     process = worker.start("FilesBackup", PC, "Documents", verify=verify)
@@ -107,7 +109,7 @@ def run_worker(bench: Bench, worker: FilesWorker, verify: bool = False) -> tuple
                     peak = max(peak, int(line.split()[1]))
         except OSError:
             pass
-        time.sleep(0.005)
+        time.sleep(poll)
     elapsed = time.perf_counter() - start
     run = worker.outcome(process.returncode)
     if run.code != 0 or not run.record or not run.record.get("Success"):
@@ -224,7 +226,9 @@ def main() -> int:
                 folders.paths["Documents"] = empty
                 bench.reg_add(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders",
                               "Personal", "REG_EXPAND_SZ", Bench.windows_path(empty))
-                _, empty_peak, _ = run_worker(bench, worker)
+                # A run this short can end between two readings: the highest of three, read
+                # without pause (these runs are not timed).
+                empty_peak = max(run_worker(bench, worker, poll=0)[1] for _ in range(3))
                 bench.reg_add(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders",
                               "Personal", "REG_EXPAND_SZ", Bench.windows_path(source))
                 shutil.rmtree(drive / "Sauvegarde Tools Orvane", ignore_errors=True)

@@ -67,7 +67,7 @@ void CopyPool::Submit(const CopyJob& job, bool large) {
     Queue& queue = large ? large_ : small_;
     if (!large) space_.wait(lock, [this] { return small_.jobs.size() < kSmallBacklog * smallLanes_; });
     queue.jobs.push_back(job);
-    work_.notify_all();
+    queue.work.notify_one(); // one job: one lane
 }
 
 void CopyPool::Finish() {
@@ -75,7 +75,8 @@ void CopyPool::Finish() {
         std::lock_guard lock(mutex_);
         closing_ = true;
     }
-    work_.notify_all();
+    large_.work.notify_all();
+    small_.work.notify_all();
     for (Queue* queue : {&large_, &small_}) {
         for (std::thread& thread : queue->threads)
             if (thread.joinable()) thread.join();
@@ -98,7 +99,7 @@ void CopyPool::Lane(Queue& queue, size_t bufferBytes) noexcept {
         CopyJob job;
         {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return closing_ || !queue.jobs.empty(); });
+            queue.work.wait(lock, [&] { return closing_ || !queue.jobs.empty(); });
             if (queue.jobs.empty()) return;
             job = queue.jobs.front();
             queue.jobs.pop_front();

@@ -11,17 +11,16 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "core/slim_lock.h"
 #include "core/unique_handle.h"
 
 namespace orvane::personal {
@@ -71,6 +70,7 @@ public:
 private:
     struct Queue {
         std::deque<CopyJob> jobs;
+        core::SlimCondition work; // a job queued here, or the end
         std::vector<std::thread> threads;
     };
     static constexpr size_t kSmallBacklog = 4;
@@ -79,9 +79,8 @@ private:
 
     Run run_;
     core::UniqueHandle token_; // the starting thread's token, if it has one
-    std::mutex mutex_;
-    std::condition_variable work_;  // a job queued, or the end
-    std::condition_variable space_; // a small job taken
+    core::SlimLock mutex_;
+    core::SlimCondition space_; // a small job taken
     bool closing_ = false;
     size_t smallLanes_ = 0;
     Queue small_, large_;

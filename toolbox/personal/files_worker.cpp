@@ -16,6 +16,7 @@
 #include "core/log_file.h"
 #include "core/records.h"
 #include "core/result_record.h"
+#include "core/slim_lock.h"
 #include "core/text.h"
 #include "core/timestamps.h"
 #include "core/user_rights.h"
@@ -453,7 +454,7 @@ private:
     std::vector<std::wstring> extendedSources_, extendedDestinations_;
     std::vector<bool> networkDestinations_;
     // What the lanes share.
-    std::mutex state_; // counts_, failures_, the log's lines, clock_, the order of progress states
+    core::SlimLock state_; // counts_, failures_, the log's lines, clock_, the order of progress states
     LoopProgressClock clock_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<uint64_t> lastStopTest_{0}; // the first test always looks
