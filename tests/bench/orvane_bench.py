@@ -405,7 +405,7 @@ class Bench:
         self.start_prefix_only()
 
     def _end_stragglers(self) -> None:
-        """Kills the Wine processes of this prefix that the ended server did not know: a process
+        """Kills the Wine programs of this prefix that the ended server did not know: a process
         started just before the server was ended (its parent's request made, its own first request
         not yet) is left waiting forever for a reply, holding the standard handles it inherited,
         so a test runner reading them would wait for an end that never comes."""
@@ -414,12 +414,13 @@ class Bench:
             if not entry.name.isdigit() or int(entry.name) == os.getpid():
                 continue
             try:
-                if os.path.dirname(os.readlink(f"{entry.path}/exe")) != os.path.dirname(WINE):
+                program = os.readlink(f"{entry.path}/exe")
+                if os.path.dirname(program) != os.path.dirname(WINE) or program == WINESERVER:
                     continue
                 if prefix not in Path(entry.path, "environ").read_bytes().split(b"\0"):
                     continue
                 os.kill(int(entry.name), signal.SIGKILL)
-            except (OSError, ProcessLookupError):
+            except OSError:
                 continue
 
     # ---- fake Windows tools --------------------------------------------------------------

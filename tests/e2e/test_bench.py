@@ -51,16 +51,18 @@ class WineRestart(unittest.TestCase):
         self.addCleanup(bench.remove_fake, "pnputil.exe")
         sleeper = bench.popen("pnputil.exe", stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
+        self.addCleanup(sleeper.stdout.close)
         self.addCleanup(sleeper.wait)
+        self.addCleanup(sleeper.kill)  # first, when a check below fails
         deadline = time.monotonic() + 30
-        while not bench.fake_calls("pnputil.exe") and time.monotonic() < deadline:
+        while not bench.fake_calls("pnputil.exe"):
+            self.assertLess(time.monotonic(), deadline, "the tool did not start")
             time.sleep(0.05)
         self.assertIsNone(sleeper.poll(), "the tool sleeps")
         bench._end_stragglers()
         self.assertEqual(sleeper.wait(timeout=10), -9)
         self.assertEqual(sleeper.stdout.read(), b"", "the output's pipe ends with the program")
-        bench.restart_wine()
-        self.assertIn("ok", bench.run_capture("cmd.exe", "/c", "echo ok"))
+        self.assertIn("ok", bench.run_capture("cmd.exe", "/c", "echo ok"), "the server was left running")
 
 
 class BackupDrives(unittest.TestCase):
