@@ -203,9 +203,7 @@ class Bench:
         # left by an earlier run refuses to become persistent: end it first.
         quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         if subprocess.run([WINESERVER, "-p"], env=self.env(), **quiet).returncode != 0:
-            subprocess.run([WINESERVER, "-k"], env=self.env(), **quiet)
-            subprocess.run([WINESERVER, "-w"], env=self.env(), **quiet)
-            self._end_stragglers()
+            self._end_wine()
             subprocess.run([WINESERVER, "-p"], env=self.env(), check=True, **quiet)
         self._warm_up()
 
@@ -216,9 +214,7 @@ class Bench:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
     def stop(self) -> None:
-        subprocess.run([WINESERVER, "-k"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
-        subprocess.run([WINESERVER, "-w"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
-        self._end_stragglers()
+        self._end_wine()
         info = self._read_json(self.state / "xvfb.json")
         if info:
             try:
@@ -398,11 +394,15 @@ class Bench:
 
     def restart_wine(self) -> None:
         """Ends every Wine program of the prefix and starts a fresh persistent server."""
-        subprocess.run([WINESERVER, "-k"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
-        subprocess.run([WINESERVER, "-w"], env=self.env(), check=False)
-        self._end_stragglers()
+        self._end_wine()
         self.start_prefix_only()
+
+    def _end_wine(self) -> None:
+        """Ends the prefix's server, waits for its end, then the programs it did not know."""
+        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run([WINESERVER, "-k"], env=self.env(), check=False, **quiet)
+        subprocess.run([WINESERVER, "-w"], env=self.env(), check=False, **quiet)
+        self._end_stragglers()
 
     def _end_stragglers(self) -> None:
         """Kills the Wine programs of this prefix that the ended server did not know: a process
