@@ -4,6 +4,7 @@
 
 #include "core/access_list.h"
 #include "core/error.h"
+#include "core/held_program.h"
 
 namespace orvane::launcher {
 
@@ -82,7 +83,7 @@ RunFolderLock::RunFolderLock(const std::wstring& folder) : path_(folder) {
     SetProtectedAccessList(folder_.get(), RunFolderAccessList(userSid_, true), folder);
 }
 
-void RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
+HANDLE RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
     UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | WRITE_DAC, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr));
@@ -90,6 +91,11 @@ void RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
     if (!HoldsExactly(file.get(), bytes)) Fail(L"relire", path, ERROR_FILE_INVALID);
     SetProtectedAccessList(file.get(), RunFileAccessList(userSid_), path);
     files_.push_back(std::move(file));
+    return files_.back().get();
+}
+
+std::wstring RunFolderLock::FinalPath() const {
+    return core::StartPathOf(folder_.get(), path_);
 }
 
 void RunFolderLock::CloseToNewFiles() {

@@ -2,7 +2,8 @@
 // folder's toolbox file started again, so nothing in that folder may be renamed, rewritten or
 // added under the toolbox: the carried files stay open without write or delete sharing, the
 // folder itself stays open without delete sharing, and the folder gets an access list of its
-// own that the user cannot widen.
+// own that the user cannot widen. Everything the launcher makes or starts in it afterwards is
+// reached by the folder's final path, never through a link a user can re-point meanwhile.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,12 @@ public:
     // Opens `path` for reading without write or delete sharing, checks that it holds exactly
     // `bytes` (what was written, not what another program put there in between) and gives
     // it the folder's entries.
-    void Hold(const std::wstring& path, std::string_view bytes);
+    // Returns the held handle, which lives as long as this object.
+    HANDLE Hold(const std::wstring& path, std::string_view bytes);
+
+    // Where the held folder is: its final path (no link or junction on the way), refused with
+    // core::RemovableStartMessage on a removable volume or a network share. Throws core::Error.
+    std::wstring FinalPath() const;
 
     // From now on no file can be added to the folder.
     void CloseToNewFiles();

@@ -13,6 +13,7 @@
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/held_program.h"
 #include "core/parameters.h"
 #include "core/text.h"
 #include "core/timestamps.h"
@@ -81,13 +82,17 @@ public:
     }
 
     const std::wstring& path() const noexcept { return path_; }
+    // From now on the folder is known by its final path (the same folder, reached without the
+    // links of the temporary folder's path).
+    void Settle(std::wstring finalPath) { path_ = std::move(finalPath); }
 
 private:
     std::wstring path_;
 };
 
-// Writes one carried file, then keeps it held, unchanged, for the rest of the run.
-void Unpack(const std::wstring& folder, const CarriedFile& file, RunFolderLock& lock) {
+// Writes one carried file, then keeps it held, unchanged, for the rest of the run. Returns the
+// held handle.
+HANDLE Unpack(const std::wstring& folder, const CarriedFile& file, RunFolderLock& lock) {
     const std::wstring path = core::JoinPath(folder, file.name);
     const auto fail = [&](std::string text) {
         throw LaunchFailure{ExtractionFailure(Utf8(file.name), std::move(text))};
@@ -108,10 +113,11 @@ void Unpack(const std::wstring& folder, const CarriedFile& file, RunFolderLock& 
     }
     if (!out.reset()) failWith(L"fermer", ::GetLastError());
     try {
-        lock.Hold(path, file.bytes());
+        return lock.Hold(path, file.bytes());
     } catch (const core::Error& error) {
         fail(Utf8(error.message()));
     }
+    return nullptr;
 }
 
 RunFolderLock LockRunFolder(const std::wstring& folder) {
@@ -260,8 +266,14 @@ void RunSteps(std::span<const CarriedFile> files) {
     RunFolder runFolder;
     // Released (files and folder closed) before the folder is removed, after the toolbox ended.
     RunFolderLock lock = LockRunFolder(runFolder.path());
+    try {
+        runFolder.Settle(lock.FinalPath());
+    } catch (const core::Error& error) {
+        throw LaunchFailure{RunFolderFailure(Utf8(error.message()))};
+    }
+    std::vector<HANDLE> held;
     for (const CarriedFile& file : files)
-        Unpack(runFolder.path(), file, lock);
+        held.push_back(Unpack(runFolder.path(), file, lock));
 
     const std::wstring logFolder = LogFolder();
     try {
@@ -272,7 +284,13 @@ void RunSteps(std::span<const CarriedFile> files) {
     StartupLog log(core::JoinPath(logFolder, LogFileName()));
 
     const std::wstring readyPath = core::JoinPath(runFolder.path(), kReadyFileName);
-    const std::wstring toolboxPath = core::JoinPath(runFolder.path(), files.front().name);
+    // The toolbox starts from the file held a moment ago, by its final path.
+    std::wstring toolboxPath = core::JoinPath(runFolder.path(), files.front().name);
+    try {
+        toolboxPath = core::StartPathOf(held.front(), toolboxPath);
+    } catch (const core::Error& error) {
+        throw LaunchFailure{StartFailure(Utf8(error.message()), log.pathText())};
+    }
 
     UniqueHandle toolbox = StartToolbox(toolboxPath, readyPath, runFolder.path(), log);
     ExitWatcher watcher(toolbox.get());

@@ -7,9 +7,12 @@
 
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/held_program.h"
 #include "core/mitigation.h"
 #include "core/parameters.h"
+#include "core/process.h"
 #include "core/text.h"
+#include "core/user_rights.h"
 #include "card_table.h"
 #include "destination/destination_dialog.h"
 #include "diagnostics/header_probes.h"
@@ -64,6 +67,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // A failure while the window is built ends the run before the ready file exists;
         // the launcher then reports it with the start-up log, where this line lands.
         try {
+            // Held before anything is shown: the workers and probes start this very file.
+            core::ThisProgram();
             return ui::RunMainWindow(parameters.readyPath, ToolboxWindowParts());
         } catch (const std::exception& error) {
             ReportOnStandardError(L"OrvaneToolbox : " + core::Utf8ToWide(error.what()));
@@ -73,8 +78,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     // An elevated worker follows no junction that a non-administrator made, where the system
     // offers that.
-    if (core::TurnsOnRedirectionTrust(parameters.action, parameters.selections))
+    if (core::TurnsOnRedirectionTrust(parameters.action, core::TestOrvaneAdmin()))
         core::EnforceRedirectionTrust();
+
+    // A worker that cannot tell whose rights to use, or that was elevated for a mode the window
+    // never elevates, writes nothing at all (no result, no log) and ends: the window then shows
+    // its unknown-result outcome.
+    if (!core::WorkerMayRun(core::UserRights::OfThisWorker().choice(),
+                            core::NeedsElevation(parameters.action, parameters.selections)))
+        return 1;
 
     const WorkerEntry worker = FindWorker(parameters.action);
     if (!worker) {

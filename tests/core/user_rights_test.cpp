@@ -11,8 +11,12 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/files.h"
+#include "core/log_file.h"
+#include "core/modes.h"
 #include "core/process.h"
 #include "core/records.h"
+#include "core/text.h"
 #include "core/user_rights.h"
 #include "core/worker.h"
 #include "scratch.h"
@@ -173,19 +177,62 @@ TEST(UserRights, ThisPlatformsWorkersKeepTheirOwnRights) {
     EXPECT_EQ(UserRights::OfThisWorker().choice(), RightsChoice::Own);
 }
 
-TEST(RunWorker, RefusedRightsRunNothingAndSayWhy) {
+// Whether a worker runs: an elevated worker started by a window without administrator rights
+// runs only in the modes the window elevates; rights that could not be decided never run.
+TEST(WorkerMayRun, OnlyTheModesTheWindowElevatesRunWithAnAdoptedUser) {
+    const struct {
+        Mode mode;
+        const wchar_t* selections;
+        bool runs;
+    } modes[] = {
+        {Mode::Backup, L"", true},
+        {Mode::Cleanup, L"", true},
+        {Mode::WiFiRestore, L"", true},
+        {Mode::PrintBackup, L"", true},
+        {Mode::FilesBackup, L"Documents,Imprimantes", true},
+        {Mode::FilesBackup, L"Documents", false},
+        {Mode::FilesRestore, L"Images", false},
+        {Mode::BrowserBackup, L"Chrome", false},
+        {Mode::NetworkTest, L"", false},
+        {Mode::Network, L"", false},
+        {Mode::SystemStatus, L"", false},
+    };
+    for (const auto& m : modes) {
+        const std::string name = WideToUtf8(ModeName(m.mode)) + " " + WideToUtf8(m.selections);
+        const bool needs = NeedsElevation(m.mode, m.selections);
+        // Elevated from the user's window.
+        const RightsDecision fromWindow =
+            DecideWorkerRights(ElevatedWorker(), ParentState::Known, UserWindow());
+        EXPECT_EQ(WorkerMayRun(fromWindow.choice, needs), m.runs) << name;
+        // An administrator's own start, and a worker that was not elevated, always run.
+        EXPECT_TRUE(WorkerMayRun(RightsChoice::Own, needs)) << name;
+        // A parent that cannot be read: never.
+        const RightsDecision unreadable = DecideWorkerRights(ElevatedWorker(), ParentState::Unreadable, {});
+        EXPECT_FALSE(WorkerMayRun(unreadable.choice, needs)) << name;
+    }
+}
+
+// Files planted where a refused worker would write its result and its log.
+TEST(RunWorker, RefusedRightsRunNothingAndWriteNothing) {
     ScratchFolder folder(L"run-worker-refused");
     WorkerRequest parameters;
     parameters.resultPath = folder / L"result.json";
+    parameters.logPath = folder / L"journal.log";
+    for (const std::wstring& sentinel : {parameters.resultPath, parameters.logPath})
+        WriteWholeFile(sentinel, "sentinelle");
     const UserRights refused = UserRights::Establish(SourceHanding(std::nullopt));
     bool ran = false;
     EXPECT_EQ(RunWorker(
-                  parameters, Record::object(), [&](const WorkerRequest&, Record&) { ran = true; }, refused),
+                  parameters, Record::object(),
+                  [&](const WorkerRequest& p, Record&) {
+                      ran = true;
+                      LogFile(p.logPath).Line(L"écrit");
+                  },
+                  refused),
               1);
     EXPECT_FALSE(ran);
-    const Record written = ReadRecord(parameters.resultPath);
-    EXPECT_EQ(written["Success"], false);
-    EXPECT_NE(written["Message"].get<std::string>().find("refusée"), std::string::npos);
+    for (const std::wstring& sentinel : {parameters.resultPath, parameters.logPath})
+        EXPECT_EQ(ReadWholeFile(sentinel), "sentinelle");
 
     // With the user's rights, the body runs with the caller's and the record is written as the user.
     const UserRights user = UserRights::Establish(SourceHanding(UserWindow()));

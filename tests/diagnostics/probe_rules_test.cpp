@@ -307,5 +307,36 @@ TEST(ProbeSettings, RealAddressesUnlessTheEnvironmentSaysOtherwise) {
     }
 }
 
+// The network test's hosts and the connectivity test's body can be changed for a test only.
+TEST(ProbeSettings, HostsAndBodyOnlyForTests) {
+    const ProbeSettings defaults = LoadProbeSettings();
+    const struct {
+        const wchar_t* value;
+        bool taken;
+    } hosts[] = {
+        {L"127.0.0.1", true},         {L"LocalHost", true},          {L"orvane-test.invalid", true},
+        {L"a.b.INVALID", true},       {L"8.8.8.8", false},           {L"evil.example", false},
+        {L".invalid", false},         {L"x.invalid.example", false}, {L"x y.invalid", false},
+        {L"127.0.0.1.invalid", true}, {L"-x.invalid", false},
+    };
+    for (const auto& c : hosts) {
+        const test::ScopedVariable resolver(L"ORVANE_RESOLVER_ADDRESS", c.value);
+        const test::ScopedVariable host(L"ORVANE_WEB_HOST", c.value);
+        const ProbeSettings settings = LoadProbeSettings();
+        EXPECT_EQ(settings.resolverAddress, c.taken ? c.value : defaults.resolverAddress)
+            << core::WideToUtf8(c.value);
+        EXPECT_EQ(settings.webHost, c.taken ? c.value : defaults.webHost) << core::WideToUtf8(c.value);
+    }
+
+    const test::ScopedVariable body(L"ORVANE_CONNECT_TEST_BODY", L"Réponse de test");
+    EXPECT_EQ(LoadProbeSettings().connectTestBody, defaults.connectTestBody) << "the real server's body";
+    {
+        const test::ScopedVariable url(L"ORVANE_CONNECT_TEST_URL", L"http://127.0.0.1:8080/ok");
+        EXPECT_EQ(LoadProbeSettings().connectTestBody, L"Réponse de test");
+    }
+    const test::ScopedVariable elsewhere(L"ORVANE_CONNECT_TEST_URL", L"http://elsewhere.example/ok");
+    EXPECT_EQ(LoadProbeSettings().connectTestBody, defaults.connectTestBody);
+}
+
 } // namespace
 } // namespace orvane::diagnostics

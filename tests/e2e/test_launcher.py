@@ -10,7 +10,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, wait_until
+from orvane_bench import Bench, stays, wait_until
 
 BOX_TITLE = "Orvane \u2013 Boîte à outils V16"
 TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
@@ -68,6 +68,15 @@ class LauncherCase(unittest.TestCase):
     def dismiss_box_and_expect_exit(self, code):
         bench.ui("click", BOX_TITLE, "OK")
         self.assertEqual(self.process.wait(timeout=20), code)
+
+    def run_through_cmd(self, launcher, commands, cwd):
+        """Starts the launcher from a batch file after `commands` (set VAR=...), in `cwd`."""
+        batch = Path(cwd) / "start-launcher.cmd"
+        lines = ["@echo off", *commands, f'cd /d "{Bench.windows_path(cwd)}"',
+                 f'"{Bench.windows_path(bench.artifact(launcher))}"', "exit /b %errorlevel%"]
+        batch.write_text("\r\n".join(lines) + "\r\n", encoding="ascii")
+        self.process = bench.popen("cmd.exe", "/c", Bench.windows_path(batch), env=bench.env(ORVANE_STANDIN="normal"))
+        return self.process
 
     def expect_failure_box(self, prefix, with_tail=True):
         """Reads the error box; checks its text against the start-up log; the run folder
@@ -233,15 +242,6 @@ class Failures(LauncherCase):
 
 
 class Environment(LauncherCase):
-    def run_through_cmd(self, launcher, commands, cwd):
-        """Starts the launcher from a batch file after `commands` (set VAR=...), in `cwd`."""
-        batch = Path(cwd) / "start-launcher.cmd"
-        lines = ["@echo off", *commands, f'cd /d "{Bench.windows_path(cwd)}"',
-                 f'"{Bench.windows_path(bench.artifact(launcher))}"', "exit /b %errorlevel%"]
-        batch.write_text("\r\n".join(lines) + "\r\n", encoding="ascii")
-        self.process = bench.popen("cmd.exe", "/c", Bench.windows_path(batch), env=bench.env(ORVANE_STANDIN="normal"))
-        return self.process
-
     def test_empty_localappdata_puts_the_log_under_the_working_directory(self):
         with tempfile.TemporaryDirectory() as work:
             self.run_through_cmd("orvane_test_launcher", ["set LOCALAPPDATA="], work)
@@ -291,6 +291,59 @@ class Environment(LauncherCase):
         self.assertEqual(log.read_bytes(), LOG_FIRST_LINE, "the log holds only its first line")
         self.assertEqual(self.run_folders(), [])
         self.dismiss_box_and_expect_exit(1)
+
+
+class LinkedTemporaryFolder(LauncherCase):
+    """A program of the user sets TEMP through a folder link, lets the toolbox start, then points
+    the link at a tree of its own holding a program under the toolbox's name in a run folder of
+    the same name. What the window starts (the header probes, card 04's elevated worker) is the
+    file held since the start, found by its final path; the planted program never runs."""
+
+    def setUp(self):
+        super().setUp()
+        self.base = bench.unix_path(bench.paths()["USERPROFILE"]) / "orvane-lien"
+        shutil.rmtree(self.base, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.base, True)
+        self.real, self.planted = self.base / "vrai", self.base / "piege"
+        for tree in (self.real, self.planted):
+            (tree / "t").mkdir(parents=True)
+        self.link = self.base / "j"
+        self.link.symlink_to(self.real, target_is_directory=True)
+        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
+        consent.parent.mkdir(parents=True, exist_ok=True)
+        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        (bench.fake_dir / "orvanetoolbox.calls.jsonl").unlink(missing_ok=True)
+
+    def planted_starts(self):
+        return bench.fake_calls("OrvaneToolbox.exe")
+
+    def test_the_held_toolbox_starts_after_the_link_is_repointed(self):
+        temp = bench.paths()["USERPROFILE"] + "\\orvane-lien\\j\\t"
+        with tempfile.TemporaryDirectory() as work:
+            self.run_through_cmd("OrvaneLauncher", [f'set "TEMP={temp}"', f'set "TMP={temp}"'], work)
+            bench.ui("wait", TOOLBOX_TITLE, "30000")
+            runs = list((self.real / "t").glob("Orvane-V16-*"))
+            self.assertEqual(len(runs), 1, "the run folder, made through the link")
+            # The same run folder in the planted tree, with a program under the toolbox's name.
+            fake_run = self.planted / "t" / runs[0].name
+            fake_run.mkdir()
+            shutil.copyfile(bench.artifact("orvane_faketool"), fake_run / "OrvaneToolbox.exe")
+            self.link.unlink()
+            self.link.symlink_to(self.planted, target_is_directory=True)
+
+            # The system status probe starts about 3.5 s after the window: after the switch.
+            stays(lambda: not self.planted_starts(), 5, "no planted probe")
+            bench.ui("click", TOOLBOX_TITLE, "04   NETTOYER WINDOWS")
+            box = bench.ui("msgbox", "Nettoyage prudent de Windows", "10000")[0]
+            bench.ui("click", "Nettoyage prudent de Windows", box["buttons"][0])
+            done = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
+            self.assertTrue(done["text"].startswith("Opération terminée !\r\n\r\n"), done["text"])
+            bench.ui("click", "Orvane - Terminé", "OK")
+            self.assertEqual(self.planted_starts(), [], "the planted program never ran")
+            bench.ui("close", TOOLBOX_TITLE)
+            self.assertEqual(self.process.wait(timeout=30), 0)
+            self.assertEqual(list((self.real / "t").glob("Orvane-V16-*")), [], "the held run folder is removed")
+            self.assertTrue((fake_run / "OrvaneToolbox.exe").exists(), "the planted tree is left alone")
 
 
 if __name__ == "__main__":

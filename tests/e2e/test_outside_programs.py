@@ -230,6 +230,15 @@ class OutsidePrograms(unittest.TestCase):
         self.assertFalse(bench.ui("window", "Ninite", check=False))
         self.assertEqual(self.server.requests, ["/ninite.exe"] * 6)
 
+    def serve_valid_with_a_pause(self):
+        """The valid installer, its body stopped after 200,000 bytes until `resume` is set."""
+        self.server.files = {"ninite.exe": self.files["valid"]}
+        self.server.pause_at = 200000
+        self.server.paused.clear()
+        self.server.resume.clear()
+        self.addCleanup(setattr, self.server, "pause_at", None)
+        self.addCleanup(self.server.resume.set)
+
     def rewrite(self, path: Path) -> subprocess.CompletedProcess:
         """Another program of the user (the fake tool) rewriting `path` with other content."""
         scenario = bench.fake_dir / "faketool.json"
@@ -249,12 +258,7 @@ class OutsidePrograms(unittest.TestCase):
         digests.unlink(missing_ok=True)
         self.addCleanup(scenario.unlink, missing_ok=True)
         self.addCleanup(digests.unlink, missing_ok=True)
-        self.server.files = {"ninite.exe": self.files["valid"]}
-        self.server.pause_at = 200000
-        self.server.paused.clear()
-        self.server.resume.clear()
-        self.addCleanup(setattr, self.server, "pause_at", None)
-        self.addCleanup(self.server.resume.set)
+        self.serve_valid_with_a_pause()
         self.start()
 
         bench.ui("click", TITLE, INSTALLER_CARD)
@@ -271,6 +275,40 @@ class OutsidePrograms(unittest.TestCase):
                            "the installer's digest of its own file")
         self.assertEqual([json.loads(line)["sha256"] for line in lines],
                          [hashlib.sha256(self.files["valid"]).hexdigest()])
+
+    def test_a_link_repointed_during_the_download_changes_nothing_that_starts(self):
+        """TEMP set through a folder link, which another program of the user points at a tree of
+        its own (holding a program under the installer's name) while the download arrives: the
+        installer that starts is the held download, by its final path."""
+        base = bench.unix_path(bench.paths()["USERPROFILE"]) / "orvane-lien-06"
+        shutil.rmtree(base, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, base, True)
+        real, planted, link = base / "vrai", base / "piege", base / "j"
+        for tree in (real, planted):
+            (tree / "t").mkdir(parents=True)
+        shutil.copyfile(bench.artifact("orvane_faketool"), planted / "t" / DOWNLOADED)
+        link.symlink_to(real, target_is_directory=True)
+        self.serve_valid_with_a_pause()
+        temp = bench.paths()["USERPROFILE"] + "\\orvane-lien-06\\j\\t"
+        batch = self.work / "start-toolbox.cmd"
+        batch.write_text(f'@echo off\r\nset "TEMP={temp}"\r\nset "TMP={temp}"\r\n'
+                         f'"{Bench.windows_path(bench.artifact("OrvaneToolbox"))}"\r\n', encoding="ascii")
+        env = bench.env(ORVANE_INSTALLER_URL=self.server.url + "ninite.exe")
+        self.process = bench.popen("cmd.exe", "/c", Bench.windows_path(batch), env=env)
+        bench.ui("wait", TITLE, "30000")
+
+        bench.ui("click", TITLE, INSTALLER_CARD)
+        self.assertTrue(self.server.paused.wait(60), "the download began")
+        wait_until(lambda: (real / "t" / DOWNLOADED).exists(), 30, "the download, made through the link")
+        link.unlink()
+        link.symlink_to(planted, target_is_directory=True)
+        self.server.resume.set()
+
+        wait_until(lambda: status_text() == STARTED, 60, "the installer started")
+        calls = wait_until(lambda: self.started(Path(DOWNLOADED).stem.lower()), 20, "the installer's start")
+        self.assertEqual([bench.unix_path(call["path"]).resolve() for call in calls],
+                         [(real / "t" / DOWNLOADED).resolve()], "the held download, never the planted program")
+        self.assertEqual((real / "t" / DOWNLOADED).read_bytes(), self.files["valid"])
 
     def test_the_carried_installer_starts_at_once_without_download(self):
         run = self.work / "run"

@@ -4,8 +4,8 @@
 
 namespace orvane::core {
 
-bool TurnsOnRedirectionTrust(Mode mode, std::wstring_view selections) noexcept {
-    return mode != Mode::GUI && NeedsElevation(mode, selections);
+bool TurnsOnRedirectionTrust(Mode mode, bool elevated) noexcept {
+    return mode != Mode::GUI && elevated;
 }
 
 void EnforceRedirectionTrust() noexcept {

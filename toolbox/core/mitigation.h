@@ -3,15 +3,13 @@
 // or check what they open without it.
 #pragma once
 
-#include <string_view>
-
 #include "core/modes.h"
 
 namespace orvane::core {
 
-// True for the modes that run elevated (the window starts them through the consent prompt,
-// NeedsElevation), given the job's selection list.
-bool TurnsOnRedirectionTrust(Mode mode, std::wstring_view selections) noexcept;
+// True for every worker that runs elevated, whatever its mode (an elevated start of a mode the
+// window runs without elevation is refused just after, and follows no planted junction before).
+bool TurnsOnRedirectionTrust(Mode mode, bool elevated) noexcept;
 
 // Turns the policy on for this process where the system offers it, looked up at run time;
 // on a system that lacks or refuses it the process goes on as before, silently.

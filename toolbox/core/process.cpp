@@ -4,21 +4,10 @@
 
 #include "core/command_line.h"
 #include "core/error.h"
-#include "core/files.h"
+#include "core/held_program.h"
 #include "core/shell.h"
 
 namespace orvane::core {
-
-namespace {
-
-std::wstring ExecutablePath() {
-    std::wstring path = GrowingBuffer(
-        [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
-    if (path.empty()) throw SystemError(::GetLastError());
-    return path;
-}
-
-} // namespace
 
 bool TestOrvaneAdmin() noexcept {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
@@ -32,7 +21,9 @@ bool TestOrvaneAdmin() noexcept {
 }
 
 UniqueHandle StartOrvaneWorker(const WorkerRequest& request, bool elevated) {
-    UniqueHandle process = StartThroughShell({.file = ExecutablePath(),
+    // The file this process holds, by its final path: not a program put since at the path the
+    // window was started by.
+    UniqueHandle process = StartThroughShell({.file = ThisProgram().StartPath(),
                                               .parameters = JoinArguments(request.ToArguments()),
                                               .verb = elevated ? L"runas" : L"open",
                                               .show = SW_HIDE,

@@ -95,6 +95,11 @@ RightsDecision DecideWorkerRights(const TokenFacts& worker, ParentState parent,
     return {RightsChoice::User, {}};
 }
 
+bool WorkerMayRun(RightsChoice choice, bool modeNeedsElevation) noexcept {
+    if (choice == RightsChoice::Refused) return false;
+    return choice != RightsChoice::User || modeNeedsElevation;
+}
+
 TokenFacts ReadTokenFacts(HANDLE token, HANDLE process) {
     TokenFacts facts;
     facts.userSid = TokenUserSid(token);
@@ -120,14 +125,23 @@ ActingAs::ActingAs(HANDLE token) : previous_(CurrentThreadToken()) {
 }
 
 ActingAs::~ActingAs() {
-    ::SetThreadToken(nullptr, previous_.get());
+    if (!::SetThreadToken(nullptr, previous_.get())) EndWithoutWriting();
 }
 
 UniqueHandle CurrentThreadToken() {
     UniqueHandle token;
-    if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, token.put()))
-        token.reset();
+    if (::OpenThreadToken(::GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, token.put()))
+        return token;
+    // No token of its own: the thread acts with the process's.
+    if (::GetLastError() != ERROR_NO_TOKEN) EndWithoutWriting();
+    token.reset();
     return token;
+}
+
+void EndWithoutWriting() noexcept {
+    ::TerminateProcess(::GetCurrentProcess(), 1);
+    for (;;)
+        ::Sleep(INFINITE);
 }
 
 UserRights UserRights::Establish(const TokenQueries& source) {

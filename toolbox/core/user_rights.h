@@ -29,7 +29,7 @@ struct TokenFacts {
 enum class RightsChoice {
     Own,     // the worker acts with its own token
     User,    // the worker acts with its parent's (the user's) token
-    Refused, // the worker cannot tell whose rights to use: it does nothing
+    Refused, // the worker cannot tell whose rights to use: it does nothing and writes nothing
 };
 
 struct RightsDecision {
@@ -55,6 +55,12 @@ enum class ParentState {
 RightsDecision DecideWorkerRights(const TokenFacts& worker, ParentState parent,
                                   const TokenFacts& parentFacts);
 
+// Whether a worker runs at all. Not when its rights were refused, and not when it adopted its
+// user's rights (it was elevated, from a window without administrator rights) for a mode that
+// `modeNeedsElevation` says the window never elevates: something other than the window asked
+// for that elevation. A worker that does not run writes nothing, not even its result.
+bool WorkerMayRun(RightsChoice choice, bool modeNeedsElevation) noexcept;
+
 // The parent's state, facts and (when Known) its token duplicated as an impersonation token.
 struct ParentToken {
     ParentState state = ParentState::Unreadable;
@@ -76,7 +82,10 @@ TokenQueries SystemTokens();
 TokenFacts ReadTokenFacts(HANDLE token, HANDLE process);
 
 // Makes the calling thread act with `token` (an impersonation token; none: the process's own
-// token) until the scope ends, then gives the thread back the token it had before.
+// token) until the scope ends, then gives the thread back the token it had before. Fails closed:
+// when the token the thread had cannot be read, or cannot be given back, the thread's rights are
+// no longer known, so the process ends at once (exit code 1) without writing anything more.
+// Throws Error when `token` itself cannot be taken (nothing changed then).
 class ActingAs {
 public:
     explicit ActingAs(HANDLE token);
@@ -90,8 +99,12 @@ private:
 
 // The token the calling thread acts with, kept so that a thread it starts can act with it
 // too (an impersonation token does not pass to new threads by itself). Empty when the thread
-// acts with the process's own token.
+// acts with the process's own token. Ends the process as ActingAs does when the thread's token
+// cannot be read.
 UniqueHandle CurrentThreadToken();
+
+// Ends this process at once with exit code 1: no destructor, no handler, nothing written.
+[[noreturn]] void EndWithoutWriting() noexcept;
 
 // The rights a worker process works with: move-only owner of the user's impersonation token
 // when the worker drops its administrator rights.

@@ -34,8 +34,10 @@ int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& 
 
 int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body,
               const UserRights& rights) noexcept {
+    // Rights that could not be decided: nothing runs and nothing is written, not even the result
+    // (it would be written with rights nobody checked).
+    if (rights.choice() == RightsChoice::Refused) return 1;
     try {
-        rights.RequireUsable();
         body(parameters, record);
         if (!record.contains(kResultSuccess)) record[kResultSuccess] = true;
     } catch (...) {

@@ -22,8 +22,8 @@ Record WorkerStartRecord(Mode action, const WorkerRequest& parameters, StartKeys
 
 // Runs the body and writes the record to -ResultPath, with the user's rights when the worker
 // drops its own (core/user_rights.h); the body itself runs with the rights the caller's
-// thread has. When the worker cannot tell whose rights to use, the body does not run and the
-// record says why. Returns the exit code: 0 when the record says Success true, 1 otherwise.
+// thread has. When the worker cannot tell whose rights to use, the body does not run and
+// nothing is written. Returns the exit code: 0 when the record says Success true, 1 otherwise.
 // Never throws.
 int RunWorker(const WorkerRequest& parameters, Record record, const WorkerBody& body) noexcept;
 // The same with the given rights (UserRights::OfThisWorker() above).

@@ -1,9 +1,11 @@
 // The web endpoints of the network probes. Each has a compiled default, the real address, and
 // an environment variable that can point it elsewhere (the tests point them at servers they
-// start on 127.0.0.1). The two web addresses can be pointed only at this machine.
+// start on 127.0.0.1). They can be pointed only at this machine (or, for the network test's
+// hosts, at a reserved name that never resolves).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orvane::diagnostics {
 
@@ -19,9 +21,14 @@ struct ProbeSettings {
     unsigned short testPort = 443; // ORVANE_NETWORK_TEST_PORT (tests only: a port they may open)
 };
 
+// True for a host a test may name: localhost, 127.0.0.1, or a name under the reserved domain
+// .invalid (which never resolves).
+bool IsTestHost(std::wstring_view host);
+
 // The compiled defaults with the environment's overrides applied (an empty variable keeps the
 // default; a web address that does not name this machine, core::IsThisMachineAddress, keeps
-// it; a port that is not a number from 1 to 65535 keeps 443).
+// it, and so does the connectivity test's body; the resolver and the web host keep theirs
+// unless IsTestHost; a port that is not a number from 1 to 65535 keeps 443).
 ProbeSettings LoadProbeSettings();
 
 } // namespace orvane::diagnostics

@@ -21,6 +21,7 @@
 #include "core/tool.h"
 #include "core/user_rights.h"
 #include "core/unique_handle.h"
+#include "core/write_target.h"
 #include "core/worker.h"
 #include "core/write_target.h"
 
@@ -142,13 +143,20 @@ bool TokenMayDelete(HANDLE token, HANDLE file, const std::wstring& path) {
         const core::UniqueLocal owned(descriptor);
         if (Grants(token, descriptor, DELETE)) return true;
     }
-    // Deleting a child of a folder that grants it works whatever the file itself says.
-    const size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return false;
-    const std::wstring parent = path.substr(0, slash);
+    // Deleting a child of a folder that grants it works whatever the file itself says. The folder
+    // is the one that holds the opened file now (its final path), not the one the walk named:
+    // a folder of the walk's path renamed and replaced meanwhile is not asked.
+    std::wstring finalPath;
+    try {
+        finalPath = core::FinalPathOf(file, path);
+    } catch (const core::Error&) {
+        return false;
+    }
+    const std::wstring parent(core::ParentPath(finalPath));
+    if (parent.empty()) return false;
     PSECURITY_DESCRIPTOR folder = nullptr;
-    if (::GetNamedSecurityInfoW(core::ExtendedLengthPath(parent).c_str(), SE_FILE_OBJECT, kCheckedParts,
-                                nullptr, nullptr, nullptr, nullptr, &folder) != ERROR_SUCCESS)
+    if (::GetNamedSecurityInfoW(parent.c_str(), SE_FILE_OBJECT, kCheckedParts, nullptr, nullptr, nullptr,
+                                nullptr, &folder) != ERROR_SUCCESS)
         return false;
     const core::UniqueLocal owned(folder);
     return Grants(token, folder, FILE_DELETE_CHILD);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/access_list.h"
 #include "core/error.h"
 #include "core/unique_handle.h"
 #include "core/winhttp.h"
@@ -48,12 +49,24 @@ core::Sha256Digest HeldSha256(HANDLE file, const std::wstring& path) {
 
 } // namespace
 
+std::wstring DownloadAccessList(std::wstring_view userSid) {
+    const std::wstring user(userSid);
+    return L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + user + L")";
+}
+
 HeldDownload::HeldDownload(std::wstring path)
-    : path_(std::move(path)),
-      // Read and write for this handle; others may read, never write, rename or delete.
-      handle_(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
-      written_(std::make_unique<core::Sha256>()) {
+    : path_(std::move(path)), written_(std::make_unique<core::Sha256>()) {
+    // What was there goes first (a link is removed itself, never followed), so the file is made
+    // anew, with its own access list from its first byte, whatever list the folder hands down.
+    if (!::DeleteFileW(path_.c_str())) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            core::ThrowFileError(L"écrire", path_, error);
+    }
+    core::NewObjectSecurity security(DownloadAccessList(core::CurrentUserSid()));
+    // Read and write for this handle; others may read, never write, rename or delete.
+    handle_.reset(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, security.get(),
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle_) core::ThrowFileError(L"écrire", path_, ::GetLastError());
 }
 

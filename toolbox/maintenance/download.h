@@ -8,11 +8,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/digest.h"
 #include "core/unique_handle.h"
 
 namespace orvane::maintenance {
+
+// The access list a download is made with: protected (nothing inherited from a temporary
+// folder that others may write to), full control to SYSTEM, Administrators and the user.
+std::wstring DownloadAccessList(std::wstring_view userSid);
 
 // A downloaded file, held open from its first byte for as long as this object lives: no other
 // program can write, rename or delete it, so what is checked is what was downloaded and what is
@@ -20,8 +25,9 @@ namespace orvane::maintenance {
 // from it) once the writing is finished.
 class HeldDownload {
 public:
-    // Creates the file at `path` (replacing a file there) for writing. Throws core::Error when
-    // it cannot be created, or when another program holds it open for writing or deleting.
+    // Creates the file at `path` for writing, new, with DownloadAccessList from its first byte
+    // (a file or link there is deleted first). Throws core::Error when it cannot be created, or
+    // when another program holds it open.
     explicit HeldDownload(std::wstring path);
     HeldDownload(HeldDownload&&) noexcept = default;
     HeldDownload& operator=(HeldDownload&&) noexcept = default;

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/exchange.h"
 #include "core/files.h"
+#include "core/held_program.h"
 #include "core/shell.h"
 #include "core/unique_handle.h"
 #include "maintenance/outside_addresses.h"
@@ -49,13 +50,15 @@ private:
 OutsidePlaces SystemOutsidePlaces() {
     const OutsideAddresses addresses = OutsideWebAddresses();
     const std::wstring temporary = core::TempFolder();
-    return {core::JoinPath(core::ModuleDirectory(), kCarriedInstaller),
-            core::JoinPath(temporary, kDownloadedInstaller),
-            temporary,
-            core::JoinPath(core::SystemFolder(), L"WindowsPowerShell\\v1.0\\powershell.exe"),
-            addresses.installer,
-            addresses.launchScript,
-            std::wstring(ui::kInstallerVendorDomain)};
+    // Beside the file the window holds and starts its workers from (core/held_program.h).
+    return {
+        core::JoinPath(std::wstring(core::ParentPath(core::ThisProgram().StartPath())), kCarriedInstaller),
+        core::JoinPath(temporary, kDownloadedInstaller),
+        temporary,
+        core::JoinPath(core::SystemFolder(), L"WindowsPowerShell\\v1.0\\powershell.exe"),
+        addresses.installer,
+        addresses.launchScript,
+        std::wstring(ui::kInstallerVendorDomain)};
 }
 
 std::wstring ConsoleArguments(const std::wstring& script) {
@@ -80,9 +83,11 @@ void RunElevatedHolding(const std::wstring& program, const std::wstring& paramet
 
 void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system) {
     try {
-        // The carried installer is always preferred, and started as it came.
+        // The carried installer is always preferred, and started as it came: held, by the final
+        // path of what is held.
         if (core::IsRegularFile(places.carriedInstaller)) {
-            system.Open(places.carriedInstaller);
+            const core::HeldProgram carried = core::HeldProgram::Open(places.carriedInstaller);
+            system.Open(carried.StartPath());
         } else {
             const std::wstring& installer = places.downloadedInstaller;
             system.SetStatus(kDownloading);
@@ -96,7 +101,7 @@ void InstallMySoftware(const OutsidePlaces& places, OutsideProgramSystem& system
                 if (held->size() < kInstallerFloor) throw core::Error(kTooSmall);
                 if (system.Signature(*held) != SignatureStatus::Valid) throw core::Error(kInstallerUnsigned);
             }
-            system.Open(installer);
+            system.Open(core::StartPathOf(held->handle(), installer));
         }
         system.SetStatus(kInstallerStarted);
     } catch (const core::Error& error) {
@@ -126,7 +131,8 @@ void LaunchWinUtil(const OutsidePlaces& places, OutsideProgramSystem& system) {
             held.emplace(system.Download(places.launchScriptAddress, script));
         }
         if (system.Signature(*held) != SignatureStatus::Valid) throw core::Error(kScriptUnsigned);
-        system.RunElevated(places.powershell, ConsoleArguments(script), std::move(*held));
+        const std::wstring checked = core::StartPathOf(held->handle(), script);
+        system.RunElevated(places.powershell, ConsoleArguments(checked), std::move(*held));
         system.SetStatus(kWinUtilStarted);
     } catch (const core::Error& error) {
         system.ShowError(L"Impossible de lancer WinUtil : " + error.message(), L"Kestrin");
