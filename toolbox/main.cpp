@@ -16,7 +16,6 @@
 #include "card_table.h"
 #include "destination/destination_dialog.h"
 #include "diagnostics/header_probes.h"
-#include "maintenance/bitlocker_dialog.h"
 #include "ui/main_window.h"
 #include "workers.h"
 
@@ -33,8 +32,7 @@ void ReportOnStandardError(const std::wstring& message) noexcept {
     ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// The window with the executable's cards, the header probes, the destination dialog and the
-// BitLocker result's dialog.
+// The window with the executable's cards, the header probes and the destination dialog.
 orvane::ui::WindowParts ToolboxWindowParts() {
     using namespace orvane;
     return {ui::Cards(),
@@ -42,8 +40,7 @@ orvane::ui::WindowParts ToolboxWindowParts() {
             [](ui::Host& host) {
                 destination::DestinationDialog dialog;
                 return dialog.Show(host);
-            },
-            maintenance::ShowOrvaneBitLockerDialog};
+            }};
 }
 
 } // namespace

@@ -52,6 +52,19 @@ constexpr std::pair<core::Mode, WorkerEntry> kWorkers[] = {
     {core::Mode::NetworkTest, diagnostics::InvokeNetworkTestWorker},
 };
 
+// Every kind of the mode table but the window has its worker here, checked as the table is built.
+constexpr bool EveryKindHasItsWorker() {
+    for (const core::ModeInfo& info : core::kModeTable) {
+        if (info.mode == core::Mode::GUI) continue;
+        bool found = false;
+        for (const auto& [mode, entry] : kWorkers)
+            found = found || (mode == info.mode && entry != nullptr);
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryKindHasItsWorker(), "a worker mode of core/modes.h has no worker in this table");
+
 } // namespace
 
 WorkerEntry FindWorker(core::Mode mode) noexcept {

@@ -413,13 +413,15 @@ TEST_F(FilesWorker, ARestoreWithPrintersCopiesWithTheUsersRightsAndPrintsWithIts
     EXPECT_TRUE(core::TestOrvaneAdmin()) << "the worker's thread is given back its own token";
 
     // A window whose token fails a check (its user cannot be read): nothing copied, nothing
-    // printed, and the record says why.
+    // printed, and nothing written where the result, the log and the progress go.
     const core::UserRights refused = RightsStartedBy(L"");
     rights = &refused;
     test::WriteFileAt(Saved(L"autre.txt"), "autre", kTime);
-    const core::Record refusedRecord = Run();
-    EXPECT_EQ(refusedRecord["ExitCode"], 1);
-    EXPECT_NE(Message(refusedRecord).find(L"ne peut pas être identifié"), std::wstring::npos);
+    for (const std::wstring& sentinel : {p.resultPath, p.logPath, p.progressPath})
+        core::WriteWholeFile(sentinel, "sentinelle");
+    EXPECT_EQ(InvokeFilesCopyWorker(p, Environment()), 1);
+    for (const std::wstring& sentinel : {p.resultPath, p.logPath, p.progressPath})
+        EXPECT_EQ(core::ReadWholeFile(sentinel), "sentinelle");
     EXPECT_FALSE(core::PathExists(Docs(L"autre.txt")));
     EXPECT_EQ(printerCalls.size(), 1u);
 }

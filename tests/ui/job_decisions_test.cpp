@@ -179,7 +179,9 @@ TEST(DecideJobOutcome, OutsideASequence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(orvane::core::ModeName(c.kind)) + L" " + c.status);
-        const JobOutcome outcome = DecideJobOutcome(c.kind, c.record, kLog, false);
+        // Card 26 starts its job with a view of its own for success: the BitLocker dialog.
+        const JobOutcome outcome =
+            DecideJobOutcome(c.kind, c.record, kLog, false, c.kind == Mode::BitLockerStatus);
         EXPECT_EQ(outcome.kind, c.outcome);
         EXPECT_EQ(outcome.statusText, c.status);
         EXPECT_EQ(outcome.message, c.lastMessage);
@@ -191,7 +193,7 @@ TEST(DecideJobOutcome, OutsideASequence) {
         if (c.box) {
             EXPECT_EQ(outcome.icon, c.icon);
         }
-        EXPECT_EQ(outcome.showBitLockerDialog, c.bitLocker);
+        EXPECT_EQ(outcome.showSuccessView, c.bitLocker);
         EXPECT_EQ(outcome.sequenceDetail, L"");
         EXPECT_FALSE(outcome.sequenceFailure);
     }
@@ -214,19 +216,20 @@ TEST(DecideJobOutcome, DuringASequenceKeepsALineAndShowsNoBox) {
          L"WiFiBackup : ÉCHEC - Mot de passe refusé.", true, false},
         {Mode::Restore, Result(true, ""), L"TERMINÉ • RESTORE (clic : détails)", L"Restore : OK - ", false,
          false},
-        // The BitLocker dialog is the one thing a sequence still shows.
+        // A success view is the one thing a sequence still shows.
         {Mode::BitLockerStatus, Result(true, "Lu."), L"TERMINÉ • BITLOCKERSTATUS (clic : détails)",
          L"BitLockerStatus : OK - Lu.", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
-        const JobOutcome outcome = DecideJobOutcome(c.kind, c.record, kLog, true);
+        const JobOutcome outcome =
+            DecideJobOutcome(c.kind, c.record, kLog, true, c.kind == Mode::BitLockerStatus);
         EXPECT_EQ(outcome.statusText, c.status);
         EXPECT_FALSE(outcome.showBox);
         EXPECT_EQ(outcome.boxText, L"");
         EXPECT_EQ(outcome.sequenceDetail, c.detail);
         EXPECT_EQ(outcome.sequenceFailure, c.failure);
-        EXPECT_EQ(outcome.showBitLockerDialog, c.bitLocker);
+        EXPECT_EQ(outcome.showSuccessView, c.bitLocker);
         EXPECT_EQ(outcome.lastStatusLog, kLog);
     }
 }

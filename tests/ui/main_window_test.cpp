@@ -112,7 +112,7 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(gdiplus_.status(), Gdiplus::Ok);
-        WindowParts parts{Cards(), {}, {}, {}};
+        WindowParts parts{Cards(), {}, {}};
         parts.headerPanel = [this](ProbeHost& host) {
             panel_.madeFor = &host;
             return std::make_unique<RecordedPanel>(panel_);
@@ -210,7 +210,7 @@ TEST(MainWindowWithoutParts, HasNoDestinationDialogAndNoDiskDialog) {
     const GdiplusSession gdiplus;
     const Logo logo;
     {
-        MainWindow window(logo, L"", WindowParts{Cards(), {}, {}, {}});
+        MainWindow window(logo, L"", WindowParts{Cards(), {}, {}});
         EXPECT_FALSE(window.SelectOrvaneDestination());
         window.ShowOrvaneDiskStatus();
         ::SendMessageW(window.hwnd(), WM_TIMER, RecordedPanel::kPanelTimer, 0);

@@ -113,4 +113,8 @@ void ShowOrvaneBitLockerDialog(Host& host, const core::Record& record) {
     dialog.Show(host);
 }
 
+std::wstring BitLockerDialogFailureText(const std::wstring& error) {
+    return L"Affichage BitLocker : " + error;
+}
+
 } // namespace orvane::maintenance

@@ -2,6 +2,9 @@
 // with a button to the BitLocker page of the Control Panel.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/records.h"
 #include "ui/host.h"
 #include "ui/simple_dialog.h"
@@ -24,5 +27,9 @@ private:
 
 // Shows the dialog modal over the main window. Throws core::Error when the record cannot be shown.
 void ShowOrvaneBitLockerDialog(ui::Host& host, const core::Record& record);
+
+// When the dialog itself fails: "Affichage BitLocker : {error}", title "Erreur", error icon.
+inline constexpr std::wstring_view kBitLockerDialogFailureTitle = L"Erreur";
+std::wstring BitLockerDialogFailureText(const std::wstring& error);
 
 } // namespace orvane::maintenance

@@ -8,6 +8,7 @@
 #include "core/tool.h"
 #include "core/unique_handle.h"
 #include "core/worker.h"
+#include "maintenance/bitlocker_dialog.h"
 #include "ui/action_button.h"
 
 namespace orvane::maintenance {
@@ -93,7 +94,17 @@ void RestoreWizardCard(Host&) {
 }
 
 void BitLockerCard(Host& host) {
-    host.BeginOrvaneJob(core::Mode::BitLockerStatus, L"");
+    JobStart start;
+    // The volumes read, in place of the end-of-job box.
+    start.successView = [&host](const core::Record& record) {
+        try {
+            ShowOrvaneBitLockerDialog(host, record);
+        } catch (...) {
+            ShowOrvaneMessage(BitLockerDialogFailureText(core::CurrentExceptionMessage()),
+                              kBitLockerDialogFailureTitle, MessageIcon::Error);
+        }
+    };
+    host.BeginOrvaneJob(core::Mode::BitLockerStatus, L"", start);
 }
 
 } // namespace orvane::maintenance

@@ -1,7 +1,6 @@
 #include "ui/job_decisions.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/progress_record.h"
 #include "core/result_record.h"
@@ -11,26 +10,6 @@ namespace orvane::ui {
 namespace {
 
 using core::Mode;
-
-struct StatusRow {
-    Mode kind;
-    std::wstring_view text;
-};
-
-constexpr std::array kStatusTexts{
-    StatusRow{Mode::Backup, L"SAUVEGARDE EN COURS   •   Tu peux patienter dans cette fenêtre."},
-    StatusRow{Mode::Restore, L"RESTAURATION EN COURS   •   Installation des pilotes compatibles."},
-    StatusRow{Mode::Cleanup, L"NETTOYAGE EN COURS   •   Fichiers temporaires anciens uniquement."},
-    StatusRow{Mode::FilesBackup, L"BACKUP EN COURS   •   Analyse des fichiers..."},
-    StatusRow{Mode::FilesRestore, L"RESTAURATION EN COURS   •   Analyse des fichiers..."},
-    StatusRow{Mode::RestorePoint, L"POINT DE RESTAURATION EN COURS..."},
-    StatusRow{Mode::Repair, L"RÉPARATION EN COURS • DISM puis SFC."},
-    StatusRow{Mode::Analyze, L"ANALYSE WINDOWS EN COURS • DISM puis SFC."},
-    StatusRow{Mode::BitLockerStatus, L"BITLOCKER • Lecture du statut (administrateur)."},
-    StatusRow{Mode::WiFiBackup, L"SAUVEGARDE de TOUS les réseaux Wi-Fi..."},
-    StatusRow{Mode::WiFiRestore, L"RESTAURATION de TOUS les réseaux Wi-Fi..."},
-    StatusRow{Mode::NetworkTest, L"TEST RÉSEAU en cours..."},
-};
 
 constexpr std::wstring_view kRestoreExtra = L"\r\n\r\nUn redémarrage de Windows peut être nécessaire.";
 constexpr std::wstring_view kNoResult = L"Pas de résultat";
@@ -47,10 +26,7 @@ std::wstring KindCapitals(Mode kind) {
 } // namespace
 
 std::wstring JobStatusText(Mode kind) {
-    for (const auto& row : kStatusTexts) {
-        if (row.kind == kind) return std::wstring(row.text);
-    }
-    return {};
+    return std::wstring(core::InfoOf(kind).statusText);
 }
 
 JobWorker JobWorkerFor(Mode kind, const std::wstring& target, const core::JobFiles& files,
@@ -87,7 +63,7 @@ std::wstring StartFailureText(const std::wstring& error) {
 }
 
 JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record, const std::wstring& logPath,
-                            bool sequenceActive) {
+                            bool sequenceActive, bool successView) {
     JobOutcome outcome{};
     outcome.lastStatusLog = logPath;
     const std::wstring kindName(core::ModeName(kind));
@@ -123,8 +99,8 @@ JobOutcome DecideJobOutcome(Mode kind, const std::optional<core::Record>& record
     if (success) {
         outcome.kind = OutcomeKind::Succeeded;
         outcome.statusText = L"TERMINÉ • " + capitals + L" (clic : détails)";
-        outcome.showBitLockerDialog = kind == Mode::BitLockerStatus;
-        outcome.showBox = !sequenceActive && !outcome.showBitLockerDialog;
+        outcome.showSuccessView = successView;
+        outcome.showBox = !sequenceActive && !successView;
         if (outcome.showBox) {
             const std::wstring_view extra = kind == Mode::Restore ? kRestoreExtra : std::wstring_view{};
             outcome.boxText = L"Opération terminée !\r\n\r\n" + outcome.message + std::wstring(extra) +
@@ -151,16 +127,16 @@ std::wstring ResultReadFailureText(const std::wstring& error) {
     return L"Impossible de lire le résultat : " + error;
 }
 
-std::wstring BitLockerDialogFailureText(const std::wstring& error) {
-    return L"Affichage BitLocker : " + error;
+bool ReadsPasswordFile(Mode kind) noexcept {
+    return core::InfoOf(kind).readsPasswordFile;
 }
 
-bool ReadsPasswordFile(Mode kind) noexcept {
-    return kind == Mode::WiFiBackup || kind == Mode::WiFiRestore;
+bool HasProgressDialog(Mode kind) noexcept {
+    return !core::InfoOf(kind).progressHeading.empty();
 }
 
 std::wstring ProgressHeading(Mode kind) {
-    return kind == Mode::FilesBackup ? L"SAUVEGARDE DE MES FICHIERS" : L"RESTAURATION DE MES FICHIERS";
+    return std::wstring(core::InfoOf(kind).progressHeading);
 }
 
 ProgressTexts DecideProgressTexts(Mode kind, const core::Record& progress) {

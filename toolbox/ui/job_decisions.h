@@ -19,8 +19,8 @@ namespace orvane::ui {
 
 // ---- Starting a job ----
 
-// The status line while a job of this kind runs; empty for the kinds that empty it
-// (browser and printer kinds) and for any kind the runner has no text for.
+// The status line while a job of this kind runs (core::ModeInfo::statusText); empty for the
+// kinds that empty it (browser and printer kinds).
 std::wstring JobStatusText(core::Mode kind);
 
 // What the dialogs leave for the runner before they start a job.
@@ -61,24 +61,22 @@ struct JobOutcome {
     std::wstring boxText;
     std::wstring boxTitle;
     enum class Icon { Information, Warning, Error } icon;
-    bool showBitLockerDialog;    // a succeeded BitLockerStatus, also during a sequence
+    bool showSuccessView; // the start's view of a succeeded job, in place of the box, also during a sequence
     std::wstring sequenceDetail; // the sequence's line for this job; empty without a sequence
     bool sequenceFailure;        // the job counts as a failure of the sequence
 };
 
 // The outcome of a job whose process has exited. `record` is its result record, or none when
 // the file was missing or unreadable. A record that states no outcome (core::ReadWorkerOutcome:
-// valid JSON of another shape) counts as no record: the job ends the same way.
+// valid JSON of another shape) counts as no record: the job ends the same way. `successView`:
+// the job was started with a view of its own for success (JobStart::successView), shown in place
+// of the end-of-job box.
 JobOutcome DecideJobOutcome(core::Mode kind, const std::optional<core::Record>& record,
-                            const std::wstring& logPath, bool sequenceActive);
+                            const std::wstring& logPath, bool sequenceActive, bool successView = false);
 
 inline constexpr std::wstring_view kResultReadFailureTitle = L"Orvane - Erreur";
 // "Impossible de lire le résultat : {error}", error icon.
 std::wstring ResultReadFailureText(const std::wstring& error);
-
-inline constexpr std::wstring_view kBitLockerDialogFailureTitle = L"Erreur";
-// "Affichage BitLocker : {error}", error icon.
-std::wstring BitLockerDialogFailureText(const std::wstring& error);
 
 // True for the kinds whose worker reads the password file (the Wi-Fi kinds): a sequence keeps
 // its password file until such a job has ended.
@@ -92,7 +90,11 @@ inline constexpr std::wstring_view kProgressInitialPercent = L"Analyse...";
 inline constexpr std::wstring_view kProgressHint =
     L"Le traitement continue tant que cette fenêtre reste ouverte.";
 
-// "SAUVEGARDE DE MES FICHIERS" for FilesBackup, "RESTAURATION DE MES FICHIERS" otherwise.
+// True for the kinds that show the progress dialog while they run (the files kinds).
+bool HasProgressDialog(core::Mode kind) noexcept;
+
+// The progress dialog's heading (core::ModeInfo::progressHeading): "SAUVEGARDE DE MES FICHIERS"
+// for FilesBackup, "RESTAURATION DE MES FICHIERS" for FilesRestore.
 std::wstring ProgressHeading(core::Mode kind);
 
 // What one refresh shows. While analysing, the bar stays a marquee, `percent` is 0 and

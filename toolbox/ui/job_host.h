@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct JobStart {
     // runs; a sequence holds one until its Wi-Fi job has ended. The file goes with the last
     // share, whatever path the start, the job or the sequence took.
     std::shared_ptr<const PasswordFile> passwordFile;
+    // What a succeeded job shows in place of the end-of-job box, with its result record (card 26:
+    // the BitLocker dialog); it shows its own failures. None: the usual box.
+    std::function<void(const core::Record& record)> successView;
 };
 
 // A run of jobs handed to the runner one after another (the check-and-backups sequence).

@@ -73,10 +73,6 @@ private:
 
 namespace {
 
-bool IsFilesJob(core::Mode kind) {
-    return kind == core::Mode::FilesBackup || kind == core::Mode::FilesRestore;
-}
-
 MessageIcon IconOf(JobOutcome::Icon icon) {
     switch (icon) {
     case JobOutcome::Icon::Warning:
@@ -114,12 +110,13 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
         activeJob_ = core::StartOrvaneWorker(worker.request, worker.elevated);
         activeJobId_ = ::GetProcessId(activeJob_.get());
         passwordFile_ = start.passwordFile;
+        successView_ = start.successView;
 
         host_.EnableCards(false);
         host_.SetStopButtonText(kStopButtonText);
         host_.SetBusy(true);
         cancelRequested_ = false;
-        if (IsFilesJob(kind))
+        if (HasProgressDialog(kind))
             progress_ = std::make_unique<ProgressDialog>(host_.DialogOwner(), kind, host_.Logo());
         host_.SetStatus(JobStatusText(kind));
         host_.StartTimer(kJobTimer, kJobTimerMs);
@@ -127,6 +124,7 @@ void JobRunner::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, cons
         const std::wstring error = core::CurrentExceptionMessage();
         activeJob_.reset();
         passwordFile_.reset();
+        successView_ = nullptr;
         progress_.reset();
         host_.SetBusy(false);
         host_.EnableCards(true);
@@ -139,7 +137,7 @@ void JobRunner::OnTimer() {
     try {
         if (killer_) WatchForcedStop();
         if (!Active()) return; // ended while the forced stop's failure was shown
-        if (IsFilesJob(jobKind)) RefreshProgress();
+        if (HasProgressDialog(jobKind)) RefreshProgress();
         if (::WaitForSingleObject(activeJob_.get(), 0) == WAIT_TIMEOUT) return;
         Conclude();
     } catch (...) {
@@ -169,7 +167,8 @@ void JobRunner::RestoreWindow() {
 void JobRunner::Conclude() {
     RestoreWindow();
     const std::optional<core::Record> record = core::ReadWorkerResult(jobResultFile);
-    const JobOutcome outcome = DecideJobOutcome(jobKind, record, jobLogFile, sequence_ != nullptr);
+    const JobOutcome outcome =
+        DecideJobOutcome(jobKind, record, jobLogFile, sequence_ != nullptr, static_cast<bool>(successView_));
     EndJob(outcome, record);
 }
 
@@ -193,14 +192,10 @@ void JobRunner::EndJob(const JobOutcome& outcome, const std::optional<core::Reco
     killer_.reset();       // the job is over: a forced stop still under way no longer matters
     passwordFile_.reset(); // the file goes unless a sequence still holds it for its Wi-Fi job
     DeleteExchangeFiles();
-    if (outcome.showBitLockerDialog && showBitLockerDialog && record) {
-        try {
-            showBitLockerDialog(*record);
-        } catch (...) {
-            ShowOrvaneMessage(BitLockerDialogFailureText(core::CurrentExceptionMessage()),
-                              kBitLockerDialogFailureTitle, MessageIcon::Error);
-        }
-    }
+    // Taken now: the view may start the next job, which brings its own.
+    const std::function<void(const core::Record&)> successView = std::move(successView_);
+    successView_ = nullptr;
+    if (outcome.showSuccessView && successView && record) successView(*record);
     if (outcome.showBox) ShowOrvaneMessage(outcome.boxText, outcome.boxTitle, IconOf(outcome.icon));
 
     if (sequence_ && !sequence_->JobEnded(jobKind, outcome, cancelRequested_)) sequence_.reset();

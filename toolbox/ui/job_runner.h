@@ -40,9 +40,6 @@ public:
     // Takes the sequence and starts its first job; dropped while a job or a sequence runs.
     void BeginSequence(std::unique_ptr<JobSequence> sequence);
 
-    // Shows the BitLocker result (the record of a BitLockerStatus job that succeeded).
-    std::function<void(const core::Record& record)> showBitLockerDialog;
-
     // What the last or current job was given.
     core::Mode jobKind = core::Mode::GUI;
     std::wstring jobResultFile, jobProgressFile, jobStopFile, jobLogFile;
@@ -66,6 +63,7 @@ private:
     std::unique_ptr<ProgressDialog> progress_;
     // The running job's share of its password file, and the sequence the job belongs to.
     std::shared_ptr<const PasswordFile> passwordFile_;
+    std::function<void(const core::Record& record)> successView_; // JobStart::successView
     std::unique_ptr<JobSequence> sequence_;
 };
 

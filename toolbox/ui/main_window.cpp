@@ -124,10 +124,6 @@ MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath, WindowParts
     ApplySmallScreenRule();
     CenterWindow(hwnd(), nullptr);
     jobs_ = std::make_unique<JobRunner>(static_cast<JobHost&>(*this));
-    if (parts.showBitLocker) {
-        jobs_->showBitLockerDialog = [this, show = std::move(parts.showBitLocker)](
-                                         const core::Record& record) { show(*this, record); };
-    }
     if (parts.headerPanel) probes_ = parts.headerPanel(*this);
 }
 

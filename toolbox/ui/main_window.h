@@ -39,16 +39,13 @@ struct MainWindowIcons {
 };
 
 // What the window is made with from the layers above it: the card table, and the parts that
-// fill it (the header's probes, the destination dialog, the BitLocker result's dialog). A part
-// left empty is not there: the header keeps its first texts, the footer's destination link
-// opens nothing, a BitLocker result shows no dialog.
+// fill it (the header's probes, the destination dialog). A part left empty is not there: the
+// header keeps its first texts, the footer's destination link opens nothing.
 struct WindowParts {
     std::span<const Card> cards;
     std::function<std::unique_ptr<HeaderPanel>(ProbeHost& host)> headerPanel;
     // Select-OrvaneDestination's dialog: true when the user validated a destination.
     std::function<bool(Host& host)> selectDestination;
-    // Shows the record of a BitLockerStatus job that succeeded.
-    std::function<void(Host& host, const core::Record& record)> showBitLocker;
 };
 
 // Built in two steps so that it shows sooner: the constructor makes what the first frame
