@@ -335,10 +335,16 @@ class Bench:
         return self._read_json(self.state / "paths.json") or {}
 
     def unix_path(self, windows_path: str) -> Path:
-        """The Linux path of a Windows path of the prefix (C:, Z: or a mapped drive)."""
+        """The Linux path of a Windows path of the prefix (C:, Z: or a mapped drive). Wine finds
+        names whatever their letter case ("C:\\windows\\Temp" is drive_c/windows/temp): so
+        does this, for the parts that exist; the others are taken as written."""
         drive, rest = windows_path[:2].lower(), windows_path[2:].lstrip("\\")
-        base = (self.prefix / "dosdevices" / drive).resolve()
-        return base.joinpath(*[part for part in rest.split("\\") if part])
+        path = (self.prefix / "dosdevices" / drive).resolve()
+        for part in (part for part in rest.split("\\") if part):
+            if not (path / part).exists() and path.is_dir():
+                part = next((child.name for child in path.iterdir() if child.name.lower() == part.lower()), part)
+            path = path / part
+        return path
 
     @staticmethod
     def windows_path(unix_path: str | os.PathLike) -> str:
