@@ -567,6 +567,34 @@ class Bench:
         path.write_text(json.dumps(value))
 
 
+class BackupDrives:
+    """Backup drives of a test class: the given letters mapped to folders of a new temporary
+    folder with one restart of Wine's server. `drives / "e"` is the folder of E:; clear() empties
+    every drive between tests; close() unmaps them and removes their folders."""
+
+    def __init__(self, bench: Bench, *letters: str, prefix: str = "orvane-drives-"):
+        self.bench = bench
+        self.root = Path(tempfile.mkdtemp(prefix=prefix))
+        for letter in letters:
+            bench.map_drive(letter, self / letter, restart=False)
+        bench.restart_wine()
+
+    def __truediv__(self, letter: str) -> Path:
+        return self.root / letter.rstrip(":").lower()
+
+    def clear(self) -> None:
+        for drive in self.root.iterdir():
+            for child in drive.iterdir():
+                if child.is_dir() and not child.is_symlink():
+                    shutil.rmtree(child, ignore_errors=True)
+                else:
+                    child.unlink()
+
+    def close(self) -> None:
+        self.bench.unmap_backup_drives()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
 def _alive(pid: int) -> bool:
     try:
         os.kill(pid, 0)

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
 
 bench = Bench()
 
@@ -38,21 +38,16 @@ def export(text: str, stdout: str = "  Opération réussie.\r\n") -> dict:
 class Printers(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.drives = Path(tempfile.mkdtemp(prefix="orvane-print-drives-"))
-        bench.map_drive("D", cls.drives / "d", restart=False)
-        bench.map_drive("E", cls.drives / "e")
+        cls.drives = BackupDrives(bench, "D", "E", prefix="orvane-print-drives-")
 
     @classmethod
     def tearDownClass(cls):
-        bench.unmap_backup_drives()
-        shutil.rmtree(cls.drives, ignore_errors=True)
+        cls.drives.close()
 
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="orvane-print-"))
         self.addCleanup(shutil.rmtree, self.work, True)
-        for drive in ("d", "e"):
-            for child in (self.drives / drive).iterdir():
-                shutil.rmtree(child, ignore_errors=True)
+        self.drives.clear()
         (self.drives / "e" / ROOT).mkdir()
         self.pc = self.drives / "e" / ROOT / "PC l'atelier"
         self.pc_win = f"E:\\{ROOT}\\PC l'atelier"

@@ -16,7 +16,7 @@ import unittest
 import uuid
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
 from orvane_files import UserFolders
 from orvane_wifi import netsh_scenario, open_archive, profile_files, seal, zip_entries
 
@@ -41,21 +41,16 @@ class WifiWorker(unittest.TestCase):
         cls.tool = bench.artifact("orvane_wifi_tool")
         cls.fake_dir = bench.fake_dir
         cls.imported = cls.fake_dir / "imported"
-        cls.drives = Path(tempfile.mkdtemp(prefix="orvane-wifi-drives-"))
-        bench.map_drive("D", cls.drives / "d", restart=False)
-        bench.map_drive("E", cls.drives / "e")
+        cls.drives = BackupDrives(bench, "D", "E", prefix="orvane-wifi-drives-")
 
     @classmethod
     def tearDownClass(cls):
-        bench.unmap_backup_drives()
-        shutil.rmtree(cls.drives, ignore_errors=True)
+        cls.drives.close()
 
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="orvane-wifi-"))
         self.addCleanup(shutil.rmtree, self.work, True)
-        for drive in ("d", "e"):
-            for child in (self.drives / drive).iterdir():
-                shutil.rmtree(child, ignore_errors=True)
+        self.drives.clear()
         self.pc_win = f"E:\\{ROOT}\\PC de l'atelier"
         self.pc = self.drives / "e" / ROOT / "PC de l'atelier"
         self.pc.parent.mkdir(parents=True)
@@ -138,7 +133,7 @@ class WifiWorker(unittest.TestCase):
 
         # The password is nowhere: not in the tool's command line, the log, the record, or any
         # byte written on the backup drive (UTF-8 and UTF-16), nor any key in clear.
-        written = [p for p in [*self.work.rglob("*"), *self.drives.rglob("*")] if p.is_file() and p != self.key] + \
+        written = [p for p in [*self.work.rglob("*"), *self.drives.root.rglob("*")] if p.is_file() and p != self.key] + \
                   [bench.fake_dir / "netsh.calls.jsonl"]
         self.assertTrue(written)
         secrets = [PASSWORD] + [key for key in ("cle-maison-2024", "Sésame ouvre-toi", "chambre 42")]
