@@ -46,7 +46,7 @@ struct WifiWorkerSystem {
     // How the work folder just made is checked before a profile is written into it.
     core::PrivateFolderCheck madePrivate = core::IsPrivateWhereKept;
     std::vector<std::wstring> allowedRoots = destination::AllowedBackupRoots();
-    std::wstring desktop; // the user's desktop; blank: no desktop place
+    std::wstring desktop = {}; // the user's desktop; blank: no desktop place
     const core::UserRights* rights = &core::UserRights::OfThisWorker();
 };
 
