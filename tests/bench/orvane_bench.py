@@ -335,10 +335,16 @@ class Bench:
         return self._read_json(self.state / "paths.json") or {}
 
     def unix_path(self, windows_path: str) -> Path:
-        """The Linux path of a Windows path of the prefix (C:, Z: or a mapped drive)."""
+        """The Linux path of a Windows path of the prefix (C:, Z: or a mapped drive). Wine finds
+        names whatever their letter case ("C:\\windows\\Temp" is drive_c/windows/temp): so
+        does this, for the parts that exist; the others are taken as written."""
         drive, rest = windows_path[:2].lower(), windows_path[2:].lstrip("\\")
-        base = (self.prefix / "dosdevices" / drive).resolve()
-        return base.joinpath(*[part for part in rest.split("\\") if part])
+        path = (self.prefix / "dosdevices" / drive).resolve()
+        for part in (part for part in rest.split("\\") if part):
+            if not (path / part).exists() and path.is_dir():
+                part = next((child.name for child in path.iterdir() if child.name.lower() == part.lower()), part)
+            path = path / part
+        return path
 
     @staticmethod
     def windows_path(unix_path: str | os.PathLike) -> str:
@@ -559,6 +565,34 @@ class Bench:
     @staticmethod
     def _write_json(path: Path, value) -> None:
         path.write_text(json.dumps(value))
+
+
+class BackupDrives:
+    """Backup drives of a test class: the given letters mapped to folders of a new temporary
+    folder with one restart of Wine's server. `drives / "e"` is the folder of E:; clear() empties
+    every drive between tests; close() unmaps them and removes their folders."""
+
+    def __init__(self, bench: Bench, *letters: str, prefix: str = "orvane-drives-"):
+        self.bench = bench
+        self.root = Path(tempfile.mkdtemp(prefix=prefix))
+        for letter in letters:
+            bench.map_drive(letter, self / letter, restart=False)
+        bench.restart_wine()
+
+    def __truediv__(self, letter: str) -> Path:
+        return self.root / letter.rstrip(":").lower()
+
+    def clear(self) -> None:
+        for drive in self.root.iterdir():
+            for child in drive.iterdir():
+                if child.is_dir() and not child.is_symlink():
+                    shutil.rmtree(child, ignore_errors=True)
+                else:
+                    child.unlink()
+
+    def close(self) -> None:
+        self.bench.unmap_backup_drives()
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def _alive(pid: int) -> bool:

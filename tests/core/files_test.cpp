@@ -179,6 +179,21 @@ TEST(Files, ReplacementWaitsForAReaderToLetGo) {
     RemoveTree(root);
 }
 
+// A folder found under the side name or the final name of a replacement is an error, and it
+// stays with everything in it.
+TEST(Files, AReplacementNeverDeletesAFolderFoundUnderItsNames) {
+    for (const wchar_t* planted : {L"Orvane_Result.json.writing", L"Orvane_Result.json"}) {
+        const std::wstring root = ScratchFolder(L"replace-folder");
+        CreateDirectories(JoinPath(root, std::wstring(planted) + L"\\sous"));
+        WriteWholeFile(JoinPath(root, std::wstring(planted) + L"\\sous\\garde.txt"), "garde");
+        const std::wstring target = JoinPath(root, L"Orvane_Result.json");
+        EXPECT_THROW(ReplaceThroughSideFile(target, target + L".writing", "nouveau"), Error)
+            << WideToUtf8(planted);
+        EXPECT_EQ(ReadWholeFile(JoinPath(root, std::wstring(planted) + L"\\sous\\garde.txt")), "garde");
+        RemoveTree(root);
+    }
+}
+
 TEST(Files, KnownFolderPathGivesTheFolderOrAFrenchError) {
     const std::wstring localAppData = KnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY);
     EXPECT_TRUE(IsDirectory(localAppData)) << localAppData;

@@ -16,6 +16,7 @@
 #include "core/held_folder.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "core/write_target.h"
 #include "scratch.h"
 
 namespace {
@@ -63,6 +64,57 @@ TEST(HeldFolder, WritesReplaceLinksPlantedUnderTheirNamesWithoutWritingThroughTh
         EXPECT_FALSE(PathExists(scratch / L"PC\\Drivers.json.partial"));
         EXPECT_EQ(folder.Read(L"Drivers.json"), "nouveau");
     }
+}
+
+// A folder found where a file is expected (planted under the side name, the final name, or the
+// name of a file made new) is an error; it stays with everything in it.
+TEST(HeldFolder, AFolderWhereAFileIsExpectedIsRefusedAndKept) {
+    const struct {
+        const char* what;
+        const wchar_t* planted; // the folder's name
+        const wchar_t* side;    // the writer's side name (empty: the file is made new)
+    } cases[] = {
+        {"side name", L"Drivers.json.partial", L"Drivers.json.partial"},
+        {"final name", L"Drivers.json", L"Drivers.json.partial"},
+        {"file made new", L"Drivers.json", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch(L"held-folder-in-place");
+        const std::wstring planted = scratch / (L"PC\\" + std::wstring(c.planted));
+        CreateDirectories(planted + L"\\sous");
+        WriteWholeFile(planted + L"\\sous\\garde.txt", kPrecious);
+        const HeldFolder folder = HeldFolder::Open(scratch / L"PC");
+
+        EXPECT_EQ(Failure([&] { folder.Write(L"Drivers.json", "nouveau", c.side); }),
+                  FolderInPlaceOfFileMessage(planted));
+        EXPECT_EQ(ReadWholeFile(planted + L"\\sous\\garde.txt"), kPrecious);
+        EXPECT_EQ(Failure([&] { folder.RemoveFile(c.planted); }), FolderInPlaceOfFileMessage(planted));
+        EXPECT_EQ(ReadWholeFile(planted + L"\\sous\\garde.txt"), kPrecious);
+        if (*c.side != L'\0' && std::wstring_view(c.side) != c.planted) {
+            EXPECT_FALSE(PathExists(scratch / (L"PC\\" + std::wstring(c.side)))) << "no side file left";
+        }
+    }
+}
+
+// A held folder made with the calling thread's rights, its missing parents too; a place that is
+// not where its path says is refused before anything is made.
+TEST(HeldFolder, CreatedWhereItsPathSaysThenHeld) {
+    ScratchFolder scratch(L"held-create");
+    const std::wstring pc = scratch / L"racine\\PC";
+    const HeldFolder made = HeldFolder::Create(pc);
+    EXPECT_TRUE(IsDirectory(pc));
+    made.Write(L"a.txt", "a", L"a.partial");
+    EXPECT_EQ(ReadWholeFile(pc + L"\\a.txt"), "a");
+    EXPECT_EQ(HeldFolder::Create(pc).Read(L"a.txt"), "a") << "an existing folder is taken";
+
+    const std::wstring elsewhere = L"\\\\?\\C:\\Windows";
+    const FinalPathQuery redirected = [&](const std::wstring& path) {
+        return SameFinalPath(path, scratch / L"racine") ? elsewhere : L"\\\\?\\" + path;
+    };
+    EXPECT_EQ(Failure([&] { HeldFolder::Create(scratch / L"racine\\Autre\\PC", redirected); }),
+              RedirectedFolderMessage(scratch / L"racine", elsewhere));
+    EXPECT_FALSE(PathExists(scratch / L"racine\\Autre"));
 }
 
 TEST(HeldFolder, ReadsAndAppendsRefuseAFileWithMoreThanOneLink) {
@@ -187,6 +239,29 @@ TEST(PrivateFolder, CarriesTheProtectedAccessListAndGoesWithEverythingInIt) {
         EXPECT_THROW(PrivateFolder(scratch.path(), L"Orvane_Travail"), Error) << "never an existing folder";
     }
     EXPECT_FALSE(PathExists(path));
+}
+
+// A private folder whose list does not read back as private is refused and removed before
+// anything is written into it. Wine keeps no list: there the read-back is skipped.
+TEST(PrivateFolder, AFolderThatIsNotPrivateIsRefusedAndRemoved) {
+    ScratchFolder scratch(L"private-refused");
+    HANDLE seen = nullptr;
+    const PrivateFolderCheck notPrivate = [&](HANDLE folder) {
+        seen = folder;
+        return false;
+    };
+    EXPECT_EQ(Failure([&] { PrivateFolder(scratch.path(), L"Orvane_WiFi_x", notPrivate); }),
+              UnprotectedWorkFolderMessage(scratch / L"Orvane_WiFi_x"));
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(PathExists(scratch / L"Orvane_WiFi_x"));
+
+    const PrivateFolder made(scratch.path(), L"Orvane_WiFi_y");
+    EXPECT_TRUE(IsPrivateWhereKept(made.Folder().Handle())) << "the default check passes a folder just made";
+    CreateDirectories(scratch / L"ordinaire");
+    const HeldFolder ordinary = HeldFolder::Open(scratch / L"ordinaire");
+    if (KeepsAccessLists(ordinary.Handle())) {
+        EXPECT_FALSE(IsPrivateWhereKept(ordinary.Handle())) << "a folder of the user's";
+    }
 }
 
 TEST(PrivateFolder, OnlyAbandonedPrivateFoldersAreRemoved) {

@@ -53,6 +53,35 @@ TEST(AllowedBackupRoots, TargetInsideARoot) {
         EXPECT_EQ(IsInsideAllowedRoot(target, roots), inside) << target;
 }
 
+// A PC folder: directly inside a root, never the root itself, above it or deeper.
+TEST(AllowedBackupRoots, PcFolderOfARoot) {
+    const auto roots = AllowedBackupRoots();
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"E:\\Sauvegarde Tools Orvane\\PC de Zoé", true},
+        {L"e:\\sauvegarde tools orvane\\pc\\", true},
+        {L"E:\\Sauvegarde Tools Orvane/PC", true},
+        {L"D:\\Sauvegardes Orvane\\Ancien", true},
+        {L"D:\\Sauvegardes_Pilotes\\HP", true},
+        {L"E:\\Sauvegarde Tools Orvane\\PC.", true}, // the system drops the final dot
+        {L"E:\\Sauvegarde Tools Orvane\\x\\..\\PC", true},
+        {L"E:\\Sauvegarde Tools Orvane", false},
+        {L"E:\\Sauvegarde Tools Orvane\\", false},
+        {L"E:\\Sauvegarde Tools Orvane\\PC\\Drivers", false},
+        {L"E:\\Sauvegarde Tools Orvane\\PC\\..\\..\\Windows", false},
+        {L"E:\\Sauvegarde Tools Orvane2\\PC", false},
+        {L"C:\\Sauvegarde Tools Orvane\\PC", false},
+        {L"E:\\PC", false},
+        {L"E:\\", false},
+        {L"", false},
+        {L"relatif", false},
+    };
+    for (const auto& [target, pc] : cases)
+        EXPECT_EQ(IsPcFolderOfRoots(target, roots), pc) << target;
+    EXPECT_EQ(AbsoluteFolder(L"E:\\Sauvegarde Tools Orvane\\x\\..\\PC.\\"),
+              L"E:\\Sauvegarde Tools Orvane\\PC");
+    EXPECT_EQ(AbsoluteFolder(L"E:\\"), L"E:\\");
+}
+
 TEST(AllowedBackupRoots, PathForms) {
     EXPECT_EQ(AbsoluteWithSeparator(L"C:\\a\\b\\\\"), L"C:\\a\\b\\");
     EXPECT_EQ(AbsoluteWithSeparator(L"C:\\a\\.\\b"), L"C:\\a\\b\\");

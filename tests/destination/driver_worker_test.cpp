@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../core/scratch.h"
 #include "core/files.h"
@@ -85,30 +86,66 @@ protected:
     }
 };
 
-TEST_F(DriverWorker, ATargetOutsideTheAllowedRootsIsRefusedBeforeAnyTool) {
-    // The roots are the real ones (D: to H:); these targets lie on C:.
+TEST(DriverBackupTarget, TheDriversFolderOfAPcFolderOfTheRoots) {
+    const std::vector<std::wstring> roots = {L"E:\\Sauvegarde Tools Orvane", L"D:\\Sauvegardes_Pilotes"};
+    const struct {
+        const wchar_t* target;
+        bool allowed;
+    } cases[] = {
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers", true},
+        {L"e:\\sauvegarde tools orvane\\HP 1\\drivers\\", true},
+        {L"D:\\Sauvegardes_Pilotes\\Ancien\\Drivers", true},
+        {L"E:\\Sauvegarde Tools Orvane\\Drivers", false},
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1\\Pilotes", false},
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1\\sous\\Drivers", false},
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers\\Drivers", false},
+        {L"E:\\Sauvegarde Tools Orvane2\\HP 1\\Drivers", false},
+        {L"E:\\Sauvegarde Tools Orvane\\HP 1\\..\\..\\HP 1\\Drivers", false},
+        {L"C:\\ProgramData\\X\\PC\\Drivers", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDriverBackupTarget(c.target, roots), c.allowed) << core::WideToUtf8(c.target);
+}
+
+// A backup into anything but the Drivers folder of a PC folder of the roots is refused before
+// pnputil.exe runs and before anything is made; a restore takes any folder (here one without
+// an INF file, or a missing one: the refusals of the restore itself, not of its place).
+TEST_F(DriverWorker, ABackupOutsideItsPlaceIsRefusedARestoreIsNot) {
+    const std::wstring outside = scratch / L"Dell";
+    core::CreateDirectories(outside);
     const struct {
         core::Mode mode;
         std::wstring target;
+        bool scratchRoot; // the allowed roots: the scratch tree's root, else the real ones (D: to H:)
+        std::wstring message;
     } cases[] = {
-        {core::Mode::Backup, pc + L"\\Drivers"},
-        {core::Mode::Backup, L"C:\\Sauvegarde Tools Orvane\\PC\\Drivers"},
-        {core::Mode::Restore, pc}, // holds an INF file that would otherwise be offered to Windows
-        {core::Mode::Restore, scratch.path()},
+        {core::Mode::Backup, pc + L"\\Drivers", false, kDriverTargetNotAllowed},
+        {core::Mode::Backup, L"C:\\Sauvegarde Tools Orvane\\PC\\Drivers", false, kDriverTargetNotAllowed},
+        {core::Mode::Backup, root + L"\\Drivers", true, kDriverTargetNotAllowed},
+        {core::Mode::Backup, pc + L"\\Autres", true, kDriverTargetNotAllowed},
+        {core::Mode::Backup, pc + L"\\sous\\Drivers", true, kDriverTargetNotAllowed},
+        {core::Mode::Backup, outside + L"\\Drivers", true, kDriverTargetNotAllowed},
+        {core::Mode::Restore, outside, false, L"Aucun fichier INF dans la sauvegarde choisie."},
+        {core::Mode::Restore, outside + L"\\absent", false, L"Le dossier de sauvegarde est introuvable."},
     };
-    core::WriteWholeFile(core::JoinPath(pc, L"oem1.inf"), "[Version]\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         p.action = c.mode;
         p.target = c.target;
         core::RemoveTree(p.logPath);
-        const core::Record record = Run(DriverWorkerEnvironment{});
-        ExpectRefused(record, kDriverTargetNotAllowed);
+        DriverWorkerEnvironment environment;
+        if (c.scratchRoot) environment.allowedRoots = {root};
+        environment.workBase = scratch.path();
+        const core::Record record = Run(environment);
+        ExpectRefused(record, c.message);
         EXPECT_EQ(record["Action"], c.mode == core::Mode::Backup ? "Backup" : "Restore");
         if (c.mode == core::Mode::Backup) {
             EXPECT_FALSE(core::PathExists(c.target)) << "the target was created";
         }
     }
+    EXPECT_FALSE(core::PathExists(pc + L"\\sous"));
+    EXPECT_FALSE(core::PathExists(pc + L"\\.Orvane-Controles"));
 }
 
 TEST_F(DriverWorker, ABackupIntoARedirectedFolderWritesNothing) {
@@ -131,7 +168,9 @@ TEST_F(DriverWorker, ABackupIntoARedirectedFolderWritesNothing) {
 
 TEST_F(DriverWorker, ExportFoldersThatKilledWorkersLeftGoAndOthersStay) {
     const ScratchFolder temp{L"driver-worker-temp"};
-    const test::ScopedVariable tmp(L"TMP", temp.path()), tempVariable(L"TEMP", temp.path());
+    // The user's TEMP receives nothing: the export folders are made in the work base.
+    const ScratchFolder userTemp{L"driver-worker-user-temp"};
+    const test::ScopedVariable tmp(L"TMP", userTemp.path()), tempVariable(L"TEMP", userTemp.path());
     const std::wstring left = temp / L"Orvane_Pilotes_0123456789abcdef0123456789abcdef";
     const std::wstring users = temp / L"Orvane_Pilotes_fedcba9876543210fedcba9876543210";
     const std::wstring other = temp / L"Orvane_Pilotes_notes";
@@ -141,6 +180,7 @@ TEST_F(DriverWorker, ExportFoldersThatKilledWorkersLeftGoAndOthersStay) {
     }
     DriverWorkerEnvironment environment;
     environment.allowedRoots = {root};
+    environment.workBase = temp.path();
     // Wine keeps no access list: the folder a killed worker left is told by its place; the
     // user's own folder of the same form is not private.
     environment.isPrivate = [&](HANDLE folder) {
@@ -154,6 +194,26 @@ TEST_F(DriverWorker, ExportFoldersThatKilledWorkersLeftGoAndOthersStay) {
     size_t entries = 0;
     core::ForEachEntry(temp.path(), [&](const core::FolderEntry&) { return ++entries, true; });
     EXPECT_EQ(entries, 2u) << "the run's own export folder was left";
+    entries = 0;
+    core::ForEachEntry(userTemp.path(), [&](const core::FolderEntry&) { return ++entries, true; });
+    EXPECT_EQ(entries, 0u) << "something was made in the user's TEMP";
+}
+
+// An export folder that does not read back as private is refused before pnputil.exe runs.
+TEST_F(DriverWorker, AnExportFolderThatIsNotPrivateIsRefusedBeforeTheTool) {
+    const ScratchFolder work{L"driver-worker-not-private"};
+    DriverWorkerEnvironment environment;
+    environment.allowedRoots = {root};
+    environment.workBase = work.path();
+    environment.madePrivate = [](HANDLE) { return false; };
+    const core::Record record = Run(environment);
+    EXPECT_EQ(record["Code"], -1) << "pnputil.exe was run";
+    const std::wstring message = core::Utf8ToWide(record["Message"].get<std::string>());
+    const std::wstring start = L"Le dossier de travail " + work.path() + L"\\" + kDriverExportFolderPrefix;
+    EXPECT_EQ(message.substr(0, start.size()), start) << core::WideToUtf8(message);
+    size_t entries = 0;
+    core::ForEachEntry(work.path(), [&](const core::FolderEntry&) { return ++entries, true; });
+    EXPECT_EQ(entries, 0u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@ import unittest
 from pathlib import Path
 
 from orvane_bench import Bench, check_worker_end
+from orvane_files import SHELL_FOLDERS, UserFolders
 
 bench = Bench()
 
@@ -196,21 +197,35 @@ class Drivers(unittest.TestCase):
         bench.ui("close", TITLE)
         self.assertEqual(self.process.wait(timeout=30), 0)
 
-    def test_a_browsed_folder_outside_the_backup_roots_is_refused_before_the_question(self):
+    def test_a_vendor_folder_browsed_outside_the_backup_roots_is_restored(self):
         # No destination and no root folder: browsing starts at the shell's top, the desktop,
-        # which lies outside every backup root.
-        self.start()
-        bench.ui("click", TITLE, RESTORE_CARD)
-        bench.ui("wait", CHOOSER, "15000")
-        bench.ui("click", CHOOSER, "PARCOURIR...")
-        bench.ui("wait", "Browse for Folder", "15000")
-        bench.ui("click", "Browse for Folder", "OK")
-        bench.ui("gone", CHOOSER, "10000")
-        self.box("Dossier non valide",
-                 "Le dossier des pilotes doit se trouver dans un répertoire Orvane autorisé.")
-        self.assertEqual(bench.fake_calls("pnputil.exe"), [])
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        # here a vendor's driver folder outside every backup root (the shell's Desktop value
+        # redirected to it). pnputil only reads there: it is offered to Windows.
+        vendor = Path(self.work.name) / "Dell"
+        (vendor / "audio").mkdir(parents=True)
+        (vendor / "audio" / "oem9.inf").write_text("[Version]")
+        with UserFolders(bench, Path(self.work.name) / "profil") as folders:
+            shutil.rmtree(folders.paths["Bureau"])
+            bench.reg_add(SHELL_FOLDERS, "Desktop", "REG_EXPAND_SZ", bench.windows_path(vendor))
+            bench.install_fake("pnputil.exe", {"stdout": "Installation terminée\r\n"})
+            self.start()
+            bench.ui("click", TITLE, RESTORE_CARD)
+            bench.ui("wait", CHOOSER, "15000")
+            bench.ui("click", CHOOSER, "PARCOURIR...")
+            bench.ui("wait", "Browse for Folder", "15000")
+            bench.ui("click", "Browse for Folder", "OK")
+            bench.ui("gone", CHOOSER, "10000")
+            folder = bench.windows_path(vendor)
+            self.box("Confirmer la restauration", "Réinstaller sur CE PC les pilotes contenus dans :\r\n" + folder
+                     + "\r\n\r\nChoisis une sauvegarde compatible avec cet ordinateur.", "Yes")
+            found = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
+            self.assertIn("1 fichiers INF proposés à Windows.", found["text"])
+            bench.ui("click", "Orvane - Terminé", "OK")
+            self.assertEqual(bench.fake_calls("pnputil.exe")[0]["args"],
+                             ["/add-driver", folder + "\\*.inf", "/subdirs", "/install"])
+            self.assertEqual(self.hint(), "DESTINATION : Aucune destination active")
+            bench.ui("close", TITLE)
+            self.assertEqual(self.process.wait(timeout=30), 0)
 
     def test_names_refused_before_anything_is_created(self):
         self.start()
@@ -242,6 +257,7 @@ class DriverWorker(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
         cls.base = Path(cls.work.name)
+        bench.map_drive("D", cls.base / "d", restart=False)
         bench.map_drive("E", cls.base / "e")
 
     @classmethod
@@ -287,6 +303,49 @@ class DriverWorker(unittest.TestCase):
         self.assertEqual(bench.fake_calls("pnputil.exe"), [], "pnputil never ran")
         self.assertTrue((self.base / "journal.txt").read_bytes().endswith(
             "ERREUR : Aucun fichier INF dans la sauvegarde choisie.\r\n".encode()))
+
+    def test_backup_targets_outside_their_place_are_refused_and_nothing_is_made(self):
+        """A backup goes only into the Drivers folder of a PC folder of a backup root; anything
+        else a same-user program passes is refused before pnputil runs or a folder is made."""
+        self.root.mkdir(parents=True)
+        cases = [
+            ("C:\\ProgramData\\X\\PC\\Drivers", bench.unix_path("C:\\ProgramData\\X")),
+            ("E:\\Sauvegarde Tools Orvane\\Drivers", self.root / "Drivers"),
+            ("E:\\Sauvegarde Tools Orvane\\PC\\Pilotes", self.root / "PC"),
+            ("E:\\Sauvegarde Tools Orvane\\PC\\sous\\Drivers", self.root / "PC"),
+            ("E:\\Autre\\PC\\Drivers", self.base / "e" / "Autre"),
+            (bench.windows_path(self.base / "PC" / "Drivers"), self.base / "PC"),
+        ]
+        for target, made in cases:
+            with self.subTest(target=target):
+                record = self.run_worker("Backup", target)
+                self.assertEqual((record["Success"], record["Message"], record["Code"]),
+                                 (False, "Le dossier des pilotes doit se trouver dans un répertoire Orvane autorisé.",
+                                  -1))
+                self.assertFalse(made.exists(), f"{made} was made")
+        self.assertEqual(bench.fake_calls("pnputil.exe"), [], "pnputil never ran")
+        self.assertEqual(list(self.root.iterdir()), [])
+
+    def test_a_legacy_root_takes_a_backup_and_a_vendor_folder_anywhere_is_restored(self):
+        legacy = self.base / "d" / "Sauvegardes_Pilotes"
+        shutil.rmtree(legacy, ignore_errors=True)
+        record = self.run_worker("Backup", "D:\\Sauvegardes_Pilotes\\Ancien PC\\Drivers",
+                                 log="d/Sauvegardes_Pilotes/Ancien PC/Drivers/_Journal_Sauvegarde.txt")
+        self.assertEqual((record["Success"], record["Count"]), (True, 2), record)
+        self.assertTrue((legacy / "Ancien PC" / "Drivers" / "oem7.inf_amd64_3c4d" / "OEM7.INF").is_file())
+
+        # A vendor's folder outside every backup root (here on Z:): pnputil receives it.
+        vendor = self.base / "Dell"
+        (vendor / "audio").mkdir(parents=True)
+        (vendor / "audio" / "oem9.inf").write_text("[Version]")
+        bench.install_fake("pnputil.exe", {"stdout": "Installation terminée\r\n"})
+        target = bench.windows_path(vendor)
+        record = self.run_worker("Restore", target)
+        self.assertEqual((record["Success"], record["Count"], record["Code"]), (True, 1, 0), record)
+        self.assertEqual(bench.fake_calls("pnputil.exe")[-1]["args"],
+                         ["/add-driver", target + "\\*.inf", "/subdirs", "/install"])
+        self.assertEqual(sorted(p.name for p in vendor.rglob("*")), ["audio", "oem9.inf"],
+                         "a restore changes nothing in the folder")
 
     def test_export_without_inf_file(self):
         bench.install_fake("pnputil.exe", {"stdout": "Aucun package.\r\n"})

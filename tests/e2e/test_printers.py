@@ -1,8 +1,9 @@
 """The printer step through its worker modes PrintBackup and PrintRestore, run for real under
 Wine against a fake PrintBrm.exe installed in System32\\spool\\tools of the prefix's Windows
-folder. Wine runs every program as administrator, so the refusals without administrator rights
-are unit tests (tests/maintenance). A planted tool and a changed environment are in
-test_tool_runner.py."""
+folder, on PC folders under the root folder of E: (and of the legacy root on D:), both mapped to
+folders of the test. Wine runs every program as administrator, so the refusals without
+administrator rights are unit tests (tests/maintenance). A planted tool and a changed
+environment are in test_tool_runner.py."""
 
 import json
 import os
@@ -12,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
 
 bench = Bench()
 
@@ -20,6 +21,8 @@ TOOL, TOOLS = "PrintBrm.exe", "spool\\tools"
 ARCHIVE = "Configuration-Imprimantes.printerExport"
 DONE = "Opération imprimantes terminée. Vérifie les pilotes et les fonctions scanner."
 NOTICE = "Export PrintBRM copié et contrôlé SHA256. Import pas encore testé."
+ROOT = "Sauvegarde Tools Orvane"
+REFUSED = "Le dossier PC doit se trouver dans un répertoire Orvane autorisé."
 STAGED = r"(?P<staging>{base}\\OrvanePrint_[0-9a-f]{{32}})\\Export\.printerExport"
 
 
@@ -33,12 +36,24 @@ def export(text: str, stdout: str = "  Opération réussie.\r\n") -> dict:
 
 
 class Printers(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.drives = BackupDrives(bench, "D", "E", prefix="orvane-print-drives-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.drives.close()
+
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="orvane-print-"))
         self.addCleanup(shutil.rmtree, self.work, True)
-        self.pc = self.work / "PC l'atelier"
+        self.drives.clear()
+        (self.drives / "e" / ROOT).mkdir()
+        self.pc = self.drives / "e" / ROOT / "PC l'atelier"
+        self.pc_win = f"E:\\{ROOT}\\PC l'atelier"
         self.folder = self.pc / "Imprimantes"
         self.archive = self.folder / ARCHIVE
+        self.archive_win = f"{self.pc_win}\\Imprimantes\\{ARCHIVE}"
         self.log = self.work / "Orvane_PrintBackup_20261027_143015_3f9c0a1.log"
         self.result = self.work / "Orvane_Result.json"
         self.toolbox = bench.artifact("OrvaneToolbox")
@@ -46,12 +61,12 @@ class Printers(unittest.TestCase):
 
     # ---- helpers -------------------------------------------------------------------------
 
-    def arguments(self, action: str) -> list[str]:
-        return ["-Action", action, "-Target", win(self.pc), "-LogPath", win(self.log), "-ResultPath",
+    def arguments(self, action: str, target: str | None = None) -> list[str]:
+        return ["-Action", action, "-Target", target or self.pc_win, "-LogPath", win(self.log), "-ResultPath",
                 win(self.result)]
 
-    def run_mode(self, action: str) -> tuple[int, dict]:
-        return self.outcome(bench.run(self.toolbox, *self.arguments(action), timeout=120))
+    def run_mode(self, action: str, target: str | None = None) -> tuple[int, dict]:
+        return self.outcome(bench.run(self.toolbox, *self.arguments(action, target), timeout=120))
 
     def outcome(self, process) -> tuple[int, dict]:
         self.assertEqual(process.stderr.decode("utf-8", "replace"), "")
@@ -60,7 +75,7 @@ class Printers(unittest.TestCase):
         return process.returncode, record
 
     def expect_record(self, record: dict, action: str, message: str, success: bool) -> None:
-        self.assertEqual(record, {"Action": action, "Target": win(self.pc), "Log": win(self.log),
+        self.assertEqual(record, {"Action": action, "Target": self.pc_win, "Log": win(self.log),
                                   "Success": success, "Message": message})
 
     def log_text(self) -> str:
@@ -75,7 +90,8 @@ class Printers(unittest.TestCase):
         self.assertEqual(len(calls), count, calls)
         args = calls[-1]["args"]
         self.assertEqual([args[0], args[1], args[3], args[4]], [flag, "-f", "-o", "force"], args)
-        base = base if base is not None else bench.paths()["TEMP"]
+        # Staged under the system's own temporary folder, never under the user's TEMP.
+        base = base if base is not None else bench.paths()["WINDIR"] + "\\Temp"
         match = re.fullmatch(STAGED.format(base=re.escape(base)), args[2])
         self.assertIsNotNone(match, args[2])
         self.assertNotRegex(args[2], r"\s", "PrintBrm.exe may split a path with spaces")
@@ -118,7 +134,7 @@ class Printers(unittest.TestCase):
                 self.assertEqual({k: receipt[k] for k in ("Category", "Success", "Verified", "Notice")},
                                  {"Category": "Imprimantes", "Success": True, "Verified": True, "Notice": NOTICE})
                 expected_log += (f"PRINTBRM [-b] : Opération réussie. ; code=0\r\n"
-                                 f"SUCCÈS : imprimantes exportées et copiées vers : {win(self.archive)}\r\n"
+                                 f"SUCCÈS : imprimantes exportées et copiées vers : {self.archive_win}\r\n"
                                  f"RÉSULTAT : {DONE}\r\n")
                 self.assertEqual(self.log_text(), expected_log)
 
@@ -188,7 +204,7 @@ class Printers(unittest.TestCase):
 
     def test_hard_links_planted_as_the_archive_or_its_bak_are_never_written_or_read(self):
         outside = self.work / "hors-sauvegarde.bin"
-        refused = f"Le fichier {win(self.archive)} a plusieurs liens physiques : accès refusé."
+        refused = f"Le fichier {self.archive_win} a plusieurs liens physiques : accès refusé."
         cases = [("PrintBackup", ARCHIVE + ".bak", None), ("PrintBackup", ARCHIVE, refused),
                  ("PrintRestore", ARCHIVE, refused)]
         for action, planted, failure in cases:
@@ -235,6 +251,42 @@ class Printers(unittest.TestCase):
                 else:
                     self.expect_tree(b"new export", b"saved export")
 
+    # ---- places ----------------------------------------------------------------------------
+
+    def test_targets_that_are_no_pc_folder_of_the_roots_are_refused_and_nothing_is_made(self):
+        """Any target a same-user program passes: only a PC folder directly under a backup root
+        is taken (a legacy root too); anything else is refused before the tool runs or a folder is
+        made."""
+        bench.install_fake(TOOL, export("export"), folder=TOOLS)
+        outside = self.work / "PC"
+        cases = [
+            ("C:\\ProgramData\\X\\PC", bench.unix_path("C:\\ProgramData\\X")),
+            (f"E:\\{ROOT}", None),
+            (f"E:\\{ROOT}\\PC l'atelier\\Imprimantes", self.pc),
+            (f"E:\\{ROOT}\\PC\\..\\..\\Autre", self.drives / "e" / "Autre"),
+            ("E:\\Autre\\PC", self.drives / "e" / "Autre"),
+            (win(outside), outside),
+        ]
+        for action in ("PrintBackup", "PrintRestore"):
+            for target, made in cases:
+                with self.subTest(action=action, target=target):
+                    self.log.unlink(missing_ok=True)
+                    code, record = self.run_mode(action, target)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(record, {"Action": action, "Target": target, "Log": win(self.log),
+                                              "Success": False, "Message": REFUSED})
+                    self.assertEqual(self.log_text(), f"RÉSULTAT : {REFUSED}\r\n")
+                    if made is not None:
+                        self.assertFalse(made.exists(), f"{made} was made")
+        self.assertEqual(bench.fake_calls(TOOL), [])
+
+        # A PC folder of the legacy root is one.
+        legacy = "D:\\Sauvegardes_Pilotes\\Ancien PC"
+        code, record = self.run_mode("PrintBackup", legacy)
+        self.assertEqual((code, record["Message"]), (0, DONE), record)
+        archive = self.drives / "d" / "Sauvegardes_Pilotes" / "Ancien PC" / "Imprimantes" / ARCHIVE
+        self.assertEqual(archive.read_bytes(), b"export")
+
     # ---- restores ------------------------------------------------------------------------
 
     def test_a_restore_imports_the_archive_and_leaves_the_tree_alone(self):
@@ -248,7 +300,7 @@ class Printers(unittest.TestCase):
         self.assertFalse(bench.unix_path(staging).exists())
         self.assertEqual(self.log_text(), "PRINTBRM [-r] : Importation terminée. ; code=0\r\n"
                                           f"SUCCÈS : configuration imprimantes réimportée depuis : "
-                                          f"{win(self.archive)}\r\n"
+                                          f"{self.archive_win}\r\n"
                                           f"RÉSULTAT : {DONE}\r\n")
         self.expect_tree(b"saved export")
         self.assertIsNone(self.receipt(), "a restore writes no receipt")

@@ -12,7 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
 
 bench = Bench()
 
@@ -48,10 +48,22 @@ def end_process(pid: int) -> None:
 
 
 class ToolRunner(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The printer worker takes a PC folder of a backup root only.
+        cls.drives = BackupDrives(bench, "E", prefix="orvane-tools-drives-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.drives.close()
+
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="orvane-tools-"))
         self.addCleanup(shutil.rmtree, self.work, True)
-        self.pc = self.work / "PC"
+        self.drives.clear()
+        (self.drives / "e" / "Sauvegarde Tools Orvane").mkdir()
+        self.pc = self.drives / "e" / "Sauvegarde Tools Orvane" / "PC"
+        self.pc_win = "E:\\Sauvegarde Tools Orvane\\PC"
         self.log = self.work / "Orvane_PrintBackup.log"
         self.result = self.work / "Orvane_Result.json"
         self.toolbox = bench.artifact("OrvaneToolbox")
@@ -61,7 +73,7 @@ class ToolRunner(unittest.TestCase):
         self.system_tool = self.system_folder + "\\spool\\tools\\" + TOOL
 
     def arguments(self) -> list[str]:
-        return ["-Action", "PrintBackup", "-Target", win(self.pc), "-LogPath", win(self.log), "-ResultPath",
+        return ["-Action", "PrintBackup", "-Target", self.pc_win, "-LogPath", win(self.log), "-ResultPath",
                 win(self.result)]
 
     def remove_staging(self, call: dict) -> None:
@@ -131,8 +143,8 @@ class ToolRunner(unittest.TestCase):
                          "only the system's PrintBrm.exe ran")
         self.assertEqual(calls[0]["cwd"].lower(), self.system_folder.lower(), "run in the system folder")
         staged = calls[0]["args"][2]
-        # TEMP holds blanks, which PrintBrm.exe cannot take: the staging folder is made in the
-        # system's own temporary folder.
+        # The staging folder is made in the system's own temporary folder, whatever TEMP says
+        # (here a folder with blanks, which PrintBrm.exe could not take).
         self.assertTrue(staged.lower().startswith("c:\\windows\\temp\\orvaneprint_"), staged)
         self.assertEqual((self.pc / "Imprimantes" / "Configuration-Imprimantes.printerExport").read_bytes(),
                          b"export")

@@ -18,7 +18,7 @@ import zipfile
 from pathlib import Path
 from xml.etree.ElementTree import ParseError
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
 from orvane_wifi import netsh_scenario, profile_fields, seal
 
 bench = Bench()
@@ -83,6 +83,8 @@ class WifiSamples(unittest.TestCase):
         cls.toolbox = bench.artifact("OrvaneToolbox")
         cls.tool = bench.artifact("orvane_wifi_tool")
         cls.work = Path(tempfile.mkdtemp(prefix="orvane-wifi-samples-"))
+        # The worker takes a PC folder of a backup root (here the root folder of E:).
+        cls.drives = BackupDrives(bench, "E", prefix="orvane-wifi-samples-drives-")
         cls.samples = sample_files()
         source = cls.work / "samples"
         source.mkdir()
@@ -97,6 +99,7 @@ class WifiSamples(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.drives.close()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def password_file(self) -> Path:
@@ -166,12 +169,14 @@ class WifiSamples(unittest.TestCase):
         self.addCleanup(bench.remove_fake, "netsh.exe")
         bench.install_fake("netsh.exe", netsh_scenario("C:\\orvane-fakes"))
         for writer, zips in self.zips.items():
-            pc = self.work / writer / "PC"
+            pc = self.drives / "e" / "Sauvegarde Tools Orvane" / writer
             (pc / "WiFi").mkdir(parents=True)
             (pc / "WiFi" / ARCHIVE).write_bytes(seal(zips["all"], PASSWORD))
             shutil.rmtree(imported, ignore_errors=True)
+            (self.work / writer).mkdir(exist_ok=True)
             result = self.work / writer / "result.json"
-            process = bench.run(self.toolbox, "-Action", "WiFiRestore", "-Target", Bench.windows_path(pc),
+            process = bench.run(self.toolbox, "-Action", "WiFiRestore", "-Target",
+                                f"E:\\Sauvegarde Tools Orvane\\{writer}",
                                 "-LogPath", Bench.windows_path(self.work / writer / "wifi.log"),
                                 "-ResultPath", Bench.windows_path(result), "-PasswordFile", key_win,
                                 env=bench.env(overrides=bench.fake_overrides("netsh.exe")), timeout=300)

@@ -1,11 +1,14 @@
 """The Wi-Fi worker (modes WiFiBackup and WiFiRestore) run for real under Wine against a fake
 netsh.exe in the prefix's system folder (Wine's own netsh.exe is replaced through
 WINEDLLOVERRIDES). The archives it writes are opened with the independent reader of
-orvane_wifi.py, and the archives it restores are written by the independent writer. The
-refusals before any tool runs are unit tests (tests/personal/wifi_worker_test.cpp)."""
+orvane_wifi.py, and the archives it restores are written by the independent writer. The PC
+folders lie under the root folder of E: (and of the legacy root on D:), both mapped to folders of
+the test; the private work folders under the prefix's {Windows}\\Temp. The refusals before any
+tool runs are unit tests (tests/personal/wifi_worker_test.cpp)."""
 
 import json
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -13,7 +16,8 @@ import unittest
 import uuid
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import BackupDrives, Bench
+from orvane_files import UserFolders
 from orvane_wifi import netsh_scenario, open_archive, profile_files, seal, zip_entries
 
 bench = Bench()
@@ -21,6 +25,9 @@ bench = Bench()
 PASSWORD = "Mot-de-passe d'été 2024 ÿ"
 ARCHIVE = "Tous-les-reseaux.orvwifi"
 WRONG = "Mot de passe incorrect ou archive endommagée."
+ROOT = "Sauvegarde Tools Orvane"
+PLACE = "Sauvegarde Wi-Fi Orvane"
+REFUSED = "Emplacement Wi-Fi non autorisé : choisis un des emplacements proposés."
 
 
 def win(path: Path) -> str:
@@ -34,12 +41,21 @@ class WifiWorker(unittest.TestCase):
         cls.tool = bench.artifact("orvane_wifi_tool")
         cls.fake_dir = bench.fake_dir
         cls.imported = cls.fake_dir / "imported"
+        cls.drives = BackupDrives(bench, "D", "E", prefix="orvane-wifi-drives-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.drives.close()
 
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="orvane-wifi-"))
         self.addCleanup(shutil.rmtree, self.work, True)
-        self.pc = self.work / "Disque" / "PC de l'atelier"
+        self.drives.clear()
+        self.pc_win = f"E:\\{ROOT}\\PC de l'atelier"
+        self.pc = self.drives / "e" / ROOT / "PC de l'atelier"
+        self.pc.parent.mkdir(parents=True)
         self.archive = self.pc / "WiFi" / ARCHIVE
+        self.archive_win = self.pc_win + "\\WiFi\\" + ARCHIVE
         self.log = self.work / "Orvane_WiFiBackup.log"
         self.result = self.work / "Orvane_Result.json"
         # The worker reads a password file only from the user's temporary folder, as the window writes it.
@@ -49,8 +65,11 @@ class WifiWorker(unittest.TestCase):
         self.set_password(PASSWORD)
         self.addCleanup(bench.remove_fake, "netsh.exe")
         shutil.rmtree(self.imported, ignore_errors=True)
-        self.temp = bench.temp_dir()
+        # Private work folders are made in {Windows}\\Temp, never in the user's TEMP.
+        self.temp_win = bench.paths()["WINDIR"] + "\\Temp"
+        self.temp = bench.unix_path(self.temp_win)
         self.before = set(self.temp.glob("Orvane_WiFi_*"))
+        self.user_temp_before = set(bench.temp_dir().glob("Orvane_WiFi_*"))
 
     def set_password(self, password: str) -> None:
         clear = self.work / "clear.txt"
@@ -59,13 +78,16 @@ class WifiWorker(unittest.TestCase):
         clear.unlink()
         self.assertEqual(run.returncode, 0, run.stderr)
 
-    def run_mode(self, action: str, scenario: dict) -> tuple[int, dict]:
+    def run_mode(self, action: str, scenario: dict, target: str | None = None) -> tuple[int, dict]:
         bench.install_fake("netsh.exe", scenario)
-        process = bench.run(self.toolbox, "-Action", action, "-Target", win(self.pc), "-LogPath", win(self.log),
-                            "-ResultPath", win(self.result), "-PasswordFile", self.key_win,
+        self.result.unlink(missing_ok=True)
+        process = bench.run(self.toolbox, "-Action", action, "-Target", target or self.pc_win, "-LogPath",
+                            win(self.log), "-ResultPath", win(self.result), "-PasswordFile", self.key_win,
                             env=bench.env(overrides=bench.fake_overrides("netsh.exe")), timeout=300)
         record = json.loads(self.result.read_bytes().decode("utf-8-sig"))
         self.assertEqual(set(self.temp.glob("Orvane_WiFi_*")), self.before, "the private work folder was left")
+        self.assertEqual(set(bench.temp_dir().glob("Orvane_WiFi_*")), self.user_temp_before,
+                         "a work folder was made in the user's TEMP")
         return process.returncode, record
 
     def scenario(self, **kwargs) -> dict:
@@ -77,7 +99,7 @@ class WifiWorker(unittest.TestCase):
         return data[3:].decode("utf-8").split("\r\n")[:-1]
 
     def expect(self, record: dict, action: str, success: bool, message: str, count: int) -> None:
-        self.assertEqual(record, {"Action": action, "Target": win(self.pc), "Log": win(self.log), "Count": count,
+        self.assertEqual(record, {"Action": action, "Target": self.pc_win, "Log": win(self.log), "Count": count,
                                   "Success": success, "Message": message})
 
     def backup(self) -> dict:
@@ -89,7 +111,7 @@ class WifiWorker(unittest.TestCase):
 
     def test_backup_of_five_profiles(self):
         record = self.backup()
-        archive_win = win(self.archive)
+        archive_win = self.archive_win
         message = f"5 réseau(x) Wi-Fi sauvegardé(s) en archive chiffrée dans : {archive_win}"
         self.expect(record, "WiFiBackup", True, message, 5)
         self.assertEqual(self.log_lines(), [f"Fin : {message}"])
@@ -107,12 +129,11 @@ class WifiWorker(unittest.TestCase):
         self.assertEqual(len(calls), 1)
         args = calls[0]["args"]
         self.assertEqual(args[:3] + args[4:], ["wlan", "export", "profile", "key=clear"])
-        temp = bench.paths()["TEMP"]
-        self.assertRegex(args[3], "^folder=" + temp.replace("\\", "\\\\") + r"\\Orvane_WiFi_[0-9a-f]{32}\\XML$")
+        self.assertRegex(args[3], "^folder=" + re.escape(self.temp_win) + r"\\Orvane_WiFi_[0-9a-f]{32}\\XML$")
 
         # The password is nowhere: not in the tool's command line, the log, the record, or any
         # byte written on the backup drive (UTF-8 and UTF-16), nor any key in clear.
-        written = [p for p in self.work.rglob("*") if p.is_file() and p != self.key] + \
+        written = [p for p in [*self.work.rglob("*"), *self.drives.root.rglob("*")] if p.is_file() and p != self.key] + \
                   [bench.fake_dir / "netsh.calls.jsonl"]
         self.assertTrue(written)
         secrets = [PASSWORD] + [key for key in ("cle-maison-2024", "Sésame ouvre-toi", "chambre 42")]
@@ -162,9 +183,62 @@ class WifiWorker(unittest.TestCase):
         code, record = self.run_mode("WiFiRestore", self.scenario())
         self.assertEqual(code, 1)
         self.expect(record, "WiFiRestore", False,
-                    f"Le fichier {win(self.archive)} a plusieurs liens physiques : accès refusé.", 0)
+                    f"Le fichier {self.archive_win} a plusieurs liens physiques : accès refusé.", 0)
         self.assertEqual([call for call in bench.fake_calls("netsh.exe") if call["args"][1] == "add"], [])
         self.assertEqual(outside.read_bytes(), b"ne pas toucher")
+
+    # ---- places ----------------------------------------------------------------------------
+
+    def test_targets_outside_the_places_are_refused_and_nothing_is_made(self):
+        """A same-user program may start the worker with any target: only the places the dialog
+        offers are taken; anything else is refused before the password is read, netsh runs or a
+        folder is made."""
+        z_place = self.work / "Disque" / "PC"
+        cases = [
+            ("C:\\ProgramData\\X\\PC", bench.unix_path("C:\\ProgramData\\X")),
+            (f"E:\\{ROOT}", None),
+            (f"E:\\{ROOT}\\PC\\WiFi", self.drives / "e" / ROOT / "PC"),
+            (f"E:\\{ROOT}\\PC\\..\\..\\Autre", self.drives / "e" / "Autre"),
+            ("E:\\Autre\\PC", self.drives / "e" / "Autre"),
+            (f"C:\\{PLACE}\\PC", bench.unix_path(f"C:\\{PLACE}")),
+            (win(z_place), z_place.parent),
+        ]
+        for action in ("WiFiBackup", "WiFiRestore"):
+            for target, made in cases:
+                with self.subTest(action=action, target=target):
+                    self.log.unlink(missing_ok=True)
+                    code, record = self.run_mode(action, self.scenario(), target=target)
+                    self.assertEqual(code, 1)
+                    self.assertEqual((record["Success"], record["Message"], record["Count"], record["Target"]),
+                                     (False, REFUSED, 0, target))
+                    self.assertEqual(self.log_lines(), [f"ERREUR : {REFUSED}"])
+                    if made is not None:
+                        self.assertFalse(made.exists(), f"{made} was made")
+        self.assertEqual(sorted(p.name for p in (self.drives / "e" / ROOT).iterdir()), [])
+        self.assertEqual(bench.fake_calls("netsh.exe"), [])
+
+    def test_the_desktop_place_the_drive_place_and_a_legacy_root_are_taken(self):
+        """The desktop place is the folder on the user's desktop as the shell gives it (here
+        redirected, as OneDrive does): the worker finds it itself. A backup into each place writes
+        the archive there; the desktop's archive restores."""
+        drive_place = bench.unix_path(f"C:\\{PLACE}")
+        self.assertFalse(drive_place.exists())
+        self.addCleanup(shutil.rmtree, drive_place, True)
+        with UserFolders(bench, self.work / "profil") as folders:
+            desktop = folders.paths["Bureau"] / PLACE
+            places = [(win(desktop), desktop), (f"C:\\{PLACE}", drive_place),
+                      ("D:\\Sauvegardes_Pilotes\\Ancien PC", self.drives / "d" / "Sauvegardes_Pilotes" / "Ancien PC")]
+            for target, folder in places:
+                with self.subTest(target=target):
+                    code, record = self.run_mode("WiFiBackup", self.scenario(), target=target)
+                    archive = folder / "WiFi" / ARCHIVE
+                    self.assertEqual((code, record["Count"], record["Message"]),
+                                     (0, 5, f"5 réseau(x) Wi-Fi sauvegardé(s) en archive chiffrée dans : "
+                                            f"{target}\\WiFi\\{ARCHIVE}"), record)
+                    self.assertEqual(len(zip_entries(open_archive(archive.read_bytes(), PASSWORD))), 5)
+                    self.assertTrue((folder / ".Orvane-Controles" / "WiFi.json").is_file())
+            code, record = self.run_mode("WiFiRestore", self.scenario(), target=win(desktop))
+            self.assertEqual((code, record["Count"]), (0, 5), record)
 
     # ---- restore ---------------------------------------------------------------------------
 

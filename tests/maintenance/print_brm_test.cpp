@@ -47,28 +47,25 @@ TEST(PrintBrmPlaces, ToolAndArchive) {
 }
 
 TEST(PrintBrmPlaces, TemporaryBaseFolder) {
-    const std::wstring system = L"C:\\Windows\\Temp";
-    // The process's temporary folder when its path has no white space, without trailing separator.
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp", system),
-              L"C:\\Users\\ana\\AppData\\Local\\Temp");
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\ana\\AppData\\Local\\Temp\\", system),
-              L"C:\\Users\\ana\\AppData\\Local\\Temp");
-    EXPECT_EQ(PrintTempBase(L"C:\\Users\\Jean-Hervé\\Temp", system), L"C:\\Users\\Jean-Hervé\\Temp")
+    // The system's own temporary folder when its path has no white space, without trailing
+    // separator; a TEMP the user sets takes no part.
+    EXPECT_EQ(PrintTempBase(L"C:\\Windows\\Temp", L"C:"), L"C:\\Windows\\Temp");
+    EXPECT_EQ(PrintTempBase(L"C:\\Windows\\Temp\\", L"C:"), L"C:\\Windows\\Temp");
+    EXPECT_EQ(PrintTempBase(L"C:\\Système\\Temp", L"C:"), L"C:\\Système\\Temp")
         << "accented letters are not white space";
-    // Any white space, not only the ASCII space: the system's own temporary folder instead.
-    for (const std::wstring temp : {L"C:\\Users\\Ana Maria\\AppData\\Local\\Temp", L"C:\\Users\\a\tb\\Temp",
-                                    L"C:\\Users\\a\u00A0b\\Temp", L"C:\\Users\\a\u3000b\\Temp",
-                                    L"C:\\Users\\a\u2009b\\Temp", L"C:\\Temp\\ "}) {
-        EXPECT_EQ(PrintTempBase(temp, system), system) << Utf8(temp);
+    // Any white space, not only the ASCII space: OrvanePrintTemp at the root of the system drive.
+    for (const std::wstring temp :
+         {L"C:\\Windows Server\\Temp", L"C:\\Win\tdows\\Temp", L"C:\\Win\u00A0dows\\Temp",
+          L"C:\\Win\u3000dows\\Temp", L"C:\\Win\u2009dows\\Temp", L"C:\\Temp\\ "}) {
+        EXPECT_EQ(PrintTempBase(temp, L"C:"), L"C:\\OrvanePrintTemp") << Utf8(temp);
     }
-    EXPECT_EQ(PrintTempBase(L"C:\\Documents and Settings\\x\\Temp", L"D:\\WINDOWS\\Temp\\"),
-              L"D:\\WINDOWS\\Temp");
-    EXPECT_EQ(PrintTempBase(L"", system), system) << "no temporary folder";
-    // The system's folder holds white space too, or there is none.
-    EXPECT_FALSE(PrintTempBase(L"C:\\Users\\Ana Maria\\Temp", L"\\\\serveur\\partage commun").has_value());
-    EXPECT_FALSE(PrintTempBase(L"C:\\Users\\Ana Maria\\Temp", L"").has_value());
-    EXPECT_EQ(PrintTempBase(L"C:\\Temp", L""), L"C:\\Temp")
-        << "the system's folder only matters as the fallback";
+    EXPECT_EQ(PrintTempBase(L"D:\\Documents and Settings\\Temp", L"D:"), L"D:\\OrvanePrintTemp");
+    EXPECT_EQ(PrintTempBase(L"", L"C:"), L"C:\\OrvanePrintTemp") << "no temporary folder";
+    // The fallback holds white space too, or there is no drive.
+    EXPECT_FALSE(PrintTempBase(L"C:\\Windows Server\\Temp", L"\\\\serveur\\partage commun").has_value());
+    EXPECT_FALSE(PrintTempBase(L"C:\\Windows Server\\Temp", L"").has_value());
+    EXPECT_EQ(PrintTempBase(L"C:\\Windows\\Temp", L""), L"C:\\Windows\\Temp")
+        << "the drive only matters as the fallback";
 }
 
 TEST(PrintBrmPlaces, WhiteSpace) {
@@ -220,7 +217,7 @@ TEST(InvokeOrvanePrintBrm, EmptyArchiveRefusedBeforeTheToolRunsAndStagingKept) {
     const std::wstring staging = KeptStagingFolder(log);
     ASSERT_FALSE(staging.empty());
     EXPECT_TRUE(orvane::core::IsRegularFile(orvane::core::JoinPath(staging, L"Export.printerExport")));
-    const std::wstring base = *PrintTempBase(orvane::core::TempFolder(), SystemTempFolder());
+    const std::wstring base = *PrintTempBase(orvane::core::WindowsTempFolder(), orvane::core::SystemDrive());
     EXPECT_EQ(staging.substr(0, base.size() + 13), base + L"\\OrvanePrint_");
     EXPECT_EQ(staging.size(), base.size() + 13 + 32);
     EXPECT_EQ(orvane::core::ReadWholeFile(log).find("PRINTBRM"), std::string::npos) << "the tool never ran";
@@ -256,7 +253,7 @@ TEST(InvokeOrvanePrintBrm, ToolAndStagingDriveComeFromTheSystemNotTheEnvironment
     const std::wstring planted = folder / L"Windows";
     core::CreateDirectories(planted + L"\\System32\\spool\\tools");
     core::WriteWholeFile(PrintBrmToolPath(planted), "planted");
-    // A temporary folder with a space sends the staging to the system's own temporary folder.
+    // The staging goes to the system's own temporary folder, whatever TEMP says.
     const std::wstring spaced = folder / L"dossier temporaire";
     core::CreateDirectories(spaced);
     const std::wstring fallback = core::WindowsFolder() + L"\\Temp";

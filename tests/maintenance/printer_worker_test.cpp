@@ -34,7 +34,7 @@ TEST(PrinterWorker, RefusedWithoutAdministratorRights) {
     for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
         const core::WorkerRequest parameters = WorkerParameters(mode, folder);
         core::RemoveTree(parameters.logPath);
-        EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
+        EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system, {folder.path()}), 1);
         const core::Record record = core::ReadRecord(parameters.resultPath);
         EXPECT_EQ(record["Success"], false);
         EXPECT_EQ(record["Action"], mode == core::Mode::PrintBackup ? "PrintBackup" : "PrintRestore");
@@ -53,7 +53,7 @@ TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
     ScratchFolder folder(L"print-worker-fail");
     const maintenance::PrintBrmSystem system{[] { return true; }, [&] { return folder / L"absent.exe"; }};
     core::WorkerRequest parameters = WorkerParameters(core::Mode::PrintRestore, folder);
-    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
+    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system, {folder.path()}), 1);
     EXPECT_EQ(core::ReadRecord(parameters.resultPath)["Message"],
               "PrintBRM absent de cette édition de Windows.");
     EXPECT_EQ(core::ReadWholeFile(parameters.logPath),
@@ -63,8 +63,55 @@ TEST(PrinterWorker, TheStepsFailureIsTheMessage) {
     // A log that cannot be written does not change the outcome; no result path, no record.
     parameters.logPath = folder / L"absent\\x.log";
     parameters.resultPath.clear();
-    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system), 1);
+    EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system, {folder.path()}), 1);
     EXPECT_FALSE(core::PathExists(folder / L"absent"));
+}
+
+// A target that is not a PC folder of the backup roots is refused before the tool is looked
+// for and before anything is made; a PC folder of a root (a legacy one too) reaches the step.
+TEST(PrinterWorker, ATargetThatIsNoPcFolderOfTheRootsIsRefusedBeforeAnythingIsMade) {
+    ScratchFolder folder(L"print-worker-place");
+    const std::wstring root = folder / L"Sauvegarde Tools Orvane", legacy = folder / L"Sauvegardes_Pilotes";
+    core::CreateDirectories(root);
+    core::CreateDirectories(legacy);
+    int toolAsked = 0;
+    const maintenance::PrintBrmSystem system{[] { return true; },
+                                             [&] {
+                                                 ++toolAsked;
+                                                 return folder / L"absent.exe";
+                                             }};
+    const std::string refused = "Le dossier PC doit se trouver dans un répertoire Orvane autorisé.";
+    const std::string noTool = "PrintBRM absent de cette édition de Windows.";
+    const struct {
+        std::wstring target;
+        std::string message;
+    } cases[] = {
+        {folder / L"ailleurs\\PC", refused},
+        {root, refused},
+        {root + L"\\PC\\Imprimantes", refused},
+        {root + L"\\..\\ailleurs", refused},
+        {L"C:\\ProgramData\\Orvane-essai\\PC", refused},
+        {root + L"\\PC", noTool},
+        {legacy + L"\\Ancien", noTool},
+    };
+    for (const auto mode : {core::Mode::PrintBackup, core::Mode::PrintRestore}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::WideToUtf8(c.target));
+            core::WorkerRequest parameters = WorkerParameters(mode, folder);
+            parameters.target = c.target;
+            core::RemoveTree(parameters.logPath);
+            const int asked = toolAsked;
+            EXPECT_EQ(maintenance::RunPrinterWorker(parameters, system, {root, legacy}), 1);
+            const core::Record record = core::ReadRecord(parameters.resultPath);
+            EXPECT_EQ(record["Message"], c.message);
+            EXPECT_EQ(record["Target"], core::WideToUtf8(c.target));
+            EXPECT_EQ(toolAsked - asked, c.message == refused ? 0 : 1);
+            if (c.target != root) {
+                EXPECT_FALSE(core::PathExists(c.target)) << "the target was made";
+            }
+        }
+    }
+    EXPECT_FALSE(core::PathExists(L"C:\\ProgramData\\Orvane-essai"));
 }
 
 } // namespace

@@ -20,6 +20,7 @@ class PrinterWorkerTarget : public testing::Test {
 protected:
     ScratchFolder scratch{L"print-worker-target"};
     const std::wstring pc = scratch / L"Sauvegarde Tools Orvane\\PC";
+    const std::vector<std::wstring> roots = {scratch / L"Sauvegarde Tools Orvane"};
     bool toolAsked = false;
     const maintenance::PrintBrmSystem system{[] { return true; },
                                              [this] {
@@ -51,7 +52,7 @@ TEST_F(PrinterWorkerTarget, ABackupIntoARedirectedFolderStopsBeforeTheTool) {
         const core::FinalPathQuery fake = [&](const std::wstring& path) {
             return core::SameFinalPath(path, redirected) ? elsewhere : L"\\\\?\\" + path;
         };
-        EXPECT_EQ(maintenance::RunPrinterWorker(p, system, fake), 1);
+        EXPECT_EQ(maintenance::RunPrinterWorker(p, system, roots, fake), 1);
         EXPECT_EQ(Message(), core::RedirectedFolderMessage(redirected, elsewhere));
         EXPECT_FALSE(toolAsked);
         EXPECT_FALSE(
@@ -59,7 +60,7 @@ TEST_F(PrinterWorkerTarget, ABackupIntoARedirectedFolderStopsBeforeTheTool) {
 
         // A restore writes nothing into the tree: the same answer does not stop it.
         p.action = core::Mode::PrintRestore;
-        maintenance::RunPrinterWorker(p, system, fake);
+        maintenance::RunPrinterWorker(p, system, roots, fake);
         EXPECT_NE(Message(), core::RedirectedFolderMessage(redirected, elsewhere));
         p.action = core::Mode::PrintBackup;
         if (redirected != pc) core::RemoveTree(redirected);
@@ -67,7 +68,7 @@ TEST_F(PrinterWorkerTarget, ABackupIntoARedirectedFolderStopsBeforeTheTool) {
 }
 
 TEST_F(PrinterWorkerTarget, OrdinaryFoldersReachTheStep) {
-    EXPECT_EQ(maintenance::RunPrinterWorker(p, system), 1);
+    EXPECT_EQ(maintenance::RunPrinterWorker(p, system, roots), 1);
     EXPECT_TRUE(toolAsked) << "the system's answer on ordinary folders let the step start";
     EXPECT_EQ(Message(), L"PrintBRM absent de cette édition de Windows.");
 }

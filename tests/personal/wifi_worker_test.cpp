@@ -125,8 +125,9 @@ TEST(WifiWorker, RefusalsBeforeAnyToolRuns) {
         p.resultPath = scratch / L"result.json";
         p.logPath = scratch / L"log.txt";
         // A tool that cannot start: any call would fail the run with another message.
-        const WifiWorkerSystem system{
-            [&] { return c.admin; }, scratch / L"absent-netsh.exe", scratch.path(), {}};
+        WifiWorkerSystem system{[&] { return c.admin; }, scratch / L"absent-netsh.exe", scratch.path(), {}};
+        system.allowedRoots = {scratch.path()};
+        system.workBase = scratch.path();
         EXPECT_EQ(RunWifiWorker(p, system), 1) << c.message;
         const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
         EXPECT_EQ(record["Message"], c.message);
@@ -247,6 +248,128 @@ TEST(WifiPlaces, WhatAnExistingPrivatePlaceMayBe) {
     EXPECT_EQ(WifiPlaceAccessList(user), L"D:P(A;OICI;FA;;;S-1-5-21-10-20-30-1001)(A;OICI;FA;;;BA)");
 }
 
+// The places a Wi-Fi worker takes: those the dialog offers, and nothing beside, below or above.
+TEST(WifiPlaces, TheWorkerTakesOnlyThePlacesTheDialogOffers) {
+    const std::vector<std::wstring> roots = {L"E:\\Sauvegarde Tools Orvane", L"D:\\Sauvegardes_Pilotes"};
+    const std::wstring desktop = L"C:\\Users\\moi\\OneDrive\\Bureau";
+    struct Case {
+        const wchar_t* target;
+        bool taken;
+    };
+    const Case cases[] = {
+        {L"C:\\Sauvegarde Wi-Fi Orvane", true},
+        {L"c:\\sauvegarde wi-fi orvane\\", true},
+        {L"C:\\Users\\moi\\OneDrive\\Bureau\\Sauvegarde Wi-Fi Orvane", true},
+        {L"E:\\Sauvegarde Tools Orvane\\PC de Zoé", true},
+        {L"D:\\Sauvegardes_Pilotes\\Ancien PC", true}, // a legacy root
+        {L"E:\\Sauvegarde Tools Orvane\\Autre\\..\\PC", true},
+        {L"C:\\ProgramData\\X\\PC", false},
+        {L"E:\\Sauvegarde Tools Orvane", false},
+        {L"E:\\Sauvegarde Tools Orvane\\PC\\WiFi", false},
+        {L"E:\\Sauvegarde Tools Orvane2\\PC", false},
+        {L"E:\\Sauvegarde Tools Orvane\\PC\\..\\..", false},
+        {L"E:\\Sauvegarde Tools Orvane\\PC\\..\\..\\Windows", false},
+        {L"C:\\Sauvegarde Wi-Fi Orvane\\PC", false},
+        {L"D:\\Sauvegarde Wi-Fi Orvane", false},
+        {L"C:\\Users\\moi\\OneDrive\\Bureau", false},
+        {L"C:\\Users\\autre\\Desktop\\Sauvegarde Wi-Fi Orvane", false},
+        {L"C:\\Windows\\System32\\Sauvegarde Wi-Fi Orvane", false},
+        {L"  ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWifiPlace(c.target, roots, desktop), c.taken) << core::WideToUtf8(c.target);
+    EXPECT_FALSE(IsWifiPlace(L"C:\\Users\\moi\\OneDrive\\Bureau\\Sauvegarde Wi-Fi Orvane", roots, L""))
+        << "no desktop known: no desktop place";
+    EXPECT_TRUE(IsWifiPlace(L"C:\\Sauvegarde Wi-Fi Orvane", {}, L""));
+}
+
+// A target outside the places is refused before the password file is read and before anything
+// is made; the places themselves go on to the password (here a missing one).
+TEST(WifiWorker, ATargetOutsideThePlacesIsRefusedBeforeAnythingIsMade) {
+    test::ScratchFolder scratch(L"wifi_places_refused");
+    const std::wstring root = scratch / L"racine", desktop = scratch / L"Bureau", work = scratch / L"travail";
+    core::CreateDirectories(root);
+    core::CreateDirectories(desktop);
+    core::CreateDirectories(work);
+    const std::wstring system32 = core::JoinPath(core::SystemFolder(), L"Orvane-essai\\PC");
+    const std::string refused = core::WideToUtf8(kWifiPlaceRefusedMessage);
+    const struct {
+        std::wstring target;
+        std::string message;
+    } cases[] = {
+        {scratch / L"ailleurs\\PC", refused},
+        {root, refused},
+        {root + L"\\PC\\WiFi", refused},
+        {root + L"\\..\\ailleurs", refused},
+        {system32, refused},
+        {desktop, refused},
+        {root + L"\\PC", "Mot de passe absent."},
+        {desktop + L"\\Sauvegarde Wi-Fi Orvane", "Mot de passe absent."},
+    };
+    for (const auto mode : {core::Mode::WiFiBackup, core::Mode::WiFiRestore}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::WideToUtf8(c.target));
+            core::WorkerRequest p;
+            p.action = mode;
+            p.target = c.target;
+            p.passwordFile = scratch / L"absent.dat";
+            p.resultPath = scratch / L"result.json";
+            p.logPath = scratch / L"log.txt";
+            WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", scratch.path(), {}};
+            system.allowedRoots = {root};
+            system.desktop = desktop;
+            system.workBase = work;
+            EXPECT_EQ(RunWifiWorker(p, system), 1);
+            const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
+            EXPECT_EQ(record["Message"], c.message);
+            EXPECT_EQ(core::ReadWholeFile(p.logPath), "\xEF\xBB\xBF"
+                                                      "ERREUR : " +
+                                                          c.message + "\r\n");
+            core::DeleteIfPresent(p.logPath);
+            if (c.target != root && c.target != desktop) {
+                EXPECT_FALSE(core::PathExists(c.target)) << "the target was made";
+            }
+            size_t entries = 0;
+            core::ForEachEntry(work, [&](const core::FolderEntry&) { return ++entries, true; });
+            EXPECT_EQ(entries, 0u) << "a work folder was made";
+        }
+    }
+    EXPECT_FALSE(core::PathExists(core::JoinPath(core::SystemFolder(), L"Orvane-essai")));
+}
+
+// A work folder that does not read back as private is refused before netsh writes a profile in
+// clear into it (the tool here cannot start: a run that went on would fail otherwise).
+TEST(WifiWorker, AWorkFolderThatIsNotPrivateIsRefusedBeforeAnyProfile) {
+    test::ScratchFolder scratch(L"wifi_not_private");
+    const std::wstring temp = scratch / L"Temp", work = scratch / L"travail";
+    core::CreateDirectories(temp);
+    core::CreateDirectories(work);
+    const std::wstring key = core::JoinPath(temp, L"Orvane_WiFiKey_cle.dat");
+    core::WriteOrvaneSecret(key, L"assez long pour passer");
+    for (const auto mode : {core::Mode::WiFiBackup, core::Mode::WiFiRestore}) {
+        core::WorkerRequest p;
+        p.action = mode;
+        p.target = scratch / L"PC";
+        p.passwordFile = key;
+        p.resultPath = scratch / L"result.json";
+        WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp, {}};
+        system.allowedRoots = {scratch.path()};
+        system.workBase = work;
+        system.madePrivate = [](HANDLE) { return false; };
+        EXPECT_EQ(RunWifiWorker(p, system), 1);
+        const std::wstring message = core::Utf8ToWide(
+            nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3))["Message"].get<std::string>());
+        const std::wstring start = L"Le dossier de travail " + work + L"\\" + kWifiWorkPrefix;
+        EXPECT_EQ(message.substr(0, start.size()), start) << core::WideToUtf8(message);
+        EXPECT_TRUE(message.ends_with(L" n'est pas protégé : opération refusée."))
+            << core::WideToUtf8(message);
+        size_t entries = 0;
+        core::ForEachEntry(work, [&](const core::FolderEntry&) { return ++entries, true; });
+        EXPECT_EQ(entries, 0u) << "the refused folder was left";
+        EXPECT_FALSE(core::PathExists(p.target));
+    }
+}
+
 std::wstring AccessListOf(const std::wstring& path) {
     const core::UniqueHandle entry(::CreateFileW(path.c_str(), READ_CONTROL,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -319,7 +442,9 @@ TEST(WifiWorker, PasswordFilesOutsideTheTemporaryFolderOrLinkedAreRefusedUnread)
         p.target = scratch / L"PC";
         p.passwordFile = key;
         p.resultPath = scratch / L"result.json";
-        const WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp, {}};
+        WifiWorkerSystem system{[] { return true; }, scratch / L"absent-netsh.exe", temp, {}};
+        system.allowedRoots = {scratch.path()};
+        system.workBase = scratch.path();
         EXPECT_EQ(RunWifiWorker(p, system), 1) << message;
         const auto record = nlohmann::json::parse(core::ReadWholeFile(p.resultPath).substr(3));
         EXPECT_EQ(record["Message"], message) << core::WideToUtf8(key);
@@ -371,8 +496,9 @@ TEST(WifiWorker, RestoreHandsTheToolOnlyTheArchivesProfiles) {
     p.resultPath = scratch / L"result.json";
     p.logPath = scratch / L"log.txt";
     // A system tool that refuses these arguments: every import fails and is logged by name.
-    const WifiWorkerSystem system{
-        [] { return true; }, core::JoinPath(core::SystemFolder(), L"reg.exe"), temp, {}};
+    WifiWorkerSystem system{[] { return true; }, core::JoinPath(core::SystemFolder(), L"reg.exe"), temp, {}};
+    system.allowedRoots = {scratch.path()};
+    system.workBase = temp;
     RunWifiWorker(p, system);
     done = true;
     intruder.join();

@@ -343,9 +343,9 @@ void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePa
     ThrowFileError(L"remplacer", path, error);
 }
 
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags) {
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token) {
     UniqueCoTaskMem<wchar_t> path;
-    const HRESULT result = ::SHGetKnownFolderPath(id, flags, nullptr, path.put());
+    const HRESULT result = ::SHGetKnownFolderPath(id, flags, token, path.put());
     std::wstring text = SUCCEEDED(result) && path ? path.get() : L"";
     if (text.empty())
         throw Error(L"Dossier système introuvable : " + SystemMessage(static_cast<DWORD>(result)));

@@ -176,9 +176,10 @@ bool AppendUtf8Line(const std::wstring& path, std::wstring_view line) noexcept;
 void ReplaceThroughSideFile(const std::wstring& path, const std::wstring& sidePath, std::string_view bytes);
 
 // A known folder of the current user or of the system: SHGetKnownFolderPath with `flags`
-// (KF_FLAG_* values; 0 is KF_FLAG_DEFAULT, which checks that the folder exists). Throws Error("Dossier
-// système introuvable : {system text}") when the system gives no path.
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags = 0);
+// (KF_FLAG_* values; 0 is KF_FLAG_DEFAULT, which checks that the folder exists), for the user of
+// `token` when one is given. Throws Error("Dossier système introuvable : {system text}") when the
+// system gives no path.
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, DWORD flags = 0, HANDLE token = nullptr);
 
 // The user's temporary folder, as the system reports it, without a trailing separator.
 std::wstring TempFolder();

@@ -153,12 +153,26 @@ std::wstring HardLinkRefusedMessage(std::wstring_view path) {
     return L"Le fichier " + std::wstring(path) + L" a plusieurs liens physiques : accès refusé.";
 }
 
+std::wstring FolderInPlaceOfFileMessage(std::wstring_view path) {
+    return std::wstring(path) + L" est un dossier, pas un fichier : écriture refusée.";
+}
+
+std::wstring UnprotectedWorkFolderMessage(std::wstring_view path) {
+    return L"Le dossier de travail " + std::wstring(path) + L" n'est pas protégé : opération refusée.";
+}
+
 // ---- the held folder -----------------------------------------------------------------------
 
 HeldFolder HeldFolder::Open(const std::wstring& path, const FinalPathQuery& query) {
     UniqueHandle folder = OpenHeldFolder(path, kFolderAccess);
     CheckOpenFolder(folder.get(), path, query);
     return HeldFolder(std::move(folder), path);
+}
+
+HeldFolder HeldFolder::Create(const std::wstring& path, const FinalPathQuery& query) {
+    CheckWriteTarget(path, query);
+    CreateDirectories(path);
+    return Open(path, query);
 }
 
 std::wstring HeldFolder::operator/(std::wstring_view name) const {
@@ -210,7 +224,8 @@ std::string HeldFolder::Read(std::wstring_view name) const {
 void HeldFolder::Write(std::wstring_view name, std::string_view bytes, std::wstring_view givenSide) const {
     const std::wstring_view sideName = givenSide.empty() ? name : givenSide;
     const std::wstring sidePath = *this / sideName;
-    Delete(sideName);
+    if (!givenSide.empty()) RefuseFolderAt(name);
+    RemoveFile(sideName);
     UniqueHandle side;
     const NTSTATUS created =
         OpenRelative(handle_.get(), sideName, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
@@ -260,6 +275,28 @@ void HeldFolder::Rename(std::wstring_view from, std::wstring_view to) const {
 }
 
 void HeldFolder::Delete(std::wstring_view name) const {
+    DeleteEntry(name, true);
+}
+
+void HeldFolder::RemoveFile(std::wstring_view name) const {
+    DeleteEntry(name, false);
+}
+
+// An entry that is a folder (not a link to one) where a file is expected is refused, as seen
+// through the handle of the entry itself.
+void HeldFolder::RefuseFolderAt(std::wstring_view name) const {
+    UniqueHandle entry;
+    const NTSTATUS status =
+        OpenRelative(handle_.get(), name, FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, entry);
+    if (IsMissing(status)) return;
+    if (!NT_SUCCESS(status)) ThrowStatus(L"ouvrir", *this / name, status);
+    const DWORD attributes = Information(entry.get(), *this / name).dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw Error(FolderInPlaceOfFileMessage(*this / name));
+}
+
+void HeldFolder::DeleteEntry(std::wstring_view name, bool folders) const {
     const std::wstring path = *this / name;
     UniqueHandle entry;
     const NTSTATUS status = OpenRelative(
@@ -270,6 +307,7 @@ void HeldFolder::Delete(std::wstring_view name) const {
     const BY_HANDLE_FILE_INFORMATION information = Information(entry.get(), path);
     const bool link = information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+        if (!folders) throw Error(FolderInPlaceOfFileMessage(path));
         RefuseRedirectedChild(handle_.get(), path_, entry.get(), name, path);
         const HeldFolder folder(std::move(entry), path);
         folder.RemoveContents();
@@ -383,7 +421,21 @@ bool HasPrivateAccessList(HANDLE entry) {
     return IsPrivateAccessList(descriptor);
 }
 
-PrivateFolder::PrivateFolder(const std::wstring& parent, std::wstring_view name) {
+bool KeepsAccessLists(HANDLE entry) {
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(entry, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return true;
+    if (!(flags & FILE_PERSISTENT_ACLS)) return false;
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+bool IsPrivateWhereKept(HANDLE folder) {
+    return !KeepsAccessLists(folder) || HasPrivateAccessList(folder);
+}
+
+PrivateFolder::PrivateFolder(const std::wstring& parent, std::wstring_view name,
+                             const PrivateFolderCheck& isPrivate) {
     const HeldFolder base = HeldFolder::Open(parent);
     const std::wstring path = base / name;
     const NewObjectSecurity security(kPrivateFolderSddl);
@@ -394,6 +446,7 @@ PrivateFolder::PrivateFolder(const std::wstring& parent, std::wstring_view name)
     folder_ = HeldFolder(std::move(folder), path);
     try {
         RefuseLinks(folder_.Handle(), path, false);
+        if (!isPrivate(folder_.Handle())) throw Error(UnprotectedWorkFolderMessage(path));
     } catch (...) {
         try {
             MarkForDeletion(folder_.Handle(), path);

@@ -46,6 +46,12 @@ std::wstring LinkRefusedMessage(std::wstring_view path);
 // "Le fichier {path} a plusieurs liens physiques : accès refusé."
 std::wstring HardLinkRefusedMessage(std::wstring_view path);
 
+// "{path} est un dossier, pas un fichier : écriture refusée."
+std::wstring FolderInPlaceOfFileMessage(std::wstring_view path);
+
+// "Le dossier de travail {path} n'est pas protégé : opération refusée."
+std::wstring UnprotectedWorkFolderMessage(std::wstring_view path);
+
 bool RemoveAbandonedPrivateFolder(const std::wstring& parent, std::wstring_view name,
                                   const std::function<bool(HANDLE)>& isPrivate) noexcept;
 
@@ -70,6 +76,12 @@ public:
     // (CheckOpenFolder with `query`). Throws Error.
     static HeldFolder Open(const std::wstring& path, const FinalPathQuery& query = {});
 
+    // Creates the folder and its missing parents with the rights the calling thread has now (an
+    // elevated worker acts as its user while it creates the user's folders: a folder the user
+    // may not make is not made), then holds it. The folder, or the nearest parent that exists,
+    // must be where its path says (CheckWriteTarget) before anything is made. Throws Error.
+    static HeldFolder Create(const std::wstring& path, const FinalPathQuery& query = {});
+
     const std::wstring& Path() const noexcept { return path_; }
     HANDLE Handle() const noexcept { return handle_.get(); }
     explicit operator bool() const noexcept { return static_cast<bool>(handle_); }
@@ -86,11 +98,12 @@ public:
     // The whole content of a child file. Refuses a link and a file with more than one link.
     std::string Read(std::wstring_view name) const;
 
-    // Writes the bytes into `sideName` (an earlier entry of that name is deleted, never
+    // Writes the bytes into `sideName` (an earlier file of that name is deleted, never
     // opened), flushes them and renames that file onto `name`, replacing what was there: a
     // reader sees the previous file or the new one; a link planted under either name is
     // replaced, the file it leads to is never written. With no side name, the file is made new
-    // under `name` itself (an earlier entry of that name is deleted first).
+    // under `name` itself (an earlier file of that name is deleted first). A folder under either
+    // name is an error (FolderInPlaceOfFileMessage), never deleted.
     void Write(std::wstring_view name, std::string_view bytes, std::wstring_view sideName) const;
 
     // Appends one log line (UTF-8, CR LF, a byte-order mark first in an empty file) to a child
@@ -103,6 +116,10 @@ public:
     // Deletes a child; a folder with everything in it, deleted relative to its own handle. A
     // link is deleted itself, never what it leads to. A missing child is no error.
     void Delete(std::wstring_view name) const;
+
+    // Deletes a child file (or a link itself); a folder of that name is an error
+    // (FolderInPlaceOfFileMessage) and stays. A missing child is no error.
+    void RemoveFile(std::wstring_view name) const;
 
     // The entries of the folder ("." and ".." left out), in the system's order.
     std::vector<HeldEntry> List() const;
@@ -117,6 +134,8 @@ private:
                                              const std::function<bool(HANDLE)>& isPrivate) noexcept;
     HeldFolder(UniqueHandle handle, std::wstring path) : handle_(std::move(handle)), path_(std::move(path)) {}
     void RemoveContents() const;
+    void DeleteEntry(std::wstring_view name, bool folders) const;
+    void RefuseFolderAt(std::wstring_view name) const;
 
     UniqueHandle handle_;
     std::wstring path_;
@@ -137,11 +156,23 @@ bool HasPrivateAccessList(HANDLE entry);
 // (Wine keeps no access list it is given).
 using PrivateFolderCheck = std::function<bool(HANDLE folder)>;
 
+// True when the volume of an open entry keeps the access lists it is given: it says so
+// (FILE_PERSISTENT_ACLS), and it is not one of Wine's, which say so of every volume and keep
+// no list. True when the system cannot tell (the list is then read back).
+bool KeepsAccessLists(HANDLE entry);
+
+// How a private folder just made is checked: its access list read back (HasPrivateAccessList)
+// where the volume keeps lists; where it keeps none there is nothing to read back.
+bool IsPrivateWhereKept(HANDLE folder);
+
 class PrivateFolder {
 public:
     // Creates {parent}\{name}, a new folder, with the private access list given at its creation,
-    // relative to the held parent, and holds it. Throws Error.
-    PrivateFolder(const std::wstring& parent, std::wstring_view name);
+    // relative to the held parent, and holds it. The new folder must then pass `isPrivate`:
+    // one that does not is removed and refused (UnprotectedWorkFolderMessage) before anything is
+    // written into it. Throws Error.
+    PrivateFolder(const std::wstring& parent, std::wstring_view name,
+                  const PrivateFolderCheck& isPrivate = IsPrivateWhereKept);
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
     // Removes the folder with everything in it, by handle, unless it is kept.

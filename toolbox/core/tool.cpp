@@ -186,6 +186,10 @@ std::wstring SystemDrive() {
     return DriveOf(WindowsFolder());
 }
 
+std::wstring WindowsTempFolder() {
+    return JoinPath(WindowsFolder(), L"Temp");
+}
+
 std::wstring SystemToolPath(std::wstring_view relative) {
     return JoinPath(SystemFolder(), relative);
 }

@@ -31,6 +31,10 @@ std::wstring WindowsFolder();
 // The drive Windows is on ("C:"), taken from the Windows folder.
 std::wstring SystemDrive();
 
+// {Windows folder}\Temp: where elevated workers make their private work folders (never under a
+// TEMP the user sets).
+std::wstring WindowsTempFolder();
+
 // The drive letter and colon a Windows folder starts with ("C:" for "C:\Windows"); empty when
 // the path does not start with one.
 std::wstring DriveOf(std::wstring_view windowsFolder);

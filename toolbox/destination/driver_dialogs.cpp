@@ -212,12 +212,6 @@ void BackupDriversCard(Host& host) {
 void RestoreDriversCard(Host& host) {
     const std::wstring folder = SelectDriverBackup(host);
     if (folder.empty()) return;
-    // The worker installs only from the allowed roots: a folder browsed elsewhere is refused
-    // here, before anything else, rather than by the elevated worker.
-    if (!IsInsideAllowedRoot(folder, AllowedBackupRoots())) {
-        ShowOrvaneMessage(kDriverTargetNotAllowed, L"Dossier non valide", MessageIcon::Warning);
-        return;
-    }
     if (!HoldsInfFile(folder)) {
         ShowOrvaneMessage(L"Aucun pilote INF trouvé dans ce dossier.", L"Dossier non valide",
                           MessageIcon::Warning);

@@ -25,18 +25,6 @@ namespace {
 
 using core::Error;
 
-// The path without separators at its end (a root keeps its own).
-std::wstring TrimmedPath(const std::wstring& path) {
-    std::wstring trimmed = path;
-    while (trimmed.size() > 3 && core::IsPathSeparator(trimmed.back()))
-        trimmed.pop_back();
-    return trimmed;
-}
-
-std::wstring ParentFolder(const std::wstring& path) {
-    return std::wstring(core::ParentPath(TrimmedPath(path)));
-}
-
 std::wstring WmiOr(const wchar_t* className, const wchar_t* property, const wchar_t* fallback) {
     try {
         return core::WmiTextProperty(className, property);
@@ -60,35 +48,33 @@ void CheckExitCode(DWORD code) {
                     L". Consulte le journal.");
 }
 
-void RefuseOutsideTheRoots(const std::wstring& target, const DriverWorkerEnvironment& environment) {
-    if (!IsInsideAllowedRoot(target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
-}
-
 void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::LogFile& log,
             core::Record& record) {
     const std::wstring root = core::PathRoot(p.target);
     if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
-    RefuseOutsideTheRoots(p.target, environment);
     if (core::PathExists(p.target)) throw Error(L"Ce dossier existe déjà, choisis un autre nom.");
-    // An elevated export must not follow a junction: the PC folder (or the root) the Drivers
-    // folder is made in and the receipts' folder beside it are checked before anything is
-    // written. From then on the PC folder and the new Drivers folder are held, and everything
-    // is written relative to them: a folder renamed and replaced while pnputil runs receives
-    // nothing.
-    core::CheckWriteTarget(p.target, environment.finalPath);
-    const std::wstring pcPath = ParentFolder(p.target);
-    core::CheckWriteTarget(core::JoinPath(pcPath, core::kReceiptFolder), environment.finalPath);
-    core::CreateDirectories(pcPath);
-    const core::HeldFolder pc = core::HeldFolder::Open(pcPath, environment.finalPath);
-    const core::HeldFolder drivers =
-        pc.Folder(core::LastPathComponent(TrimmedPath(p.target)), core::ChildFolder::CreateNew);
+    if (!IsDriverBackupTarget(p.target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
+    const std::wstring target = AbsoluteFolder(p.target);
+    // The PC folder and the new Drivers folder are the user's: made with the user's rights
+    // (a folder the user may not make is not made), where their paths say (no junction
+    // redirects them, nor the receipts' folder beside), and held from then on. Everything is
+    // written relative to them: a folder renamed and replaced while pnputil runs receives nothing.
+    core::HeldFolder pc, drivers;
+    {
+        const core::ActingAs asUser = environment.rights->ActAsUser();
+        const std::wstring pcPath(core::ParentPath(target));
+        core::CheckWriteTarget(core::JoinPath(pcPath, core::kReceiptFolder), environment.finalPath);
+        pc = core::HeldFolder::Create(pcPath, environment.finalPath);
+        drivers = pc.Folder(core::LastPathComponent(target), core::ChildFolder::CreateNew);
+    }
     log.Replace();
 
-    // pnputil.exe exports into a private folder (the tool's TEMP beside it); the export is then
-    // copied into the held Drivers folder.
-    const std::wstring tempFolder = core::TempFolder();
-    core::RemoveAbandonedPrivateFolders(tempFolder, kDriverExportFolderPrefix, environment.isPrivate);
-    const core::PrivateFolder work(tempFolder, kDriverExportFolderPrefix + core::NewGuidText());
+    // pnputil.exe exports into a private folder of {Windows}\Temp (the tool's TEMP beside it);
+    // the export is then copied into the held Drivers folder.
+    core::RemoveAbandonedPrivateFolders(environment.workBase, kDriverExportFolderPrefix,
+                                        environment.isPrivate);
+    const core::PrivateFolder work(environment.workBase, kDriverExportFolderPrefix + core::NewGuidText(),
+                                   environment.madePrivate);
     const core::HeldFolder exported = work.Folder().Folder(L"Export", core::ChildFolder::CreateNew);
     core::ToolOptions options;
     options.privateFolder = work.Path();
@@ -104,6 +90,7 @@ void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environ
 
     const std::wstring model = WmiOr(L"Win32_ComputerSystem", L"Model", L"Non disponible");
     const std::wstring system = WmiOr(L"Win32_OperatingSystem", L"Caption", L"Windows");
+    const core::ActingAs asUser = environment.rights->ActAsUser();
     drivers.Write(
         kDriverInfoFileName,
         DriverInfoFileBytes(core::EnvironmentVariable(L"COMPUTERNAME"), model, system, core::Now(), count),
@@ -113,10 +100,8 @@ void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environ
     record["Message"] = core::WideToUtf8(std::to_wstring(count) + L" fichiers INF exportés vers " + p.target);
 }
 
-void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::LogFile& log,
-             core::Record& record) {
+void Restore(const core::WorkerRequest& p, core::LogFile& log, core::Record& record) {
     if (!core::IsDirectory(p.target)) throw Error(L"Le dossier de sauvegarde est introuvable.");
-    RefuseOutsideTheRoots(p.target, environment);
     const int64_t count = CountInfFiles(p.target);
     record["Count"] = count;
     if (count == 0) throw Error(L"Aucun fichier INF dans la sauvegarde choisie.");
@@ -133,6 +118,12 @@ void Restore(const core::WorkerRequest& p, const DriverWorkerEnvironment& enviro
 }
 
 } // namespace
+
+bool IsDriverBackupTarget(std::wstring_view target, const std::vector<std::wstring>& roots) {
+    const std::wstring folder = AbsoluteFolder(target);
+    return core::EqualsIgnoringCase(core::LastPathComponent(folder), kDriversFolderName) &&
+           IsPcFolderOfRoots(core::ParentPath(folder), roots);
+}
 
 std::string DriverInfoFileBytes(const std::wstring& computer, const std::wstring& model,
                                 const std::wstring& system, const core::Instant& now, int64_t infCount) {
@@ -177,7 +168,7 @@ int RunDriverWorker(const core::WorkerRequest& parameters, const DriverWorkerEnv
             if (p.action == core::Mode::Backup)
                 Backup(p, environment, log, record);
             else
-                Restore(p, environment, log, record);
+                Restore(p, log, record);
             record[core::kResultSuccess] = true;
         } catch (...) {
             const std::wstring message = core::CurrentExceptionMessage();

@@ -72,6 +72,24 @@ std::wstring AbsoluteWithSeparator(std::wstring_view path) {
     return text;
 }
 
+std::wstring AbsoluteFolder(std::wstring_view path) {
+    std::wstring text = AbsoluteWithSeparator(path);
+    if (text.size() > 3) text.pop_back();
+    return text;
+}
+
+bool IsPcFolderOfRoots(std::wstring_view target, const std::vector<std::wstring>& roots) {
+    if (core::IsBlank(target)) return false;
+    const std::wstring folder = AbsoluteFolder(target);
+    const std::wstring_view name = core::LastPathComponent(folder);
+    if (name.empty() || name.size() == folder.size()) return false;
+    // The parent with its separator, as the roots are compared.
+    const std::wstring parent = folder.substr(0, folder.size() - name.size());
+    return std::any_of(roots.begin(), roots.end(), [&](const std::wstring& root) {
+        return core::EqualsIgnoringCase(parent, AbsoluteWithSeparator(root));
+    });
+}
+
 bool IsInsideAllowedRoot(std::wstring_view target, const std::vector<std::wstring>& roots) {
     const std::wstring candidate = AbsoluteWithSeparator(target);
     return std::any_of(roots.begin(), roots.end(), [&](const std::wstring& root) {

@@ -43,6 +43,16 @@ std::vector<std::wstring> AllowedBackupRoots();
 // The absolute form of a path with its trailing backslashes replaced by exactly one.
 std::wstring AbsoluteWithSeparator(std::wstring_view path);
 
+// The absolute form of a folder's path as the system resolves it ("." and ".." gone, the dots
+// and spaces that end a name dropped), without trailing backslashes (a drive root keeps its
+// own). A worker checks and uses this form, never the text it received.
+std::wstring AbsoluteFolder(std::wstring_view path);
+
+// True when the target is a PC folder of the backup tree: a folder directly inside one of the
+// roots, both made absolute (the root itself, a deeper folder and "E:\Sauvegarde Tools
+// Orvane2\PC" are not).
+bool IsPcFolderOfRoots(std::wstring_view target, const std::vector<std::wstring>& roots);
+
 using core::StartsWithIgnoringCase;
 
 // True when the target, made absolute with one trailing backslash, starts with one of the

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/log_file.h"
 #include "core/modes.h"
 #include "core/process.h"
 #include "core/result_record.h"
@@ -192,17 +193,18 @@ int RunBitLockerStatusWorker(const core::WorkerRequest& parameters, const BitLoc
         } catch (...) {
             message = core::CurrentExceptionMessage();
         }
-        if (!core::IsBlank(p.logPath)) {
-            try {
-                core::WriteWholeFile(
-                    p.logPath, std::string(core::kUtf8Bom) +
-                                   core::WideToUtf8(L"ORVANE V16 - BITLOCKER - LECTURE SEULE\r\nDate : " +
-                                                    core::SortableLocal(system.now()) +
-                                                    L"\r\nAucune clé de récupération ni mot de passe n'est "
-                                                    L"enregistré.\r\nRésultat : " +
-                                                    message + L"\r\n"));
-            } catch (...) {
-            }
+        // The log is the user's: opened with the user's rights (never through a link in its last
+        // component), replaced, written through its handle.
+        try {
+            core::LogFile log(p.logPath, core::UserRights::OfThisWorker());
+            log.Replace();
+            log.Write(std::string(core::kUtf8Bom) +
+                      core::WideToUtf8(L"ORVANE V16 - BITLOCKER - LECTURE SEULE\r\nDate : " +
+                                       core::SortableLocal(system.now()) +
+                                       L"\r\nAucune clé de récupération ni mot de passe n'est "
+                                       L"enregistré.\r\nRésultat : " +
+                                       message + L"\r\n"));
+        } catch (...) {
         }
         core::SetWorkerOutcome(record, success, message);
     });

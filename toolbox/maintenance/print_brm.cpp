@@ -41,17 +41,17 @@ core::Sha256Digest Digest(std::string_view bytes) {
     return sha.Finish();
 }
 
-// Step 9: the staged export becomes the archive, through a verified copy beside it, all of it
-// relative to the held printers folder.
-void PublishExport(const core::HeldFolder& staging, const core::HeldFolder& pc, core::HeldFolder& printers) {
-    if (!staging.Has(kStagedName)) throw Error(kNoExportMessage);
-    const std::string bytes = staging.Read(kStagedName);
-    if (bytes.empty()) throw Error(kEmptyExportMessage);
+// Step 9: the staged export (its bytes, read from the staging folder) becomes the archive,
+// through a verified copy beside it, all of it relative to the held printers folder, made
+// when missing. The caller acts with the user's rights.
+void PublishExport(const std::string& bytes, const core::HeldFolder& pc, core::HeldFolder& printers) {
     if (!printers) printers = pc.Folder(kPrintersFolder, core::ChildFolder::OpenOrCreate);
 
     const std::wstring copy = PublishingCopyName(core::NewGuidText());
+    bool copied = false;
     try {
         printers.Write(copy, bytes, {});
+        copied = true;
         const std::string written = printers.Read(copy);
         if (written.size() != bytes.size()) throw Error(kSizeMessage);
         if (Digest(written) != Digest(bytes)) throw Error(kDigestMessage);
@@ -60,8 +60,9 @@ void PublishExport(const core::HeldFolder& staging, const core::HeldFolder& pc, 
                            PublishingCopyName(core::NewGuidText()));
         printers.Rename(copy, kArchiveName);
     } catch (...) {
+        // Only the copy this step made goes: whatever else bears its name stays.
         try {
-            printers.Delete(copy);
+            if (copied) printers.RemoveFile(copy);
         } catch (...) {
         }
         throw;
@@ -87,18 +88,15 @@ bool HasWhiteSpace(std::wstring_view text) noexcept {
     return false;
 }
 
-std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemTemp) {
-    for (const std::wstring_view candidate : {tempFolder, systemTemp}) {
-        std::wstring folder(candidate);
-        while (folder.size() > 3 && core::IsPathSeparator(folder.back()))
-            folder.pop_back();
-        if (!folder.empty() && !HasWhiteSpace(folder)) return folder;
-    }
-    return std::nullopt;
-}
-
-std::wstring SystemTempFolder() {
-    return JoinPath(core::WindowsFolder(), L"Temp");
+std::optional<std::wstring> PrintTempBase(std::wstring_view windowsTemp, std::wstring_view systemDrive) {
+    std::wstring folder(windowsTemp);
+    while (folder.size() > 3 && core::IsPathSeparator(folder.back()))
+        folder.pop_back();
+    if (!folder.empty() && !HasWhiteSpace(folder)) return folder;
+    if (core::IsBlank(systemDrive)) return std::nullopt;
+    const std::wstring fallback = JoinPath(systemDrive, kFallbackTempName);
+    if (HasWhiteSpace(fallback)) return std::nullopt;
+    return fallback;
 }
 
 std::wstring StagingFolderName(std::wstring_view guid) {
@@ -173,24 +171,32 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::Lo
     const std::wstring archive = PrinterArchivePath(pcFolder);
     if (restoring && !core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
 
-    // The PC folder, and its printers folder when there is one, are held from now on: a folder
-    // renamed and replaced while the tool runs receives nothing and gives nothing.
-    if (!restoring) core::CreateDirectories(pcFolder);
-    const core::HeldFolder pc = core::HeldFolder::Open(pcFolder);
-    core::HeldFolder printers;
-    if (restoring || pc.Has(kPrintersFolder))
-        printers = pc.Folder(kPrintersFolder, core::ChildFolder::Existing);
+    // The PC folder, and its printers folder when there is one, are the user's: made and opened
+    // with the user's rights, and held from now on: a folder renamed and replaced while the
+    // tool runs receives nothing and gives nothing.
+    core::HeldFolder pc, printers;
+    {
+        const core::ActingAs asUser = system.rights->ActAsUser();
+        pc = restoring ? core::HeldFolder::Open(pcFolder) : core::HeldFolder::Create(pcFolder);
+        if (restoring || pc.Has(kPrintersFolder))
+            printers = pc.Folder(kPrintersFolder, core::ChildFolder::Existing);
+    }
 
-    // 4: a private place whose path PrintBrm.exe cannot split.
-    const auto base = PrintTempBase(core::TempFolder(), SystemTempFolder());
+    // 4: a private place whose path PrintBrm.exe cannot split, never under a TEMP the user sets.
+    const auto base = PrintTempBase(core::WindowsTempFolder(), core::SystemDrive());
     if (!base) throw Error(kNoTempMessage);
+    core::CreateDirectories(*base);
     core::PrivateFolder staging(*base, StagingFolderName(core::NewGuidText()));
     const std::wstring staged = staging / kStagedName;
 
     try {
         // 5-6: for a restore, the archive's bytes (read through the held folder) in the staging folder.
         if (restoring) {
-            const std::string bytes = printers.Read(kArchiveName);
+            std::string bytes;
+            {
+                const core::ActingAs asUser = system.rights->ActAsUser();
+                bytes = printers.Read(kArchiveName);
+            }
             staging.Folder().Write(kStagedName, bytes, {});
             if (bytes.empty()) throw Error(kEmptyArchiveMessage);
         }
@@ -210,7 +216,11 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::Lo
         if (restoring) {
             log.Line(RestoreDoneLine(archive));
         } else {
-            PublishExport(staging.Folder(), pc, printers);
+            if (!staging.Folder().Has(kStagedName)) throw Error(kNoExportMessage);
+            const std::string bytes = staging.Folder().Read(kStagedName);
+            if (bytes.empty()) throw Error(kEmptyExportMessage);
+            const core::ActingAs asUser = system.rights->ActAsUser();
+            PublishExport(bytes, pc, printers);
             core::SaveOrvaneReceipt(pc, kPrintersFolder, true, true, kReceiptNotice);
             log.Line(BackupPublishedLine(archive));
         }

@@ -13,17 +13,18 @@
 #include "core/files.h"
 #include "core/log_file.h"
 #include "core/parameters.h"
+#include "core/user_rights.h"
 #include "destination/catalogue.h"
 
 namespace orvane::maintenance {
 
 // Invoke-OrvanePrintBrm: backs up (restoring false) or restores the printer configuration
 // of this PC into or from `pcFolder`. Needs administrator rights. Adds its lines to the
-// run's log. The tool writes and reads only in a private staging
-// folder; the PC folder and its "Imprimantes" folder are held from before the tool runs until
-// the archive is published, and the archive is read and written through them (never through a
-// link). A file at `stopPath` ends the tool (kCancelledMessage). Throws core::Error with the
-// user's message on failure.
+// run's log. The tool writes and reads only in a private staging folder under {Windows}\Temp;
+// the PC folder and its "Imprimantes" folder are the user's: made with the user's rights, held
+// from before the tool runs until the archive is published, and the archive is read and
+// written through them (never through a link) with the user's rights. A file at `stopPath` ends
+// the tool (kCancelledMessage). Throws core::Error with the user's message on failure.
 void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::LogFile& log,
                           const std::wstring& stopPath = {});
 
@@ -31,10 +32,11 @@ void InvokeOrvanePrintBrm(bool restoring, const std::wstring& pcFolder, core::Lo
 
 // The two facts that tests replace: whether the process runs elevated, and where the tool
 // is. Everything else (temporary folder, system drive, files, the tool's run through
-// core::RunTool) is the real one.
+// core::RunTool) is the real one; the user's rights are the worker's.
 struct PrintBrmSystem {
     std::function<bool()> isAdmin;          // Test-OrvaneAdmin
     std::function<std::wstring()> toolPath; // {Windows folder}\System32\spool\tools\PrintBrm.exe
+    const core::UserRights* rights = &core::UserRights::OfThisWorker();
 };
 
 // The real system: the tool in the Windows folder that the system reports
@@ -61,14 +63,14 @@ std::wstring PrinterArchivePath(std::wstring_view pcFolder);
 // True when the text holds any white-space character (Unicode's definition).
 bool HasWhiteSpace(std::wstring_view text) noexcept;
 
-// The temporary base folder: the process's temporary folder (without trailing separator)
-// when it holds no white space (a blank one is no folder and counts as unusable), else the
-// system's own temporary folder; nothing when that one holds white space too or is blank. The
-// step passes SystemTempFolder().
-std::optional<std::wstring> PrintTempBase(std::wstring_view tempFolder, std::wstring_view systemTemp);
+inline constexpr wchar_t kFallbackTempName[] = L"OrvanePrintTemp";
 
-// {Windows folder}\Temp, the Windows folder as the system reports it.
-std::wstring SystemTempFolder();
+// The temporary base folder: the system's own temporary folder ({Windows}\Temp, never a TEMP
+// the user sets; without trailing separator) when it holds no white space (a blank one is no
+// folder and counts as unusable), else the folder OrvanePrintTemp at the root of the system
+// drive ("C:"); nothing when that one holds white space too or there is no drive. The step
+// passes core::WindowsTempFolder() and core::SystemDrive().
+std::optional<std::wstring> PrintTempBase(std::wstring_view windowsTemp, std::wstring_view systemDrive);
 
 // OrvanePrint_{guid} and .orvane-print-{guid}.tmp, guid being 32 lower-case hexadecimal digits.
 std::wstring StagingFolderName(std::wstring_view guid);

@@ -12,6 +12,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/user_places.h"
 #include "core/worker.h"
 #include "destination/backups.h"
 #include "personal/wifi_worker.h"
@@ -100,16 +101,6 @@ enum ControlId {
     kValidateId,
     kCancelId,
 };
-
-// The desktop as the shell gives it (a OneDrive redirection followed), or Desktop in the
-// user's profile folder.
-std::wstring DesktopFolder() {
-    try {
-        return core::KnownFolderPath(FOLDERID_Desktop, KF_FLAG_DONT_VERIFY);
-    } catch (...) {
-        return core::JoinPath(core::EnvironmentVariable(L"USERPROFILE"), L"Desktop");
-    }
-}
 
 // The grid's column headers: 32 pixels high.
 LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -264,7 +255,7 @@ void ShowOrvaneWiFiDialog(Host& host) {
         WifiDialog dialog;
         const destination::DestinationState& state = host.Destination();
         dialog.places =
-            BuildWifiPlaces(DesktopFolder(), state.valid, state.backupRoot, state.pcName,
+            BuildWifiPlaces(core::UserDesktopFolder(nullptr), state.valid, state.backupRoot, state.pcName,
                             destination::GetOrvaneBackupRoots(state), destination::FolderNamesUnder);
         if (!dialog.Show(host)) return;
         kind = dialog.kind;

@@ -8,6 +8,7 @@
 #include "core/unique_handle.h"
 #include "core/write_target.h"
 #include "core/text.h"
+#include "destination/folder_name.h"
 
 namespace orvane::personal {
 
@@ -40,8 +41,7 @@ BuildWifiPlaces(const std::wstring& desktop, bool destinationSet, const std::wst
     WifiPlaces places;
     places.items.push_back(
         {L"BUREAU WINDOWS \u2014 Sauvegarde Wi-Fi Orvane", core::JoinPath(desktop, kWifiPlaceFolder)});
-    places.items.push_back(
-        {L"DISQUE C: \u2014 Sauvegarde Wi-Fi Orvane", std::wstring(L"C:\\") + kWifiPlaceFolder, true});
+    places.items.push_back({L"DISQUE C: \u2014 Sauvegarde Wi-Fi Orvane", kWifiDrivePlace, true});
     const std::wstring destinationText = ItemText(pcName, backupRoot);
     if (destinationSet && std::none_of(found.begin(), found.end(),
                                        [&](const WifiPlace& p) { return p.text == destinationText; }))
@@ -54,6 +54,18 @@ BuildWifiPlaces(const std::wstring& desktop, bool destinationSet, const std::wst
                 break;
             }
     return places;
+}
+
+bool IsWifiPlace(std::wstring_view target, const std::vector<std::wstring>& roots,
+                 std::wstring_view desktop) {
+    if (core::IsBlank(target)) return false;
+    const std::wstring folder = destination::AbsoluteFolder(target);
+    if (core::EqualsIgnoringCase(folder, kWifiDrivePlace)) return true;
+    if (!core::IsBlank(desktop) &&
+        core::EqualsIgnoringCase(folder,
+                                 destination::AbsoluteFolder(core::JoinPath(desktop, kWifiPlaceFolder))))
+        return true;
+    return destination::IsPcFolderOfRoots(folder, roots);
 }
 
 std::wstring WifiPlaceAccessList(std::wstring_view userSid) {

@@ -25,6 +25,13 @@ struct WifiPlaces {
 };
 
 inline constexpr wchar_t kWifiPlaceFolder[] = L"Sauvegarde Wi-Fi Orvane";
+inline constexpr wchar_t kWifiDrivePlace[] = L"C:\\Sauvegarde Wi-Fi Orvane";
+
+// True when a Wi-Fi worker may take `target` as its PC folder, being one of the places the
+// dialog offers: C:\Sauvegarde Wi-Fi Orvane, the folder of that name on the user's desktop
+// (`desktop`; blank: unknown), or a PC folder of the backup roots (directly inside one). Paths
+// are compared in their absolute form, letter case ignored.
+bool IsWifiPlace(std::wstring_view target, const std::vector<std::wstring>& roots, std::wstring_view desktop);
 
 // The list, in order: desktop, C:, the destination item when a destination is set and no
 // folder of the roots bears its text, then for each root its folders sorted by name. Selected:

@@ -19,8 +19,10 @@
 #include "core/text.h"
 #include "core/tool.h"
 #include "core/unique_handle.h"
+#include "core/user_places.h"
 #include "core/worker.h"
 #include "personal/wifi_archive.h"
+#include "personal/wifi_places.h"
 #include "personal/zip.h"
 
 namespace orvane::personal {
@@ -86,10 +88,12 @@ std::vector<std::wstring> ExtractedXmlFiles(std::string_view zipBytes, const std
 }
 
 // The password file the window wrote: a regular file of a single link directly in the user's
-// temporary folder, read through the handle that was checked. Anything else is refused before
-// a byte of it is read (a link could make this elevated worker read another file).
+// temporary folder, opened, read and unprotected with the user's rights, through the handle that
+// was checked. Anything else is refused before a byte of it is read (a link could make this
+// elevated worker read another file).
 core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSystem& system) {
     if (core::IsBlank(path)) throw Error(core::kMissingPasswordMessage);
+    const core::ActingAs asUser = system.rights->ActAsUser();
     const core::UniqueHandle file(
         ::CreateFileW(core::ExtendedLengthPath(path).c_str(), GENERIC_READ,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -106,6 +110,7 @@ core::SecretText ReadPasswordFile(const std::wstring& path, const WifiWorkerSyst
     if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         ::GetFileType(file.get()) != FILE_TYPE_DISK || information.nNumberOfLinks != 1)
         throw Error(kRefusedPasswordFileMessage);
+    if (core::IsBlank(system.tempFolder)) throw Error(kRefusedPasswordFileMessage);
     const std::wstring where = core::FinalPathOf(file.get(), path);
     const std::wstring temp =
         system.finalPath ? system.finalPath(system.tempFolder) : core::SystemFinalPath(system.tempFolder);
@@ -133,7 +138,7 @@ std::wstring RunNetsh(const WifiWorkerSystem& system, const core::PrivateFolder&
     return JoinedOutputLines(core::ToolOutputText(run.output));
 }
 
-size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, const core::PrivateFolder& work,
+size_t Backup(const std::wstring& target, const WifiWorkerSystem& system, const core::PrivateFolder& work,
               std::wstring_view secret, std::wstring& message) {
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
@@ -154,32 +159,43 @@ size_t Backup(const core::WorkerRequest& p, const WifiWorkerSystem& system, cons
         core::WriteWholeFile(work / L"profiles.zip", bytes.view());
     }
 
-    // An elevated write into the backup tree: the folders must be where their paths say, and are
-    // held while the archive takes its place (a copy beside it, then one rename over the earlier
-    // archive), relative to them.
-    core::CheckWriteTarget(JoinPath(p.target, kWifiCategory), system.finalPath);
-    core::CheckWriteTarget(JoinPath(p.target, core::kReceiptFolder), system.finalPath);
-    core::CreateDirectories(p.target);
-    const core::HeldFolder pc = core::HeldFolder::Open(p.target, system.finalPath);
-    const core::HeldFolder folder = pc.Folder(kWifiCategory, core::ChildFolder::OpenOrCreate);
+    // The user's folders, made with the user's rights: they must be where their paths say, and
+    // are held while the archive takes its place (a copy beside it, then one rename over the
+    // earlier archive), relative to them.
+    core::HeldFolder pc, folder;
+    {
+        const core::ActingAs asUser = system.rights->ActAsUser();
+        core::CheckWriteTarget(JoinPath(target, kWifiCategory), system.finalPath);
+        core::CheckWriteTarget(JoinPath(target, core::kReceiptFolder), system.finalPath);
+        pc = core::HeldFolder::Create(target, system.finalPath);
+        folder = pc.Folder(kWifiCategory, core::ChildFolder::OpenOrCreate);
+    }
 
     ProtectOrvaneFile(work / L"profiles.zip", work / L"profiles.orvwifi", secret);
-    const std::wstring archive = WifiArchivePath(p.target);
-    folder.Write(kWifiArchiveName, core::ReadWholeFile(work / L"profiles.orvwifi"),
-                 L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
+    const std::string sealed = core::ReadWholeFile(work / L"profiles.orvwifi");
+    const std::wstring archive = WifiArchivePath(target);
+    const core::ActingAs asUser = system.rights->ActAsUser();
+    folder.Write(kWifiArchiveName, sealed, L".Tous-les-reseaux." + core::NewGuidText() + L".tmp");
     core::SaveOrvaneReceipt(pc, kWifiCategory, true, false, WifiReceiptNotice(files.size()));
     message = WifiBackupMessage(files.size(), archive);
     return files.size();
 }
 
-size_t Restore(const core::WorkerRequest& p, core::LogFile& log, const WifiWorkerSystem& system,
-               const core::PrivateFolder& work, std::wstring_view secret, std::wstring& message) {
-    const std::wstring archive = WifiArchivePath(p.target);
+size_t Restore(const std::wstring& target, const core::WorkerRequest& p, core::LogFile& log,
+               const WifiWorkerSystem& system, const core::PrivateFolder& work, std::wstring_view secret,
+               std::wstring& message) {
+    const std::wstring archive = WifiArchivePath(target);
     if (!core::IsRegularFile(archive)) throw Error(kNoArchiveMessage);
-    // The archive is read through the held folders (never through a link) into the work folder.
-    const core::HeldFolder folder =
-        core::HeldFolder::Open(p.target, system.finalPath).Folder(kWifiCategory, core::ChildFolder::Existing);
-    core::WriteWholeFile(work / kWifiArchiveName, folder.Read(kWifiArchiveName));
+    // The archive is read with the user's rights through the held folders (never through a
+    // link), then written into the work folder with the worker's own.
+    std::string sealed;
+    {
+        const core::ActingAs asUser = system.rights->ActAsUser();
+        sealed = core::HeldFolder::Open(target, system.finalPath)
+                     .Folder(kWifiCategory, core::ChildFolder::Existing)
+                     .Read(kWifiArchiveName);
+    }
+    core::WriteWholeFile(work / kWifiArchiveName, sealed);
     UnprotectOrvaneFile(work / kWifiArchiveName, work / L"profiles.zip", secret);
     const std::wstring xml = work / L"XML";
     core::CreateDirectories(xml);
@@ -253,19 +269,29 @@ std::wstring WifiReceiptNotice(size_t count) {
     return std::to_wstring(count) + L" profils archivés et chiffrés.";
 }
 
-void RemoveAbandonedWifiFolders(const std::wstring& tempFolder,
+void RemoveAbandonedWifiFolders(const std::wstring& workBase,
                                 const core::PrivateFolderCheck& isPrivate) noexcept {
-    core::RemoveAbandonedPrivateFolders(tempFolder, kWifiWorkPrefix, isPrivate);
+    core::RemoveAbandonedPrivateFolders(workBase, kWifiWorkPrefix, isPrivate);
 }
 
 // ---- the worker -------------------------------------------------------------------------------
 
 WifiWorkerSystem SystemWifiWorker() {
-    return {[] { return core::TestOrvaneAdmin(); },
-            core::SystemToolPath(L"netsh.exe"),
-            core::TempFolder(),
-            {},
-            core::HasPrivateAccessList};
+    WifiWorkerSystem system;
+    system.isAdmin = [] { return core::TestOrvaneAdmin(); };
+    system.netsh = core::SystemToolPath(L"netsh.exe");
+    // The user's places, through the user's token (none: the worker's own user). A place that
+    // cannot be found is none: the password file, or the desktop place, is then refused.
+    const core::UniqueHandle token = system.rights->AdoptedToken();
+    try {
+        system.tempFolder = core::UserTempFolder(token.get());
+    } catch (...) {
+    }
+    try {
+        system.desktop = core::UserDesktopFolder(token.get());
+    } catch (...) {
+    }
+    return system;
 }
 
 int InvokeWiFiWorker(const core::WorkerRequest& parameters) {
@@ -284,14 +310,18 @@ int RunWifiWorker(const core::WorkerRequest& parameters, const WifiWorkerSystem&
         try {
             if (!system.isAdmin()) throw Error(kNoAdminMessage);
             if (core::IsBlank(p.target)) throw Error(kNoTargetMessage);
+            if (!IsWifiPlace(p.target, system.allowedRoots, system.desktop))
+                throw Error(kWifiPlaceRefusedMessage);
+            const std::wstring target = destination::AbsoluteFolder(p.target);
             const core::SecretText secret = ReadPasswordFile(p.passwordFile, system);
             if (secret.size() < kShortestPassword) throw Error(kShortPasswordMessage);
 
-            RemoveAbandonedWifiFolders(system.tempFolder, system.isPrivateFolder);
-            const core::PrivateFolder work(system.tempFolder, kWifiWorkPrefix + core::NewGuidText());
+            RemoveAbandonedWifiFolders(system.workBase, system.isPrivateFolder);
+            const core::PrivateFolder work(system.workBase, kWifiWorkPrefix + core::NewGuidText(),
+                                           system.madePrivate);
             count = p.action == core::Mode::WiFiRestore
-                        ? Restore(p, log, system, work, secret.view(), message)
-                        : Backup(p, system, work, secret.view(), message);
+                        ? Restore(target, p, log, system, work, secret.view(), message)
+                        : Backup(target, system, work, secret.view(), message);
             log.Line(L"Fin : " + message);
             success = true;
         } catch (...) {
