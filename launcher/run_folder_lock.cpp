@@ -1,10 +1,12 @@
 #include "launcher/run_folder_lock.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/access_list.h"
 #include "core/error.h"
 #include "core/held_program.h"
+#include "core/text.h"
 
 namespace orvane::launcher {
 
@@ -91,6 +93,8 @@ HANDLE RunFolderLock::Hold(const std::wstring& path, std::string_view bytes) {
     if (!HoldsExactly(file.get(), bytes)) Fail(L"relire", path, ERROR_FILE_INVALID);
     SetProtectedAccessList(file.get(), RunFileAccessList(userSid_), path);
     files_.push_back(std::move(file));
+    const size_t cut = path.find_last_of(L"\\/");
+    names_.push_back(cut == std::wstring::npos ? path : path.substr(cut + 1));
     return files_.back().get();
 }
 
@@ -98,8 +102,33 @@ std::wstring RunFolderLock::FinalPath() const {
     return core::StartPathOf(folder_.get(), path_);
 }
 
-void RunFolderLock::CloseToNewFiles() {
+void RunFolderLock::CloseToNewFiles(std::wstring_view readyName) {
     SetProtectedAccessList(folder_.get(), RunFolderAccessList(userSid_, false), path_);
+    // Listed through the held handle, from its first entry.
+    std::vector<std::byte> buffer(64 * 1024);
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+        if (!::GetFileInformationByHandleEx(folder_.get(), kind, buffer.data(),
+                                            static_cast<DWORD>(buffer.size()))) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NO_MORE_FILES) return;
+            Fail(L"lister", path_, error);
+        }
+        for (size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            const bool expected =
+                name == L"." || name == L".." || core::EqualsIgnoringCase(name, readyName) ||
+                std::any_of(names_.begin(), names_.end(),
+                            [&](const std::wstring& held) { return core::EqualsIgnoringCase(name, held); });
+            if (!expected) throw core::Error(UnexpectedFileMessage(path_ + L"\\" + std::wstring(name)));
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+}
+
+std::wstring UnexpectedFileMessage(std::wstring_view path) {
+    return L"Fichier inattendu dans le dossier de lancement : " + std::wstring(path);
 }
 
 } // namespace orvane::launcher

@@ -27,6 +27,9 @@ std::wstring RunFolderAccessList(std::wstring_view userSid, bool mayAddFile);
 // The same entries for a file that was made before the folder got its list.
 std::wstring RunFileAccessList(std::wstring_view userSid);
 
+// "Fichier inattendu dans le dossier de lancement : {path}"
+std::wstring UnexpectedFileMessage(std::wstring_view path);
+
 // The user of this process, as a SID string (S-1-5-21-...).
 using core::CurrentUserSid;
 
@@ -50,14 +53,18 @@ public:
     // core::RemovableStartMessage on a removable volume or a network share. Throws core::Error.
     std::wstring FinalPath() const;
 
-    // From now on no file can be added to the folder.
-    void CloseToNewFiles();
+    // From now on no file can be added to the folder. Then the folder, listed through its handle,
+    // must hold the held files and the file named `readyName` and nothing else: a file another
+    // program of the user put there while files could be added (a program under the name of a
+    // carried file the build did not carry) fails the run. Throws core::Error naming it.
+    void CloseToNewFiles(std::wstring_view readyName);
 
 private:
     std::wstring path_;
     std::wstring userSid_;
     core::UniqueHandle folder_;
     std::vector<core::UniqueHandle> files_;
+    std::vector<std::wstring> names_; // of the held files
 };
 
 } // namespace orvane::launcher

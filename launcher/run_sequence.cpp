@@ -236,7 +236,7 @@ private:
 // The ready file is written: nothing else may be added to the run folder.
 void CloseToNewFiles(RunFolderLock& lock) {
     try {
-        lock.CloseToNewFiles();
+        lock.CloseToNewFiles(kReadyFileName);
     } catch (const core::Error& error) {
         throw LaunchFailure{RunFolderFailure(Utf8(error.message()))};
     }

@@ -286,10 +286,11 @@ class DriverWorker(unittest.TestCase):
 
     def test_failures(self):
         (self.root / "PC" / "vide").mkdir(parents=True)
+        (self.root / "PC" / "Drivers").mkdir()
         existing = "E:\\Sauvegarde Tools Orvane\\PC"
         cases = [
             ("Backup", "G:\\Sauvegarde Tools Orvane\\PC\\Drivers", "Le disque de destination est indisponible.", -1),
-            ("Backup", existing, "Ce dossier existe déjà, choisis un autre nom.", -1),
+            ("Backup", existing + "\\Drivers", "Ce dossier existe déjà, choisis un autre nom.", -1),
             ("Backup", "  ", "Un paramètre est manquant.", -1),
             ("Restore", existing + "\\absent", "Le dossier de sauvegarde est introuvable.", -1),
             ("Restore", existing + "\\vide", "Aucun fichier INF dans la sauvegarde choisie.", -1),

@@ -317,34 +317,47 @@ class LinkedTemporaryFolder(LauncherCase):
     def planted_starts(self):
         return bench.fake_calls("OrvaneToolbox.exe")
 
-    def test_the_held_toolbox_starts_after_the_link_is_repointed(self):
+    def repoint_then_expect_the_held_toolbox(self, run_name: str) -> None:
+        """Puts the fake tool as OrvaneToolbox.exe into the planted tree's run folder `run_name`,
+        points the link there, then lets the probes and card 04's elevated worker start."""
+        fake_run = self.planted / "t" / run_name
+        fake_run.mkdir(parents=True)
+        shutil.copyfile(bench.artifact("orvane_faketool"), fake_run / "OrvaneToolbox.exe")
+        self.link.unlink()
+        self.link.symlink_to(self.planted, target_is_directory=True)
+
+        # The system status probe starts about 3.5 s after the window: after the switch.
+        stays(lambda: not self.planted_starts(), 5, "no planted probe")
+        bench.ui("click", TOOLBOX_TITLE, "04   NETTOYER WINDOWS")
+        box = bench.ui("msgbox", "Nettoyage prudent de Windows", "10000")[0]
+        bench.ui("click", "Nettoyage prudent de Windows", box["buttons"][0])
+        done = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
+        self.assertTrue(done["text"].startswith("Opération terminée !\r\n\r\n"), done["text"])
+        bench.ui("click", "Orvane - Terminé", "OK")
+        self.assertEqual(self.planted_starts(), [], "the planted program never ran")
+        bench.ui("close", TOOLBOX_TITLE)
+        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertTrue((fake_run / "OrvaneToolbox.exe").exists(), "the planted tree is left alone")
+
+    def test_through_the_launcher_with_temp_through_the_link(self):
         temp = bench.paths()["USERPROFILE"] + "\\orvane-lien\\j\\t"
         with tempfile.TemporaryDirectory() as work:
             self.run_through_cmd("OrvaneLauncher", [f'set "TEMP={temp}"', f'set "TMP={temp}"'], work)
             bench.ui("wait", TOOLBOX_TITLE, "30000")
             runs = list((self.real / "t").glob("Orvane-V16-*"))
             self.assertEqual(len(runs), 1, "the run folder, made through the link")
-            # The same run folder in the planted tree, with a program under the toolbox's name.
-            fake_run = self.planted / "t" / runs[0].name
-            fake_run.mkdir()
-            shutil.copyfile(bench.artifact("orvane_faketool"), fake_run / "OrvaneToolbox.exe")
-            self.link.unlink()
-            self.link.symlink_to(self.planted, target_is_directory=True)
-
-            # The system status probe starts about 3.5 s after the window: after the switch.
-            stays(lambda: not self.planted_starts(), 5, "no planted probe")
-            bench.ui("click", TOOLBOX_TITLE, "04   NETTOYER WINDOWS")
-            box = bench.ui("msgbox", "Nettoyage prudent de Windows", "10000")[0]
-            bench.ui("click", "Nettoyage prudent de Windows", box["buttons"][0])
-            done = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
-            self.assertTrue(done["text"].startswith("Opération terminée !\r\n\r\n"), done["text"])
-            bench.ui("click", "Orvane - Terminé", "OK")
-            self.assertEqual(self.planted_starts(), [], "the planted program never ran")
-            bench.ui("close", TOOLBOX_TITLE)
-            self.assertEqual(self.process.wait(timeout=30), 0)
+            self.repoint_then_expect_the_held_toolbox(runs[0].name)
             self.assertEqual(list((self.real / "t").glob("Orvane-V16-*")), [], "the held run folder is removed")
-            self.assertTrue((fake_run / "OrvaneToolbox.exe").exists(), "the planted tree is left alone")
 
+    def test_the_toolbox_itself_started_through_the_link(self):
+        """The window holds the file it was started from, whatever path named it."""
+        run = self.real / "t" / "run"
+        run.mkdir()
+        shutil.copyfile(bench.artifact("OrvaneToolbox"), run / "OrvaneToolbox.exe")
+        program = bench.paths()["USERPROFILE"] + "\\orvane-lien\\j\\t\\run\\OrvaneToolbox.exe"
+        self.process = bench.popen(program, env=bench.env())
+        bench.ui("wait", TOOLBOX_TITLE, "30000")
+        self.repoint_then_expect_the_held_toolbox("run")
 
 if __name__ == "__main__":
     unittest.main()

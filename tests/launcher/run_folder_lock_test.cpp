@@ -101,7 +101,8 @@ TEST(RunFolderLock, HeldFilesAndFolderCanBeReadButNotRenamedRewrittenOrRemoved) 
         RunFolderLock lock(folder);
         orvane::core::WriteWholeFile(program, "carried bytes");
         lock.Hold(program, "carried bytes");
-        lock.CloseToNewFiles();
+        orvane::core::WriteWholeFile(folder + L"\\gui-visible.txt", "GUI_VISIBLE");
+        lock.CloseToNewFiles(L"gui-visible.txt");
 
         EXPECT_EQ(Rename(program), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_EQ(OpenFor(program, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -113,6 +114,34 @@ TEST(RunFolderLock, HeldFilesAndFolderCanBeReadButNotRenamedRewrittenOrRemoved) 
     // Let go: the folder is removed as at the end of a run.
     EXPECT_TRUE(orvane::core::RemoveTree(folder));
     EXPECT_FALSE(orvane::core::PathExists(folder));
+}
+
+// A file another program of the user put into the folder while files could be added (a program
+// under the name of a carried file the build did not carry) fails the run; the carried files
+// and the ready file are all the folder may hold.
+TEST(RunFolderLock, AFileNobodyCarriedIsFoundWhenTheFolderCloses) {
+    ScratchFolder scratch(L"run-folder-planted");
+    const std::wstring folder = scratch / L"run";
+    const std::wstring program = folder + L"\\OrvaneToolbox.exe";
+    const std::wstring planted = folder + L"\\Ninite Brave Chrome VLC Installer.exe";
+    for (const bool plant : {false, true}) {
+        orvane::core::CreateDirectories(folder);
+        {
+            RunFolderLock lock(folder);
+            orvane::core::WriteWholeFile(program, "carried bytes");
+            lock.Hold(program, "carried bytes");
+            if (plant) orvane::core::WriteWholeFile(planted, "MZ");
+            orvane::core::WriteWholeFile(folder + L"\\gui-visible.txt", "GUI_VISIBLE");
+            try {
+                lock.CloseToNewFiles(L"gui-visible.txt");
+                EXPECT_FALSE(plant) << "the planted file is not seen";
+            } catch (const orvane::core::Error& error) {
+                EXPECT_TRUE(plant) << orvane::core::WideToUtf8(error.message());
+                EXPECT_EQ(error.message(), UnexpectedFileMessage(planted));
+            }
+        }
+        EXPECT_TRUE(orvane::core::RemoveTree(folder));
+    }
 }
 
 TEST(RunFolderLock, AFileChangedBetweenWritingAndHoldingIsRefused) {

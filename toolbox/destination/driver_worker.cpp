@@ -50,10 +50,11 @@ void CheckExitCode(DWORD code) {
 
 void Backup(const core::WorkerRequest& p, const DriverWorkerEnvironment& environment, core::LogFile& log,
             core::Record& record) {
+    // The place first: an elevated worker tells nothing of a path outside it (not even whether it exists).
+    if (!IsDriverBackupTarget(p.target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
     const std::wstring root = core::PathRoot(p.target);
     if (root.empty() || !core::IsDirectory(root)) throw Error(L"Le disque de destination est indisponible.");
     if (core::PathExists(p.target)) throw Error(L"Ce dossier existe déjà, choisis un autre nom.");
-    if (!IsDriverBackupTarget(p.target, environment.allowedRoots)) throw Error(kDriverTargetNotAllowed);
     const std::wstring target = AbsoluteFolder(p.target);
     // The PC folder and the new Drivers folder are the user's: made with the user's rights
     // (a folder the user may not make is not made), where their paths say (no junction
