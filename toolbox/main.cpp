@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "core/user_rights.h"
 #include "card_table.h"
-#include "destination/destination_dialog.h"
+#include "destination/backup_destination.h"
 #include "diagnostics/header_probes.h"
 #include "ui/main_window.h"
 #include "workers.h"
@@ -32,15 +32,14 @@ void ReportOnStandardError(const std::wstring& message) noexcept {
     ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// The window with the executable's cards, the header probes and the destination dialog.
-orvane::ui::WindowParts ToolboxWindowParts() {
+// The window with the executable's cards bound to the destination, the header probes and the
+// destination's footer line.
+orvane::ui::WindowParts ToolboxWindowParts(orvane::ui::CardBindings& bindings,
+                                           orvane::destination::RememberedDestination& destination) {
     using namespace orvane;
-    return {ui::Cards(),
+    return {ui::Cards(), &bindings,
             [](ui::ProbeHost& host) { return std::make_unique<diagnostics::HeaderProbes>(host); },
-            [](ui::Host& host) {
-                destination::DestinationDialog dialog;
-                return dialog.Show(host);
-            }};
+            &destination};
 }
 
 } // namespace
@@ -66,7 +65,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         try {
             // Held before anything is shown: the workers and probes start this very file.
             core::ThisProgram();
-            return ui::RunMainWindow(parameters.readyPath, ToolboxWindowParts());
+            // Read before the window exists (see RememberedDestination).
+            destination::RememberedDestination destination;
+            ui::CardBindings bindings{destination};
+            return ui::RunMainWindow(parameters.readyPath, ToolboxWindowParts(bindings, destination));
         } catch (const std::exception& error) {
             ReportOnStandardError(L"OrvaneToolbox : " + core::Utf8ToWide(error.what()));
             return 1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../core/scratch.h"
+#include "fake_destination.h"
 #include "fake_host.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace orvane;
+using test::FakeDestination;
 using test::FakeHost;
 using ui::JobStart;
 
@@ -163,7 +165,8 @@ protected:
     static void TearDownTestSuite() { gdiplus_.reset(); }
 
     test::ScratchFolder scratch{L"dialogs"};
-    FakeHost host{scratch / L"Sauvegarde Tools Orvane"};
+    FakeHost host;
+    FakeDestination destination{scratch / L"Sauvegarde Tools Orvane"};
 
     static inline std::unique_ptr<ui::GdiplusSession> gdiplus_;
 };
@@ -190,15 +193,15 @@ TEST_F(Dialogs, DriverNameRefusesABadNameThenStartsTheBackupOnTheChosenDrive) {
                  Click(WithText(dialog, L"SAUVEGARDER"));
              }},
         });
-        destination::BackupDriversCard(host);
+        destination::BackupDriversCard(host, destination);
     }
     EXPECT_EQ(refusal, L"Nom de dossier incorrect.");
     // The destination's drive was pre-selected (D: by default, disabled here but selected).
-    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"D:|HP 1"});
+    EXPECT_EQ(destination.set, std::vector<std::wstring>{L"D:|HP 1"});
     ASSERT_EQ(host.jobs.size(), 1u);
     EXPECT_EQ(host.jobs[0].kind, core::Mode::Backup);
     EXPECT_EQ(host.jobs[0].folder, scratch / L"Sauvegarde Tools Orvane\\HP 1\\Drivers");
-    EXPECT_TRUE(core::IsDirectory(host.state.backupRoot)) << "the root is made before the job starts";
+    EXPECT_TRUE(core::IsDirectory(destination.state.backupRoot)) << "the root is made before the job starts";
 }
 
 TEST_F(Dialogs, DriverNameTakesTheClickedDriveAndRefusesAnExistingDriversFolder) {
@@ -218,9 +221,9 @@ TEST_F(Dialogs, DriverNameTakesTheClickedDriveAndRefusesAnExistingDriversFolder)
                  Answer(box, IDOK);
              }},
         });
-        destination::BackupDriversCard(host);
+        destination::BackupDriversCard(host, destination);
     }
-    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|HP 1"});
+    EXPECT_EQ(destination.set, std::vector<std::wstring>{L"E:|HP 1"});
     EXPECT_TRUE(warning.starts_with(L"Ce dossier Drivers existe déjà.")) << core::WideToUtf8(warning);
     EXPECT_TRUE(host.jobs.empty());
 }
@@ -228,18 +231,18 @@ TEST_F(Dialogs, DriverNameTakesTheClickedDriveAndRefusesAnExistingDriversFolder)
 TEST_F(Dialogs, DriverNameCancelledStartsNothing) {
     {
         Script script({{L"Orvane - Pilotes", [](HWND dialog) { Click(WithText(dialog, L"ANNULER")); }}});
-        destination::BackupDriversCard(host);
+        destination::BackupDriversCard(host, destination);
     }
-    EXPECT_TRUE(host.destinationsSet.empty());
+    EXPECT_TRUE(destination.set.empty());
     EXPECT_TRUE(host.jobs.empty());
 }
 
 // ---- destination dialog -----------------------------------------------------------------
 
-TEST_F(Dialogs, DestinationDialogShowsTheHostsRefusalAndKeepsTheTrimmedName) {
-    host.state.valid = true;
-    host.state.backupDrive = L"E:";
-    host.state.pcName = L"Ancien";
+TEST_F(Dialogs, DestinationDialogShowsTheRefusalAndKeepsTheTrimmedName) {
+    destination.state.valid = true;
+    destination.state.backupDrive = L"E:";
+    destination.state.pcName = L"Ancien";
     std::wstring startText, refusal;
     bool validated = false;
     destination::DestinationDialog dialog;
@@ -263,22 +266,22 @@ TEST_F(Dialogs, DestinationDialogShowsTheHostsRefusalAndKeepsTheTrimmedName) {
                  Click(WithText(window, L"VALIDER"));
              }},
         });
-        validated = dialog.Show(host);
+        validated = dialog.Show(host, destination);
     }
     EXPECT_EQ(startText, L"Ancien");
     EXPECT_EQ(refusal, L"Nom du dossier PC incorrect.");
     EXPECT_TRUE(validated);
     EXPECT_EQ(dialog.drive, L"E:");
     EXPECT_EQ(dialog.pcName, L"PC de Zoé");
-    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|PC de Zoé"});
+    EXPECT_EQ(destination.set, std::vector<std::wstring>{L"E:|PC de Zoé"});
 }
 
 // ---- card 09 ----------------------------------------------------------------------------
 
 TEST_F(Dialogs, FilesBackupNeedsAFolderThenStartsWithTheTickedOnesAndTheCheckChoice) {
-    host.state.valid = true;
-    host.state.backupDrive = L"E:";
-    host.state.pcName = L"PC 1";
+    destination.state.valid = true;
+    destination.state.backupDrive = L"E:";
+    destination.state.pcName = L"PC 1";
     std::wstring warning;
     {
         Script script({
@@ -300,10 +303,10 @@ TEST_F(Dialogs, FilesBackupNeedsAFolderThenStartsWithTheTickedOnesAndTheCheckCho
              }},
             {L"Orvane - BACKUP", [](HWND dialog) { Click(WithText(dialog, L"LANCER LA SAUVEGARDE")); }},
         });
-        personal::ShowBackupDialog(host);
+        personal::ShowBackupDialog(host, destination);
     }
     EXPECT_EQ(warning, L"Coche au moins un dossier à sauvegarder.");
-    EXPECT_EQ(host.destinationsSet, std::vector<std::wstring>{L"E:|PC 2"});
+    EXPECT_EQ(destination.set, std::vector<std::wstring>{L"E:|PC 2"});
     ASSERT_EQ(host.jobs.size(), 1u);
     EXPECT_EQ(host.jobs[0].kind, core::Mode::FilesBackup);
     EXPECT_EQ(host.jobs[0].folder, scratch / L"Sauvegarde Tools Orvane\\PC 2");

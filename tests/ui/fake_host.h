@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
-#include "destination/folder_name.h"
 #include "ui/host.h"
 #include "ui/job_host.h"
 #include "ui/probe_host.h"
@@ -29,13 +27,6 @@ struct StartedJob {
 // in the same fields.
 class FakeHost : public ui::Host, public ui::JobHost, public ui::ProbeHost {
 public:
-    // A host without a destination; of the backup drives, only E: exists.
-    explicit FakeHost(std::wstring backupRoot = {}) {
-        state.backupRoot = std::move(backupRoot);
-        drives.rootExists = [](std::wstring_view drive) { return drive == L"E:"; };
-        drives.serial = [](std::wstring_view) { return std::wstring(); };
-    }
-
     HWND DialogOwner() const noexcept override { return nullptr; }
     Gdiplus::Bitmap* Logo() const noexcept override { return nullptr; }
     void SetStatus(std::wstring_view text) override { status = text; }
@@ -45,18 +36,6 @@ public:
     void EnableCards(bool) override {}
     void StartTimer(UINT_PTR id, UINT milliseconds) override { timers[id] = milliseconds; }
     void StopTimer(UINT_PTR id) noexcept override { timers.erase(id); }
-    const destination::DestinationState& Destination() const noexcept override { return state; }
-    const destination::Drives& Drives() const noexcept override { return drives; }
-    // The window's checks, with the root kept where the test put it.
-    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override {
-        if (!destination::TestOrvaneFolderName(pcName)) throw core::Error(L"Nom du dossier PC incorrect.");
-        destinationsSet.push_back(drive + L"|" + pcName);
-        state.backupDrive = drive;
-        state.pcName = pcName;
-        state.valid = true;
-    }
-    bool EnsureOrvaneDestination() override { return state.valid; }
-    bool SelectOrvaneDestination() override { return false; }
     void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const ui::JobStart& start) override {
         jobs.push_back({kind, folder, start});
     }
@@ -68,11 +47,8 @@ public:
     void SetHeaderColour(ui::HeaderLabel label, ui::Rgb colour) override { colours[label] = colour; }
     void SetNetworkLed(ui::Rgb colour) override { led = colour; }
 
-    destination::DestinationState state;
-    destination::Drives drives;
     std::unique_ptr<ui::JobSequence> sequence;
     std::wstring status;
-    std::vector<std::wstring> destinationsSet;
     std::vector<StartedJob> jobs;
     std::map<UINT_PTR, UINT> timers;
     std::map<int, std::wstring> indicators;

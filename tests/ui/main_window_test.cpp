@@ -54,6 +54,12 @@ HWND ChildWithText(HWND parent, const std::wstring& text) {
 }
 
 // The texts the window's tooltips give that control, sorted (none when no tooltip has it).
+// A click on a label with the notify style, as the label reports it to its parent.
+void ClickLabel(HWND window, HWND label) {
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(label), STN_CLICKED),
+                   reinterpret_cast<LPARAM>(label));
+}
+
 std::vector<std::string> TipsOf(HWND owner, HWND control) {
     struct Search {
         HWND owner;
@@ -108,6 +114,18 @@ struct RecordedPanel : HeaderPanel {
     Calls& calls;
 };
 
+// The footer's destination line: the way the window shows it, and the clicks on it.
+struct RecordedLine final : DestinationLineSource {
+    void ShowLineThrough(std::function<void(const DestinationLine& line)> how) override {
+        show = std::move(how);
+        if (show) show({L"DESTINATION : E:\\Sauvegarde Tools Orvane\\PC 1", DestinationTone::Active});
+    }
+    void OnLineClicked(Host& host) override { clickedOver.push_back(&host); }
+
+    std::function<void(const DestinationLine& line)> show;
+    std::vector<Host*> clickedOver;
+};
+
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -117,10 +135,7 @@ protected:
             panel_.madeFor = &host;
             return std::make_unique<RecordedPanel>(panel_);
         };
-        parts.selectDestination = [this](Host& host) {
-            destinationDialogsOver_.push_back(&host);
-            return true;
-        };
+        parts.destination = &line_;
         window_.emplace(logo_, L"", std::move(parts));
         window_->EnableCards(true); // the rest of the window: the two other pages, the tooltips
     }
@@ -139,7 +154,7 @@ protected:
     GdiplusSession gdiplus_;
     const Logo logo_;
     RecordedPanel::Calls panel_;
-    std::vector<Host*> destinationDialogsOver_;
+    RecordedLine line_;
     std::optional<MainWindow> window_;
 };
 
@@ -197,12 +212,36 @@ TEST_F(MainWindowTest, TheWindowDrivesThePartsItIsMadeWith) {
     window.ShowOrvaneDiskStatus();
     EXPECT_EQ(panel_.diskDialogsOver, std::vector<Host*>{static_cast<Host*>(&window)});
 
-    EXPECT_TRUE(window.SelectOrvaneDestination());
-    EXPECT_EQ(destinationDialogsOver_, std::vector<Host*>{static_cast<Host*>(&window)});
+    const HWND line = ChildWithText(hwnd(), L"DESTINATION : E:\\Sauvegarde Tools Orvane\\PC 1");
+    ASSERT_NE(line, nullptr) << "the line is shown as it stands when the footer is made";
+    ClickLabel(hwnd(), line);
+    EXPECT_EQ(line_.clickedOver, std::vector<Host*>{static_cast<Host*>(&window)});
+    // A changed line replaces the text; an unset destination keeps the colour the line had.
+    line_.show({L"DESTINATION : Aucune destination active", DestinationTone::Unset});
+    EXPECT_EQ(TextOf(line), L"DESTINATION : Aucune destination active");
 
     EXPECT_EQ(panel_.shutdowns, 0);
     ::SendMessageW(hwnd(), WM_CLOSE, 0, 0);
     EXPECT_EQ(panel_.shutdowns, 1);
+}
+
+// The line's source outlives the window: it is told to stop showing the line when the window goes.
+TEST(MainWindowLine, IsTakenBackWhenTheWindowGoes) {
+    const GdiplusSession gdiplus;
+    const Logo logo;
+    RecordedLine line;
+    {
+        WindowParts parts{Cards(), {}, {}};
+        parts.destination = &line;
+        MainWindow window(logo, L"", std::move(parts));
+        EXPECT_TRUE(line.show);
+        ::DestroyWindow(window.hwnd());
+    }
+    EXPECT_FALSE(line.show);
+    ReleaseButtonFonts();
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 // Without parts the window has nothing to start, show or ask.
@@ -211,7 +250,10 @@ TEST(MainWindowWithoutParts, HasNoDestinationDialogAndNoDiskDialog) {
     const Logo logo;
     {
         MainWindow window(logo, L"", WindowParts{Cards(), {}, {}});
-        EXPECT_FALSE(window.SelectOrvaneDestination());
+        const HWND line = ChildWithText(window.hwnd(), L"DESTINATION : Aucune destination active");
+        ASSERT_NE(line, nullptr);
+        ClickLabel(window.hwnd(), line);
+        ::SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(kCardIdBase + 9, BN_CLICKED), 0);
         window.ShowOrvaneDiskStatus();
         ::SendMessageW(window.hwnd(), WM_TIMER, RecordedPanel::kPanelTimer, 0);
         ::DestroyWindow(window.hwnd());

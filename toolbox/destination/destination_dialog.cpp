@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "destination/backup_destination.h"
 #include "destination/backups.h"
 #include "destination/folder_name.h"
 #include "ui/action_button.h"
@@ -20,12 +21,12 @@ enum ControlId { kComboId = 301, kValidateId, kCancelId, kRadioBaseId = 310 };
 
 } // namespace
 
-bool DestinationDialog::Show(Host& host) {
-    host_ = &host;
-    const DestinationState& state = host.Destination();
+bool DestinationDialog::Show(Host& host, BackupDestination& destination) {
+    destination_ = &destination;
+    const DestinationState& state = destination.State();
     CreateHeaded(host, L"Orvane - Destination", 520, 288,
                  {L"DESTINATION DES SAUVEGARDES", 22, 16, 387, 37, 15});
-    radios_ = AddOrvaneDriveRadios(hwnd(), 56, state.valid ? state.backupDrive : L"D:", host.Drives(),
+    radios_ = AddOrvaneDriveRadios(hwnd(), 56, state.valid ? state.backupDrive : L"D:", destination.Drives(),
                                    kRadioBaseId);
     NewText(hwnd(), L"Nom du dossier PC :", 23, 127, 470, 25, 10, false, COL_MUTED);
     combo_ = NewComboBox(hwnd(), 22, 154, 470, 29, 10, true, kComboId);
@@ -73,7 +74,7 @@ void DestinationDialog::Validate() {
     const std::wstring chosenDrive = GetOrvaneRadioDrive(radios_);
     const std::wstring name = core::TrimUnicodeSpace(WindowText(combo_));
     try {
-        host_->SetOrvaneDestination(chosenDrive, name);
+        destination_->SetOrvaneDestination(chosenDrive, name);
     } catch (const core::Error& error) {
         ShowOrvaneMessage(error.message(), L"Destination", MessageIcon::Warning);
         return;

@@ -23,8 +23,10 @@ void SelectDriveRadio(const std::map<std::wstring, HWND>& radios, const std::wst
 // Get-OrvaneRadioDrive: the first selected letter from D: to H:, "D:" when none is.
 std::wstring GetOrvaneRadioDrive(const std::map<std::wstring, HWND>& radios);
 
+class BackupDestination;
+
 // Select-OrvaneDestination's dialog: the drive and the PC folder name. It starts from the
-// host's destination (or the computer's name) and hands the choice to the host, which checks,
+// destination as it stands (or the computer's name) and hands the choice to it, which checks,
 // saves and shows it; a refused choice keeps the dialog open.
 class DestinationDialog : public ui::HeadedDialog {
 public:
@@ -32,7 +34,7 @@ public:
     std::wstring drive, pcName;
 
     // True when the user validated a destination.
-    bool Show(ui::Host& host);
+    bool Show(ui::Host& host, BackupDestination& destination);
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -41,7 +43,7 @@ private:
     void FillList(const std::wstring& drive);
     void Validate();
 
-    ui::Host* host_ = nullptr;
+    BackupDestination* destination_ = nullptr;
     std::map<std::wstring, HWND> radios_;
     HWND combo_ = nullptr;
 };

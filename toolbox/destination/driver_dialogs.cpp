@@ -25,14 +25,14 @@ enum ChooserControlId { kListId = 501, kChooseId, kBrowseId, kChooserCancelId };
 
 // ---- driver name dialog ---------------------------------------------------------------
 
-bool DriverNameDialog::Show(Host& host) {
-    host_ = &host;
+bool DriverNameDialog::Show(Host& host, BackupDestination& destination) {
+    destination_ = &destination;
     CreateHeaded(host, L"Orvane - Pilotes", 536, 398, {L"SAUVEGARDER LES PILOTES", 24, 22, 355, 36, 16});
     NewText(hwnd(), L"Nom du PC ou de la sauvegarde (exemple : HP 1)", 25, 65, 480, 26, 10, false, COL_MUTED);
     const std::wstring start = name.empty() ? core::EnvironmentVariable(L"COMPUTERNAME") : name;
     name_ = NewEdit(hwnd(), start, 25, 106, 484, 28, 12, WS_TABSTOP | ES_AUTOHSCROLL, kNameId);
-    const DestinationState& state = host.Destination();
-    radios_ = AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", host.Drives(),
+    const DestinationState& state = destination.State();
+    radios_ = AddOrvaneDriveRadios(hwnd(), 152, state.valid ? state.backupDrive : L"D:", destination.Drives(),
                                    kRadioBaseId);
     NewText(hwnd(), L"Les pilotes sont copiés dans le dossier Drivers du PC sélectionné.", 25, 225, 486, 24,
             9, false, COL_MUTED);
@@ -72,7 +72,7 @@ void DriverNameDialog::Save() {
         return;
     }
     try {
-        host_->SetOrvaneDestination(GetOrvaneRadioDrive(radios_), typed);
+        destination_->SetOrvaneDestination(GetOrvaneRadioDrive(radios_), typed);
     } catch (const core::Error& error) {
         ShowOrvaneMessage(L"Lecture du champ impossible : " + error.message(), L"Orvane", MessageIcon::Error);
         return;
@@ -83,13 +83,13 @@ void DriverNameDialog::Save() {
 
 // ---- driver backup chooser --------------------------------------------------------------
 
-bool DriverBackupChooser::Show(Host& host) {
-    host_ = &host;
+bool DriverBackupChooser::Show(Host& host, const BackupDestination& destination) {
+    destination_ = &destination;
     CreateHeaded(host, L"Choisir une sauvegarde", 536, 398, {L"RESTAURER LES PILOTES", 24, 22, 355, 36, 16});
     NewText(hwnd(), L"Choisis une sauvegarde ou recherche un dossier.", 25, 62, 480, 26, 10, false,
             COL_MUTED);
     list_ = NewListBox(hwnd(), 24, 105, 488, 205, 11, kListId);
-    entries_ = GetOrvaneAvailableBackups(host.Destination(), true);
+    entries_ = GetOrvaneAvailableBackups(destination.State(), true);
     // Each line carries the index of its own entry: two lines may read the same.
     for (size_t i = 0; i < entries_.size(); ++i) {
         const LRESULT line =
@@ -141,7 +141,7 @@ void DriverBackupChooser::Choose() {
 }
 
 void DriverBackupChooser::Browse() {
-    const DestinationState& state = host_->Destination();
+    const DestinationState& state = destination_->State();
     std::wstring start;
     if (core::IsDirectory(state.backupRoot))
         start = state.backupRoot;
@@ -156,16 +156,16 @@ void DriverBackupChooser::Browse() {
 
 // ---- card handlers ----------------------------------------------------------------------
 
-std::wstring SelectDriverBackup(Host& host) {
+std::wstring SelectDriverBackup(Host& host, BackupDestination& destination) {
     std::wstring chosen;
     {
         DriverBackupChooser chooser;
-        if (!chooser.Show(host)) return {};
+        if (!chooser.Show(host, destination)) return {};
         chosen = chooser.chosen;
     } // the chooser is gone before anything else happens
-    if (const auto destination = DestinationOfChosenFolder(chosen)) {
+    if (const auto taken = DestinationOfChosenFolder(chosen)) {
         try {
-            host.SetOrvaneDestination(destination->drive, destination->name);
+            destination.SetOrvaneDestination(taken->drive, taken->name);
         } catch (const core::Error&) {
             // The restore goes on from the chosen folder; only the remembered destination stays.
         }
@@ -173,18 +173,18 @@ std::wstring SelectDriverBackup(Host& host) {
     return DriverRestoreSource(chosen);
 }
 
-void BackupDriversCard(Host& host) {
+void BackupDriversCard(Host& host, BackupDestination& destination) {
     std::wstring name;
     {
         DriverNameDialog dialog;
-        if (!dialog.Show(host)) return;
+        if (!dialog.Show(host, destination)) return;
         name = dialog.name;
     }
     if (!TestOrvaneFolderName(name)) {
         ShowOrvaneMessage(L"Nom de dossier non valide.", L"Nom non valide", MessageIcon::Warning);
         return;
     }
-    const DestinationState& state = host.Destination();
+    const DestinationState& state = destination.State();
     const std::wstring pcFolder = core::JoinPath(state.backupRoot, name);
     const std::wstring target = core::JoinPath(pcFolder, L"Drivers");
     if (core::PathExists(target)) {
@@ -209,8 +209,8 @@ void BackupDriversCard(Host& host) {
     host.BeginOrvaneJob(core::Mode::Backup, target);
 }
 
-void RestoreDriversCard(Host& host) {
-    const std::wstring folder = SelectDriverBackup(host);
+void RestoreDriversCard(Host& host, BackupDestination& destination) {
+    const std::wstring folder = SelectDriverBackup(host, destination);
     if (folder.empty()) return;
     if (!HoldsInfFile(folder)) {
         ShowOrvaneMessage(L"Aucun pilote INF trouvé dans ce dossier.", L"Dossier non valide",

@@ -7,11 +7,13 @@ namespace orvane::diagnostics {
 using ui::MessageIcon;
 using ui::ShowOrvaneMessage;
 
-BackupSequence::BackupSequence(ui::Host& host, std::vector<SequenceTask> tasks, std::wstring targetFolder,
+BackupSequence::BackupSequence(ui::Host& host, destination::BackupDestination& destination,
+                               std::vector<SequenceTask> tasks, std::wstring targetFolder,
                                std::vector<std::wstring> requested,
                                std::shared_ptr<const ui::PasswordFile> passwordFile)
-    : host_(host), queue_(tasks.begin(), tasks.end()), targetFolder_(std::move(targetFolder)),
-      requested_(std::move(requested)), passwordFile_(std::move(passwordFile)) {}
+    : host_(host), destination_(destination), queue_(tasks.begin(), tasks.end()),
+      targetFolder_(std::move(targetFolder)), requested_(std::move(requested)),
+      passwordFile_(std::move(passwordFile)) {}
 
 bool BackupSequence::Start() noexcept {
     return StartNextOrvaneBatch();
@@ -49,7 +51,7 @@ bool BackupSequence::StartNext() {
         const std::wstring report = End(failures_ > 0 ? kEndDoneWithErrors : kEndDone);
         ShowOrvaneMessage(SequenceClosingText(failures_, details_, report), kClosingTitle,
                           failures_ > 0 ? MessageIcon::Warning : MessageIcon::Information);
-        host_.UpdateOrvaneDestinationLabel();
+        destination_.UpdateOrvaneDestinationLabel();
         return false;
     }
     const SequenceTask task = queue_.front();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "destination/backup_destination.h"
 #include "diagnostics/bilan_sequence.h"
 #include "ui/host.h"
 #include "ui/widgets.h"
@@ -18,8 +19,10 @@ namespace orvane::diagnostics {
 
 class BackupSequence final : public ui::JobSequence {
 public:
-    // `passwordFile`: the Wi-Fi job's file, or none without a Wi-Fi job.
-    BackupSequence(ui::Host& host, std::vector<SequenceTask> tasks, std::wstring targetFolder,
+    // `passwordFile`: the Wi-Fi job's file, or none without a Wi-Fi job. `destination`'s
+    // footer line is judged again once the sequence has ended.
+    BackupSequence(ui::Host& host, destination::BackupDestination& destination,
+                   std::vector<SequenceTask> tasks, std::wstring targetFolder,
                    std::vector<std::wstring> requested, std::shared_ptr<const ui::PasswordFile> passwordFile);
 
     bool Start() noexcept override;
@@ -41,6 +44,7 @@ private:
     void Drop() noexcept;
 
     ui::Host& host_;
+    destination::BackupDestination& destination_;
     std::deque<SequenceTask> queue_;
     std::wstring targetFolder_;
     std::vector<std::wstring> requested_;

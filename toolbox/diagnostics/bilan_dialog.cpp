@@ -252,8 +252,8 @@ void BilanDialog::PrepareSequence(bool complete) {
     }
     if (!AskYesNo(ConfirmSequenceText(plan.tasks.size(), pcFolder), kConfirmTitle) || closing_) return;
     core::CreateDirectories(pcFolder);
-    sequence =
-        std::make_unique<BackupSequence>(*host_, plan.tasks, pcFolder, chosen, std::move(passwordFile));
+    sequence = std::make_unique<BackupSequence>(*host_, *destination, plan.tasks, pcFolder, chosen,
+                                                std::move(passwordFile));
     EndModal(IDOK);
 }
 
@@ -331,13 +331,14 @@ LRESULT BilanDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return Dialog::OnMessage(message, wParam, lParam);
 }
 
-void ShowOrvaneBilan(Host& host) {
-    if (!host.EnsureOrvaneDestination()) return;
+void ShowOrvaneBilan(Host& host, destination::BackupDestination& destination) {
+    if (!destination.EnsureOrvaneDestination(host)) return;
     std::unique_ptr<BackupSequence> sequence;
     {
         BilanDialog dialog;
-        dialog.pcFolder = host.Destination().PcFolder();
-        dialog.pcName = host.Destination().pcName;
+        dialog.pcFolder = destination.State().PcFolder();
+        dialog.pcName = destination.State().pcName;
+        dialog.destination = &destination;
         dialog.readings = NativeSecurityReadings();
         dialog.Show(host);
         sequence = std::move(dialog.sequence);

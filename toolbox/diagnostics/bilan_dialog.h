@@ -28,10 +28,11 @@ inline constexpr wchar_t kSecurityTitle[] = L"Contrôles système (lecture seule
 
 class BilanDialog : public ui::Dialog {
 public:
-    // Input: the PC folder judged and saved into, and the security readings (shared with
-    // the thread that reads them).
+    // Input: the PC folder judged and saved into, the destination it is under, and the
+    // security readings (shared with the thread that reads them).
     std::wstring pcFolder;
     std::wstring pcName;
+    destination::BackupDestination* destination = nullptr;
     std::shared_ptr<SecurityReadings> readings;
     // Output: the sequence the user confirmed, if any; the caller hands it to the host once
     // the dialog is gone.
@@ -73,6 +74,6 @@ private:
 };
 
 // Show-OrvaneBilan (card 03).
-void ShowOrvaneBilan(ui::Host& host);
+void ShowOrvaneBilan(ui::Host& host, destination::BackupDestination& destination);
 
 } // namespace orvane::diagnostics

@@ -93,26 +93,26 @@ void BackupDialog::Launch() {
     EndModal(IDOK);
 }
 
-void ShowBackupDialog(Host& host) {
-    if (!host.EnsureOrvaneDestination()) return;
+void ShowBackupDialog(Host& host, destination::BackupDestination& destination) {
+    if (!destination.EnsureOrvaneDestination(host)) return;
 
     BackupDialog::Request request;
     {
         BackupDialog dialog;
-        dialog.backupRoot = host.Destination().backupRoot;
-        dialog.pcName = host.Destination().pcName;
+        dialog.backupRoot = destination.State().backupRoot;
+        dialog.pcName = destination.State().pcName;
         if (!dialog.Show(host)) return;
         request = std::move(*dialog.request);
     } // the dialog is gone before anything else happens
 
-    const std::wstring drive = host.Destination().backupDrive;
+    const std::wstring drive = destination.State().backupDrive;
     try {
-        CreateBackupRoot(host.Destination().backupRoot);
+        CreateBackupRoot(destination.State().backupRoot);
     } catch (const core::Error& error) {
         ShowOrvaneMessage(RootFailureText(drive, error.message()), kBackupMessageTitle, MessageIcon::Error);
         return;
     }
-    host.SetOrvaneDestination(drive, request.name);
+    destination.SetOrvaneDestination(drive, request.name);
     JobStart start;
     start.selections.backupSelections = request.selection;
     start.selections.verifyBackup = request.verify;

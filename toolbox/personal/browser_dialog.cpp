@@ -80,9 +80,9 @@ void BrowserDialog::Choose(core::Mode kind) {
     EndModal(IDOK);
 }
 
-void ShowOrvaneBrowserDialog(Host& host) {
-    if (!host.EnsureOrvaneDestination()) return;
-    const std::wstring pcFolder = host.Destination().PcFolder();
+void ShowOrvaneBrowserDialog(Host& host, destination::BackupDestination& destination) {
+    if (!destination.EnsureOrvaneDestination(host)) return;
+    const std::wstring pcFolder = destination.State().PcFolder();
 
     BrowserDialog::Request request;
     {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/modes.h"
+#include "destination/backup_destination.h"
 #include "ui/host.h"
 #include "ui/simple_dialog.h"
 
@@ -62,6 +63,6 @@ private:
 
 // Show-OrvaneBrowserDialog: makes sure a destination exists, lets the user tick the browsers
 // and choose, and starts the job on the destination's PC folder.
-void ShowOrvaneBrowserDialog(ui::Host& host);
+void ShowOrvaneBrowserDialog(ui::Host& host, destination::BackupDestination& destination);
 
 } // namespace orvane::personal

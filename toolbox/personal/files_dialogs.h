@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "destination/backups.h"
+#include "destination/backup_destination.h"
 #include "personal/files_dialog_rules.h"
 #include "ui/host.h"
 #include "ui/simple_dialog.h"
@@ -75,11 +76,11 @@ private:
 
 // Show-BackupDialog: makes sure a destination exists, asks for the PC folder, the folders and
 // the SHA-256 check, makes the PC folder the destination and starts a FilesBackup job.
-void ShowBackupDialog(ui::Host& host);
+void ShowBackupDialog(ui::Host& host, destination::BackupDestination& destination);
 
 // Show-FilesRestoreDialog: lists the backups found, offers the folders the chosen one holds,
 // asks what to do with existing files, makes the backup the destination and starts a
 // FilesRestore job.
-void ShowFilesRestoreDialog(ui::Host& host);
+void ShowFilesRestoreDialog(ui::Host& host, destination::BackupDestination& destination);
 
 } // namespace orvane::personal

@@ -114,9 +114,9 @@ void RestoreDialog::Launch() {
     EndModal(IDOK);
 }
 
-void ShowFilesRestoreDialog(Host& host) {
+void ShowFilesRestoreDialog(Host& host, destination::BackupDestination& destination) {
     std::vector<destination::BackupEntry> backups =
-        destination::GetOrvaneAvailableBackups(host.Destination());
+        destination::GetOrvaneAvailableBackups(destination.State());
     if (backups.empty()) {
         ShowOrvaneMessage(kNoBackupFoundText, kRestoreMessageTitle, MessageIcon::Warning);
         return;
@@ -135,7 +135,7 @@ void ShowFilesRestoreDialog(Host& host) {
     const destination::BackupEntry& backup = request.backup;
     if (const auto chosen = destination::DestinationOfChosenFolder(backup.path)) {
         try {
-            host.SetOrvaneDestination(chosen->drive, chosen->name);
+            destination.SetOrvaneDestination(chosen->drive, chosen->name);
         } catch (...) {
             // the restore goes on from the chosen folder all the same
         }

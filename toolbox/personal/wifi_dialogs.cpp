@@ -246,14 +246,14 @@ void WifiDialog::Read() {
     EndModal(IDOK);
 }
 
-void ShowOrvaneWiFiDialog(Host& host) {
+void ShowOrvaneWiFiDialog(Host& host, const destination::BackupDestination& destination) {
     std::optional<core::Mode> kind;
     std::wstring folder, archive;
     bool makePrivate = false;
     core::SecretText password;
     {
         WifiDialog dialog;
-        const destination::DestinationState& state = host.Destination();
+        const destination::DestinationState& state = destination.State();
         dialog.places =
             BuildWifiPlaces(core::UserDesktopFolder(nullptr), state.valid, state.backupRoot, state.pcName,
                             destination::GetOrvaneBackupRoots(state), destination::FolderNamesUnder);

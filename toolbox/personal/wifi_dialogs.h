@@ -12,6 +12,7 @@
 
 #include "core/modes.h"
 #include "core/secret.h"
+#include "destination/backup_destination.h"
 #include "personal/wifi_archive.h"
 #include "personal/wifi_places.h"
 #include "personal/wifi_profiles.h"
@@ -76,7 +77,7 @@ private:
 };
 
 // Show-OrvaneWiFiDialog (card 20).
-void ShowOrvaneWiFiDialog(ui::Host& host);
+void ShowOrvaneWiFiDialog(ui::Host& host, const destination::BackupDestination& destination);
 
 // Show-OrvaneWifiArchiveReader: decrypts and reads the archive, then opens the editor on it.
 void ShowOrvaneWifiArchiveReader(ui::Host& host, const std::wstring& archive, core::SecretText secret);

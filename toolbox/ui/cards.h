@@ -19,10 +19,14 @@ namespace orvane::ui {
 
 class Host;
 
+// What the executable hands every card's click beside the window (the backup destination,
+// among others). The window only passes it on: it is defined where the card table is.
+struct CardBindings;
+
 enum class Page { Main, Advanced, Utilities };
 
 // What a click on a card does.
-using CardAction = void (*)(Host& host);
+using CardAction = void (*)(Host& host, CardBindings& bindings);
 
 // What a shortcut card starts through the shell, without waiting.
 enum class ShortcutTarget {

@@ -1,7 +1,7 @@
 // What the dialogs and the cards' click handlers may ask of the main window: the owner and
-// logo of a dialog, the status line, the backup destination, job and sequence starts, card
-// 14's dialog. They see this interface, never the window's fields; tests drive them with a
-// fake host. The job runner and the header probes have their own (job_host.h, probe_host.h).
+// logo of a dialog, the status line, job and sequence starts, card 14's dialog. They see this interface,
+// never the window's fields; tests drive them with a fake host. The job runner and the header probes have
+// their own (job_host.h, probe_host.h).
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "core/modes.h"
-#include "destination/destination.h"
 #include "ui/job_host.h"
 
 namespace Gdiplus {
@@ -30,20 +29,6 @@ public:
 
     // The footer's status line.
     virtual void SetStatus(std::wstring_view text) = 0;
-
-    // The backup destination and the drives it is checked against.
-    virtual const destination::DestinationState& Destination() const noexcept = 0;
-    virtual const destination::Drives& Drives() const noexcept = 0;
-    // Set-OrvaneDestination: checks and takes the drive and PC folder name, saves the state
-    // file and refreshes the footer. Throws core::Error with the user's message.
-    virtual void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) = 0;
-    // True when a usable destination exists; otherwise the destination dialog is shown and
-    // its answer returned.
-    virtual bool EnsureOrvaneDestination() = 0;
-    // The destination dialog: true when the user validated a destination.
-    virtual bool SelectOrvaneDestination() = 0;
-    // Update-OrvaneDestinationLabel: the footer's destination line, judged again.
-    virtual void UpdateOrvaneDestinationLabel() {}
 
     // Begin-OrvaneJob: starts a job unless one is active.
     virtual void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) = 0;

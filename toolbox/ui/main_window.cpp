@@ -13,7 +13,6 @@
 #include "core/files.h"
 #include "core/shell.h"
 #include "core/text.h"
-#include "destination/backups.h"
 #include "ui/action_button.h"
 #include "ui/first_use.h"
 #include "ui/gdiplus_session.h"
@@ -100,13 +99,8 @@ struct ButtonFontsRelease {
 } // namespace
 
 MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath, WindowParts parts)
-    : logo_(logo), readyPath_(std::move(readyPath)), cards_(parts.cards),
-      selectDestination_(std::move(parts.selectDestination)) {
-    // The remembered destination is read (its drive's volume serial asked of the system)
-    // before the window exists: a drive that is slow to answer, or a system that announces
-    // its drives to every top-level window while it is asked, never finds a window whose
-    // thread is not handling messages.
-    if (auto loaded = destination::LoadOrvaneDestination(drives_)) destination_ = std::move(*loaded);
+    : logo_(logo), readyPath_(std::move(readyPath)), cards_(parts.cards), bindings_(parts.bindings),
+      destination_(parts.destination) {
     RECT frame{0, 0, kMainClientWidth, kMainClientHeight};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     Create(kClassTitle, kStyle, WS_EX_CONTROLPARENT, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
@@ -129,6 +123,7 @@ MainWindow::MainWindow(const ui::Logo& logo, std::wstring readyPath, WindowParts
 
 MainWindow::~MainWindow() {
     StopTimers();
+    if (destination_) destination_->ShowLineThrough({});
 }
 
 void MainWindow::BuildHeader() {
@@ -231,7 +226,8 @@ void MainWindow::BuildFooter() {
     lblHint_ = NewText(hwnd(), L"DESTINATION : Aucune destination active", 24, 514, 510, 20, 8, false,
                        COL_MUTED, kTextHandCursor, kHintId);
     NewText(hwnd(), L"LISEZ-MOI", 550, 514, 104, 18, 8, true, C(87, 206, 246), kTextHandCursor, kGuideLinkId);
-    UpdateOrvaneDestinationLabel();
+    if (destination_)
+        destination_->ShowLineThrough([this](const DestinationLine& line) { ShowDestinationLine(line); });
 }
 
 void MainWindow::ApplySmallScreenRule() {
@@ -409,34 +405,18 @@ void MainWindow::BeginOrvaneJob(core::Mode kind, const std::wstring& folder, con
     jobs_->BeginOrvaneJob(kind, folder, start);
 }
 
-void MainWindow::UpdateOrvaneDestinationLabel() {
-    const destination::DestinationLabel label = destination::DestinationLabelFor(destination_, drives_);
-    ::SetWindowTextW(lblHint_, label.text.c_str());
-    switch (label.state) {
-    case destination::DestinationLabelState::Active:
+void MainWindow::ShowDestinationLine(const DestinationLine& line) {
+    ::SetWindowTextW(lblHint_, line.text.c_str());
+    switch (line.tone) {
+    case DestinationTone::Active:
         SetTextColour(lblHint_, C(86, 228, 163));
         break;
-    case destination::DestinationLabelState::Missing:
+    case DestinationTone::Missing:
         SetTextColour(lblHint_, C(255, 111, 124));
         break;
-    case destination::DestinationLabelState::Unset:
+    case DestinationTone::Unset:
         break; // the colour stays as it is
     }
-}
-
-bool MainWindow::SelectOrvaneDestination() {
-    return selectDestination_ && selectDestination_(*this);
-}
-
-void MainWindow::SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) {
-    destination::SetDestination(destination_, drive, pcName, drives_);
-    destination::SaveOrvaneDestination(destination_, drives_);
-    UpdateOrvaneDestinationLabel();
-}
-
-bool MainWindow::EnsureOrvaneDestination() {
-    if (destination_.valid && drives_.rootExists(destination_.backupDrive)) return true;
-    return SelectOrvaneDestination();
 }
 
 void MainWindow::OnStatusClicked() {
@@ -465,7 +445,7 @@ void MainWindow::OnCommand(int id, int code) {
         if (code == STN_CLICKED) OnStatusClicked();
         return;
     case kHintId:
-        if (code == STN_CLICKED) SelectOrvaneDestination();
+        if (code == STN_CLICKED && destination_) destination_->OnLineClicked(*this);
         return;
     case kGuideLinkId:
         if (code == STN_CLICKED) ShowOrvaneGuide(hwnd());
@@ -475,7 +455,8 @@ void MainWindow::OnCommand(int id, int code) {
         return;
     default:
         if (id > kCardIdBase && code == BN_CLICKED) {
-            if (const Card* card = FindCard(cards_, id - kCardIdBase)) card->action(*this);
+            const Card* card = FindCard(cards_, id - kCardIdBase);
+            if (card && bindings_) card->action(*this, *bindings_);
         }
         return;
     }

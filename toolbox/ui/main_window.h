@@ -13,8 +13,8 @@
 
 #include "core/records.h"
 #include "core/unique_handle.h"
-#include "destination/destination.h"
 #include "ui/cards.h"
+#include "ui/destination_line.h"
 #include "ui/host.h"
 #include "ui/job_host.h"
 #include "ui/job_runner.h"
@@ -38,14 +38,15 @@ struct MainWindowIcons {
     core::UniqueIcon bigIcon, smallIcon;
 };
 
-// What the window is made with from the layers above it: the card table, and the parts that
-// fill it (the header's probes, the destination dialog). A part left empty is not there: the
-// header keeps its first texts, the footer's destination link opens nothing.
+// What the window is made with from the layers above it: the card table and what its clicks
+// are handed, and the parts that fill it (the header's probes, the footer's destination line).
+// A part left empty is not there: the header keeps its first texts, the footer's destination
+// line keeps its first text and opens nothing, the cards' clicks do nothing.
 struct WindowParts {
     std::span<const Card> cards;
+    CardBindings* bindings = nullptr;
     std::function<std::unique_ptr<HeaderPanel>(ProbeHost& host)> headerPanel;
-    // Select-OrvaneDestination's dialog: true when the user validated a destination.
-    std::function<bool(Host& host)> selectDestination;
+    DestinationLineSource* destination = nullptr;
 };
 
 // Built in two steps so that it shows sooner: the constructor makes what the first frame
@@ -77,12 +78,6 @@ public:
     void EnableCards(bool enabled) override;
     void StartTimer(UINT_PTR id, UINT milliseconds) override;
     void StopTimer(UINT_PTR id) noexcept override;
-    const destination::DestinationState& Destination() const noexcept override { return destination_; }
-    const destination::Drives& Drives() const noexcept override { return drives_; }
-    void SetOrvaneDestination(const std::wstring& drive, const std::wstring& pcName) override;
-    bool EnsureOrvaneDestination() override;
-    bool SelectOrvaneDestination() override;
-    void UpdateOrvaneDestinationLabel() override;
     void BeginOrvaneJob(core::Mode kind, const std::wstring& folder, const JobStart& start = {}) override;
     bool JobActive() const noexcept override { return jobs_ && jobs_->Active(); }
     void BeginSequence(std::unique_ptr<JobSequence> sequence) override {
@@ -111,6 +106,7 @@ private:
     void LoadIcons();
     void OnCommand(int id, int code);
     void OnStatusClicked();
+    void ShowDestinationLine(const DestinationLine& line);
     void StopTimers() noexcept;
     HWND HeaderControl(HeaderLabel label) const;
     // The card of that number, once its page's cards are made; else null.
@@ -123,10 +119,9 @@ private:
     ScrolledContent scrolled_; // the small-screen rule's scrolling, when it applies
     std::unique_ptr<JobRunner> jobs_;
     std::span<const Card> cards_;
-    std::function<bool(Host& host)> selectDestination_;
+    CardBindings* bindings_ = nullptr;
     std::unique_ptr<HeaderPanel> probes_;
-    destination::Drives drives_ = destination::SystemDrives();
-    destination::DestinationState destination_;
+    DestinationLineSource* destination_ = nullptr;
 
     // Footer state read by the click on the status line.
     std::wstring lastStatusMessage_, lastStatusLog_;

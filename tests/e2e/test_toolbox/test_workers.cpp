@@ -84,14 +84,16 @@ std::span<const Card> Cards() noexcept {
         std::array<Card, 29> rows = kCardTable;
         for (Card& row : rows) {
             if (row.number == 9) {
-                row.action = [](Host& host) {
+                row.action = [](Host& host, CardBindings&) {
                     JobStart start;
                     start.selections.backupSelections = L"Documents";
                     host.BeginOrvaneJob(core::Mode::FilesBackup, core::TempFolder(), start);
                 };
             }
             if (row.number == 28)
-                row.action = [](Host& host) { host.BeginOrvaneJob(core::Mode::NetworkTest, L""); };
+                row.action = [](Host& host, CardBindings&) {
+                    host.BeginOrvaneJob(core::Mode::NetworkTest, L"");
+                };
         }
         return rows;
     }();
