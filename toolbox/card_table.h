@@ -16,6 +16,7 @@
 #include "diagnostics/device_cards.h"
 #include "diagnostics/header_probes.h"
 #include "maintenance/maintenance_cards.h"
+#include "maintenance/outside_addresses.h"
 #include "maintenance/shortcut_cards.h"
 #include "personal/browser_dialog.h"
 #include "personal/files_dialogs.h"
@@ -59,6 +60,19 @@ inline constexpr Rgb kViolet = C(91, 53, 215), kVioletHover = C(113, 75, 237);
 
 } // namespace card_colours
 
+// Card 23's caption: "OUVRIR " and the installer vendor's domain in capitals.
+inline constexpr auto kVendorSiteCaption = [] {
+    constexpr std::wstring_view prefix = L"OUVRIR ";
+    constexpr std::wstring_view domain = maintenance::kInstallerVendorDomain;
+    std::array<wchar_t, prefix.size() + domain.size()> text{};
+    for (size_t i = 0; i < prefix.size(); ++i)
+        text[i] = prefix[i];
+    for (size_t i = 0; i < domain.size(); ++i)
+        text[prefix.size() + i] =
+            domain[i] >= L'a' && domain[i] <= L'z' ? wchar_t(domain[i] - L'a' + L'A') : domain[i];
+    return text;
+}();
+
 // The click of a shortcut card: what its row starts (maintenance::OpenShortcutCard).
 template <int Number> void ShortcutCardClick(ui::Host& host);
 
@@ -100,7 +114,7 @@ inline constexpr std::array<ui::Card, 29> kCardTable = [] {
     {13, L"btnDisks", L"GESTION DES DISQUES", {}, kBlue, kBlueHover, Advanced,
      L'\u25A3', L"Partitions et lecteurs", {}, Bound<ShortcutCardClick<13>>,
      {SystemFile, L"diskmgmt.msc", {}, {}, L"Gestion des disques : {message}", L"Erreur"}},
-    {14, L"btnDiskHealth", L"ÉTAT DES DISQUES", L"ÉTAT DES DISQUES", kPurple, kPurpleHover, Advanced,
+    {ui::kDiskHealthCard, L"btnDiskHealth", L"ÉTAT DES DISQUES", L"ÉTAT DES DISQUES", kPurple, kPurpleHover, Advanced,
      L'\u25A6', L"Santé des disques",
      L"Voyant basé sur les informations de santé fournies par les disques. Gris = non vérifiable.",
      Bound<diagnostics::DiskStatusCard>},
@@ -136,7 +150,7 @@ inline constexpr std::array<ui::Card, 29> kCardTable = [] {
      L'\u271A', L"Microsoft Defender", {}, Bound<ShortcutCardClick<22>>,
      {Address, L"windowsdefender:", L"ms-settings:windowsdefender", {}, L"Sécurité Windows : {message}",
       L"Erreur"}},
-    {23, L"btnNiniteWeb", L"OUVRIR NINITE.COM", {}, kViolet, kVioletHover, Utilities,
+    {23, L"btnNiniteWeb", {kVendorSiteCaption.data(), kVendorSiteCaption.size()}, {}, kViolet, kVioletHover, Utilities,
      L'\u25CE', L"Site officiel Ninite", {}, Bound<ShortcutCardClick<23>>,
      {VendorHome, {}, {}, {}, L"Impossible d ouvrir le site : {message}", L"Navigateur"}},
     {24, L"btnBattery", L"DIAGNOSTIC BATTERIE", {}, kGreen, kGreenHover, Utilities,

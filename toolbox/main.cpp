@@ -10,6 +10,7 @@
 #include "core/held_program.h"
 #include "core/mitigation.h"
 #include "core/parameters.h"
+#include "core/password_file.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "core/user_rights.h"
@@ -32,14 +33,16 @@ void ReportOnStandardError(const std::wstring& message) noexcept {
     ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// The window with the executable's cards bound to the destination, the header probes and the
-// destination's footer line.
+// The window with the executable's cards bound to the destination, the header probes, the
+// destination's footer line, and the sweep of leftover password files once it shows.
 orvane::ui::WindowParts ToolboxWindowParts(orvane::ui::CardBindings& bindings,
                                            orvane::destination::RememberedDestination& destination) {
     using namespace orvane;
     return {ui::Cards(), &bindings,
             [](ui::ProbeHost& host) { return std::make_unique<diagnostics::HeaderProbes>(host); },
-            &destination};
+            &destination,
+            // the password files of a window that ended without removing them
+            [] { core::RemoveLeftoverPasswordFiles(); }};
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(CardTable, EveryCardHasItsClickCaptionTooltipsSymbolAndDescription) {
         }
     }
     EXPECT_EQ(CardButtonText(*FindCard(Cards(), 3)), L"03   BILAN & SAUVEGARDES");
-    std::wstring vendor(kInstallerVendorDomain);
+    std::wstring vendor(orvane::maintenance::kInstallerVendorDomain);
     for (auto& c : vendor)
         c = static_cast<wchar_t>(std::towupper(c));
     EXPECT_EQ(FindCard(Cards(), 23)->caption, L"OUVRIR " + vendor);

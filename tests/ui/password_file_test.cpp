@@ -13,15 +13,15 @@
 #include "core/secret.h"
 #include "core/unique_handle.h"
 #include "ui/host.h"
-#include "ui/password_file.h"
+#include "core/password_file.h"
 
 namespace {
 
 using orvane::core::JoinPath;
+using orvane::core::PasswordFile;
 using orvane::core::PathExists;
 using orvane::core::UniqueHandle;
 using orvane::ui::JobStart;
-using orvane::ui::PasswordFile;
 
 UniqueHandle Open(const std::wstring& path, DWORD access, DWORD share) {
     return UniqueHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
@@ -88,16 +88,16 @@ TEST(PasswordFile, SharedByASequenceAndItsJob) {
 // lives, the worker's kind of open (reading, every sharing) works and a deletion by anyone
 // else fails with a sharing violation.
 TEST(PasswordFile, ForTheUserAloneAndHeldByItsOwner) {
-    const PasswordFile file = PasswordFile::Write(orvane::ui::kWifiDialogKeyPrefix, L"clé privée 2024");
+    const PasswordFile file = PasswordFile::Write(orvane::core::kWifiDialogKeyPrefix, L"clé privée 2024");
     {
         const UniqueHandle read = Open(file.path(), GENERIC_READ | READ_CONTROL,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         ASSERT_TRUE(read);
         if (orvane::test::KeepsAccessLists(orvane::core::TempFolder())) {
             EXPECT_EQ(orvane::core::AccessListText(read.get()),
-                      orvane::ui::PasswordFileAccessList(orvane::core::CurrentUserSid()));
+                      orvane::core::PasswordFileAccessList(orvane::core::CurrentUserSid()));
         }
-        EXPECT_EQ(orvane::ui::PasswordFileAccessList(L"S-1-5-21-1-2-3-1001"),
+        EXPECT_EQ(orvane::core::PasswordFileAccessList(L"S-1-5-21-1-2-3-1001"),
                   L"D:P(A;;FA;;;S-1-5-21-1-2-3-1001)");
     }
     EXPECT_FALSE(::DeleteFileW(file.path().c_str()));
@@ -119,7 +119,7 @@ TEST(PasswordFile, Names) {
         {L"Orvane_WiFi_0123456789abcdef0123456789abcdef", false},
     };
     for (const auto& [name, matches] : cases)
-        EXPECT_EQ(orvane::ui::IsPasswordFileName(name), matches) << orvane::core::WideToUtf8(name);
+        EXPECT_EQ(orvane::core::IsPasswordFileName(name), matches) << orvane::core::WideToUtf8(name);
 }
 
 // What the start of a window removes from the temporary folder: only password files that are
@@ -143,11 +143,11 @@ TEST(PasswordFile, LeftoversOfEndedWindowsGoAtTheNextStart) {
     ASSERT_TRUE(holder);
 
     // A window that started before the files were made leaves them all.
-    orvane::ui::RemoveLeftoverPasswordFiles(temp.path(), FileTimeIn(-3600));
+    orvane::core::RemoveLeftoverPasswordFiles(temp.path(), FileTimeIn(-3600));
     for (const auto& path : {leftKey, leftWifi, held, linked, folder, other, upper})
         EXPECT_TRUE(PathExists(path)) << orvane::core::WideToUtf8(path);
 
-    orvane::ui::RemoveLeftoverPasswordFiles(temp.path(), FileTimeIn(3600));
+    orvane::core::RemoveLeftoverPasswordFiles(temp.path(), FileTimeIn(3600));
     EXPECT_FALSE(PathExists(leftKey));
     EXPECT_FALSE(PathExists(leftWifi));
     for (const auto& path : {held, linked, folder, other, upper})
@@ -157,8 +157,8 @@ TEST(PasswordFile, LeftoversOfEndedWindowsGoAtTheNextStart) {
 
 // Two windows at once: the start of the second leaves the first one's live file.
 TEST(PasswordFile, AStartingWindowLeavesTheFileOfALivingOne) {
-    const PasswordFile file = PasswordFile::Write(orvane::ui::kSequenceKeyPrefix, L"fenêtre vivante");
-    orvane::ui::RemoveLeftoverPasswordFiles(orvane::core::TempFolder(), FileTimeIn(3600));
+    const PasswordFile file = PasswordFile::Write(orvane::core::kSequenceKeyPrefix, L"fenêtre vivante");
+    orvane::core::RemoveLeftoverPasswordFiles(orvane::core::TempFolder(), FileTimeIn(3600));
     ASSERT_TRUE(PathExists(file.path()));
     EXPECT_EQ(orvane::core::ReadOrvaneSecret(file.path()).view(), L"fenêtre vivante");
 }

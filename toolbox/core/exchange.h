@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/guid_names.h"
 #include "core/held_folder.h"
 #include "core/modes.h"
 #include "core/records.h"
@@ -22,13 +23,6 @@ std::wstring OrvaneDataFolder();
 std::wstring OrvaneLogFolder();
 
 // ---- names ---------------------------------------------------------------------------
-
-// 32 lower-case hexadecimal digits of a fresh random GUID.
-std::wstring NewGuidText();
-
-// True when `name` is `prefix` followed by digits as NewGuidText gives them: how the names a
-// worker or the window made for itself are told from anything else in a shared folder.
-bool IsPrefixedGuidName(std::wstring_view name, std::wstring_view prefix) noexcept;
 
 // yyyyMMdd_HHmmss (local), an underscore and the first 7 digits of a fresh GUID.
 std::wstring NewJobId(const Instant& instant);

@@ -9,7 +9,7 @@
 
 #include "core/access_list.h"
 #include "core/error.h"
-#include "core/exchange.h"
+#include "core/guid_names.h"
 #include "core/files.h"
 #include "core/text.h"
 

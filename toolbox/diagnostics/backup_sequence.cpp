@@ -10,7 +10,7 @@ using ui::ShowOrvaneMessage;
 BackupSequence::BackupSequence(ui::Host& host, destination::BackupDestination& destination,
                                std::vector<SequenceTask> tasks, std::wstring targetFolder,
                                std::vector<std::wstring> requested,
-                               std::shared_ptr<const ui::PasswordFile> passwordFile)
+                               std::shared_ptr<const core::PasswordFile> passwordFile)
     : host_(host), destination_(destination), queue_(tasks.begin(), tasks.end()),
       targetFolder_(std::move(targetFolder)), requested_(std::move(requested)),
       passwordFile_(std::move(passwordFile)) {}

@@ -23,7 +23,8 @@ public:
     // footer line is judged again once the sequence has ended.
     BackupSequence(ui::Host& host, destination::BackupDestination& destination,
                    std::vector<SequenceTask> tasks, std::wstring targetFolder,
-                   std::vector<std::wstring> requested, std::shared_ptr<const ui::PasswordFile> passwordFile);
+                   std::vector<std::wstring> requested,
+                   std::shared_ptr<const core::PasswordFile> passwordFile);
 
     bool Start() noexcept override;
     bool JobEnded(core::Mode kind, const ui::JobOutcome& outcome, bool stopRequested) noexcept override;
@@ -50,7 +51,7 @@ private:
     std::vector<std::wstring> requested_;
     std::vector<std::wstring> details_;
     int failures_ = 0;
-    std::shared_ptr<const ui::PasswordFile> passwordFile_;
+    std::shared_ptr<const core::PasswordFile> passwordFile_;
 };
 
 } // namespace orvane::diagnostics

@@ -10,7 +10,7 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/secret.h"
-#include "ui/password_file.h"
+#include "core/password_file.h"
 #include "core/worker.h"
 #include "diagnostics/bilan_pdf.h"
 #include "personal/wifi_dialogs.h"
@@ -238,13 +238,13 @@ void BilanDialog::PrepareSequence(bool complete) {
     if (plan.driversSkipped) ShowOrvaneMessage(kDriversExist, kDriversExistTitle, MessageIcon::Information);
 
     // The password file goes with its owner on every way out of here but a confirmed start.
-    std::shared_ptr<const PasswordFile> passwordFile;
+    std::shared_ptr<const core::PasswordFile> passwordFile;
     if (plan.wifiChosen) {
         // Owned by this dialog, which it disables while it shows.
         core::SecretText password = personal::NewOrvaneWifiPasswordDialog(hwnd());
         if (password.empty() || closing_) return;
-        passwordFile = std::make_shared<const PasswordFile>(
-            PasswordFile::Write(ui::kSequenceKeyPrefix, password.view()));
+        passwordFile = std::make_shared<const core::PasswordFile>(
+            core::PasswordFile::Write(core::kSequenceKeyPrefix, password.view()));
     }
     if (plan.tasks.empty()) {
         ShowOrvaneMessage(kNothingToSave, kBilanTitle, MessageIcon::Information);

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "diagnostics/disk_dialog.h"
 #include "diagnostics/probe_rules.h"
+#include "ui/cards.h"
 #include "ui/widgets.h"
 
 namespace orvane::diagnostics {
@@ -208,7 +209,7 @@ void HeaderProbes::ReadStatusRecord() noexcept {
         core::Record record = core::ParseRecord(text);
         systemLastRaw_ = std::move(text);
         systemData_ = record;
-        host_.SetCardIndicator(14, DiskLevelWord(RecordDiskLevel(record)));
+        host_.SetCardIndicator(ui::kDiskHealthCard, DiskLevelWord(RecordDiskLevel(record)));
         const auto reboot = record.find("Reboot");
         const RestartLabel label = RestartLabelFor(reboot != record.end() && reboot->is_string()
                                                        ? core::Utf8ToWide(reboot->get<std::string>())

@@ -7,8 +7,7 @@ namespace orvane::maintenance {
 
 namespace {
 
-constexpr wchar_t kVendorHome[] = L"https://ninite.com/";
-constexpr wchar_t kInstaller[] = L"https://ninite.com/brave-chrome-vlc/ninite.exe";
+constexpr wchar_t kInstallerPath[] = L"/brave-chrome-vlc/ninite.exe";
 constexpr wchar_t kLaunchScript[] = L"https://christitus.com/win";
 
 } // namespace
@@ -18,9 +17,10 @@ std::wstring AddressSetting(std::wstring_view compiled, std::wstring_view replac
 }
 
 OutsideAddresses OutsideWebAddresses() {
+    const std::wstring site = L"https://" + std::wstring(kInstallerVendorDomain);
     return {
-        AddressSetting(kVendorHome, core::EnvironmentVariable(kVendorHomeVariable)),
-        AddressSetting(kInstaller, core::EnvironmentVariable(kInstallerVariable)),
+        AddressSetting(site + L"/", core::EnvironmentVariable(kVendorHomeVariable)),
+        AddressSetting(site + kInstallerPath, core::EnvironmentVariable(kInstallerVariable)),
         AddressSetting(kLaunchScript, core::EnvironmentVariable(kLaunchScriptVariable)),
     };
 }

@@ -9,6 +9,10 @@
 
 namespace orvane::maintenance {
 
+// The installer vendor's web-site domain: its home page and its installer's permalink are on
+// it, card 23 shows it in capitals and card 06's failure names it.
+inline constexpr std::wstring_view kInstallerVendorDomain = L"ninite.com";
+
 struct OutsideAddresses {
     std::wstring vendorHome;
     std::wstring installer;

@@ -58,7 +58,7 @@ OutsidePlaces SystemOutsidePlaces() {
         core::JoinPath(core::SystemFolder(), L"WindowsPowerShell\\v1.0\\powershell.exe"),
         addresses.installer,
         addresses.launchScript,
-        std::wstring(ui::kInstallerVendorDomain)};
+        std::wstring(kInstallerVendorDomain)};
 }
 
 std::wstring ConsoleArguments(const std::wstring& script) {

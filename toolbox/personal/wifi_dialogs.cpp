@@ -282,8 +282,8 @@ void ShowOrvaneWiFiDialog(Host& host, const destination::BackupDestination& dest
         }
     }
     JobStart start;
-    start.passwordFile =
-        std::make_shared<const PasswordFile>(PasswordFile::Write(kWifiDialogKeyPrefix, password.view()));
+    start.passwordFile = std::make_shared<const core::PasswordFile>(
+        core::PasswordFile::Write(core::kWifiDialogKeyPrefix, password.view()));
     password = core::SecretText(); // wiped: from here on only the protected file holds it
     host.BeginOrvaneJob(*kind, folder, start);
 }

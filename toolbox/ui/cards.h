@@ -70,8 +70,8 @@ struct Card {
     CardShortcut shortcut = {};
 };
 
-// The installer vendor's web-site domain, shown by card 23 and opened by it.
-inline constexpr std::wstring_view kInstallerVendorDomain = L"ninite.com";
+// The card whose indicator shows the disks' health, set by the header probes (card 14).
+inline constexpr int kDiskHealthCard = 14;
 
 // The row of that number in the table, or null.
 const Card* FindCard(std::span<const Card> cards, int number) noexcept;

@@ -11,7 +11,7 @@
 
 #include "core/modes.h"
 #include "ui/job_decisions.h"
-#include "ui/password_file.h"
+#include "core/password_file.h"
 
 namespace Gdiplus {
 class Bitmap;
@@ -25,7 +25,7 @@ struct JobStart {
     // The protected password a Wi-Fi job reads. The runner holds a share of it while the job
     // runs; a sequence holds one until its Wi-Fi job has ended. The file goes with the last
     // share, whatever path the start, the job or the sequence took.
-    std::shared_ptr<const PasswordFile> passwordFile;
+    std::shared_ptr<const core::PasswordFile> passwordFile;
     // What a succeeded job shows in place of the end-of-job box, with its result record (card 26:
     // the BitLocker dialog); it shows its own failures. None: the usual box.
     std::function<void(const core::Record& record)> successView;

@@ -62,7 +62,7 @@ private:
     ULONGLONG killerStarted_ = 0;
     std::unique_ptr<ProgressDialog> progress_;
     // The running job's share of its password file, and the sequence the job belongs to.
-    std::shared_ptr<const PasswordFile> passwordFile_;
+    std::shared_ptr<const core::PasswordFile> passwordFile_;
     std::function<void(const core::Record& record)> successView_; // JobStart::successView
     std::unique_ptr<JobSequence> sequence_;
 };

@@ -177,7 +177,7 @@ void MainWindow::CompleteWindow() {
     BuildCards(Page::Utilities);
     std::vector<HWND> later(actionButtons_.begin() + static_cast<std::ptrdiff_t>(firstLater),
                             actionButtons_.end());
-    ui::SetCardIndicator(CardButton(14), L"unknown");
+    ui::SetCardIndicator(CardButton(kDiskHealthCard), L"unknown");
 
     // The job's controls, hidden until a job runs.
     btnCancelJob_ =
@@ -508,9 +508,10 @@ int RunMainWindow(const std::wstring& readyPath, WindowParts parts) {
     std::optional<GdiplusSession> gdiplus;
     const ButtonFontsRelease buttonFonts;
     const Logo logo;
+    const std::function<void()> onceShown = std::move(parts.onceShown);
     MainWindow window(logo, readyPath, std::move(parts));
     window.ShowFirstTime([&gdiplus] { gdiplus.emplace(); });
-    RemoveLeftoverPasswordFiles(); // those of a window that ended without removing them
+    if (onceShown) onceShown();
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!::IsDialogMessageW(window.hwnd(), &message)) {

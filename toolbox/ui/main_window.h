@@ -47,6 +47,9 @@ struct WindowParts {
     CardBindings* bindings = nullptr;
     std::function<std::unique_ptr<HeaderPanel>(ProbeHost& host)> headerPanel;
     DestinationLineSource* destination = nullptr;
+    // What runs once the window is on screen and its first-use notice answered, before the
+    // message loop (the executable's housekeeping).
+    std::function<void()> onceShown;
 };
 
 // Built in two steps so that it shows sooner: the constructor makes what the first frame

@@ -1,4 +1,4 @@
-#include "ui/password_file.h"
+#include "core/password_file.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,16 +9,16 @@
 #include "core/files.h"
 #include "core/secret.h"
 
-namespace orvane::ui {
+namespace orvane::core {
 
 namespace {
 
 // A leftover is a plain file of one link, older than the window; it goes through the handle
 // that checked it. The open fails while a living window holds the file.
 void RemoveIfLeftover(const std::wstring& path, const FILETIME& windowStart) {
-    const core::UniqueHandle file(::CreateFileW(
-        core::ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const UniqueHandle file(::CreateFileW(ExtendedLengthPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return;
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file.get(), &information)) return;
@@ -32,21 +32,21 @@ void RemoveIfLeftover(const std::wstring& path, const FILETIME& windowStart) {
 } // namespace
 
 PasswordFile PasswordFile::Write(std::wstring_view prefix, std::wstring_view password) {
-    const std::wstring path = core::TempExchangePath(prefix, L".dat");
-    const std::string bytes = core::ProtectOrvaneSecret(password);
-    core::NewObjectSecurity security(PasswordFileAccessList(core::CurrentUserSid()));
+    const std::wstring path = TempExchangePath(prefix, L".dat");
+    const std::string bytes = ProtectOrvaneSecret(password);
+    NewObjectSecurity security(PasswordFileAccessList(CurrentUserSid()));
     PasswordFile file;
-    file.file_.reset(::CreateFileW(core::ExtendedLengthPath(path).c_str(), GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_READ, security.get(), CREATE_NEW,
+    file.file_.reset(::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                   security.get(), CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file.file_) core::ThrowFileError(L"écrire", path, ::GetLastError());
+    if (!file.file_) ThrowFileError(L"écrire", path, ::GetLastError());
     file.path_ = path;
     // A failure leaves the function through the owner, whose handle takes the file with it.
     std::string_view rest = bytes;
     while (!rest.empty()) {
         DWORD written = 0;
         if (!::WriteFile(file.file_.get(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
-            core::ThrowFileError(L"écrire", path, ::GetLastError());
+            ThrowFileError(L"écrire", path, ::GetLastError());
         rest.remove_prefix(written);
     }
     return file;
@@ -72,8 +72,7 @@ bool IsPasswordFileName(std::wstring_view name) noexcept {
     if (!name.ends_with(extension)) return false;
     name.remove_suffix(extension.size());
     for (const std::wstring_view prefix : {kWifiDialogKeyPrefix, kSequenceKeyPrefix})
-        if (name.starts_with(prefix) && core::IsPrefixedGuidName(name.substr(prefix.size()), L"_"))
-            return true;
+        if (name.starts_with(prefix) && IsPrefixedGuidName(name.substr(prefix.size()), L"_")) return true;
     return false;
 }
 
@@ -81,11 +80,11 @@ void RemoveLeftoverPasswordFiles(const std::wstring& tempFolder, const FILETIME&
     try {
         // The system picks the candidates out of a temporary folder that may hold many
         // thousands of entries; the names are then checked exactly.
-        core::ForEachEntry(
+        ForEachEntry(
             tempFolder,
-            [&](const core::FolderEntry& entry) {
+            [&](const FolderEntry& entry) {
                 if (!entry.IsFolder() && IsPasswordFileName(entry.name))
-                    RemoveIfLeftover(core::JoinPath(tempFolder, entry.name), windowStart);
+                    RemoveIfLeftover(JoinPath(tempFolder, entry.name), windowStart);
                 return true;
             },
             L"Orvane_*Key_*.dat");
@@ -97,9 +96,9 @@ void RemoveLeftoverPasswordFiles() noexcept {
     try {
         FILETIME start{}, exit{}, kernel{}, user{};
         if (!::GetProcessTimes(::GetCurrentProcess(), &start, &exit, &kernel, &user)) return;
-        RemoveLeftoverPasswordFiles(core::TempFolder(), start);
+        RemoveLeftoverPasswordFiles(TempFolder(), start);
     } catch (...) {
     }
 }
 
-} // namespace orvane::ui
+} // namespace orvane::core

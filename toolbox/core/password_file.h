@@ -12,13 +12,13 @@
 
 #include "core/unique_handle.h"
 
-namespace orvane::ui {
+namespace orvane::core {
 
 class PasswordFile {
 public:
     PasswordFile() noexcept = default;
     // Writes the password into a new file "{prefix}_{guid}.dat" of %TEMP%. Throws
-    // core::Error; no file is left behind then.
+    // Error; no file is left behind then.
     static PasswordFile Write(std::wstring_view prefix, std::wstring_view password);
 
     PasswordFile(PasswordFile&& other) noexcept;
@@ -29,7 +29,7 @@ public:
 
 private:
     std::wstring path_;
-    core::UniqueHandle file_; // deletes the file when it closes
+    UniqueHandle file_; // deletes the file when it closes
 };
 
 // The prefixes of the window's password files: the Wi-Fi dialog's and the check-and-backups
@@ -52,4 +52,4 @@ void RemoveLeftoverPasswordFiles(const std::wstring& tempFolder, const FILETIME&
 // The same at the start of this window: the user's %TEMP%, this process's start.
 void RemoveLeftoverPasswordFiles() noexcept;
 
-} // namespace orvane::ui
+} // namespace orvane::core
