@@ -21,7 +21,10 @@ using namespace orvane;
 using diagnostics::BilanHeading;
 using diagnostics::BilanPdfBytes;
 using diagnostics::CleanPdfLine;
+using diagnostics::HelveticaWidth;
+using diagnostics::PdfLine;
 using diagnostics::SaveOrvaneBilanPDF;
+using diagnostics::WrapPdfRow;
 
 // 2026-03-05 06:04:09 UTC, one hour ahead locally.
 core::Instant MarchMorning() {
@@ -126,6 +129,72 @@ TEST(BilanPdf, RowsFollowTheHeadingTwentyPointsApart) {
     EXPECT_NE(file.find("(Ligne \\(9\\) ? e\\\\) Tj  0 -20 Td () Tj  0 -20 Td (Ligne \\(11\\)"),
               std::string::npos);
     EXPECT_NE(file.find("(Ligne \\(37\\) ? e\\\\) Tj  ET\nendstream"), std::string::npos);
+}
+
+// A row wider than the text area (495 points, 475 when continued, at 13 points: 38076 and
+// 36538 thousandths of the font size) goes on over indented lines: at the last blank that
+// leaves a line that fits, else cut at the margin.
+TEST(BilanPdf, WideRowsContinueOnIndentedLines) {
+    const std::string m68(68, 'm');   // 68 x 833 = 56644: too wide; 45 "m" fit (37485), 46 do not
+    const std::string i171(171, 'i'); // 171 x 222 = 37962: fits the first line, not a continued one
+    const std::string words = "Echec : " + std::string(60, 'x') + " " + std::string(20, 'y'); // 500 per x, y
+    struct Case {
+        const char* name;
+        std::string row;
+        std::vector<PdfLine> lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {{"", false}}},
+        {"short", "Destination : D:\\PC", {{"Destination : D:\\PC", false}}},
+        {"fits the first line exactly wide", i171, {{i171, false}}},
+        {"a word longer than a line is cut at the margin",
+         m68,
+         {{std::string(45, 'm'), false}, {std::string(23, 'm'), true}}},
+        {"breaks at the last blank that fits",
+         words,
+         {{"Echec : " + std::string(60, 'x'), false}, {std::string(20, 'y'), true}}},
+        {"a continued line that is still too wide is cut again",
+         std::string(120, 'm'),
+         {{std::string(45, 'm'), false}, {std::string(43, 'm'), true}, {std::string(32, 'm'), true}}},
+        {"a blank right after the part that fits is the break",
+         std::string(45, 'm') + " suite",
+         {{std::string(45, 'm'), false}, {"suite", true}}},
+        {"a trailing blank leaves no empty line", i171 + " ", {{i171, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WrapPdfRow(c.row), c.lines);
+        for (const PdfLine& line : c.lines)
+            EXPECT_LE(HelveticaWidth(line.glyphs) * 13, (line.continued ? 475 : 495) * 1000);
+    }
+    EXPECT_EQ(HelveticaWidth(" !'`^~@"), 278 + 278 + 222 + 222 + 469 + 584 + 1015);
+}
+
+// The continued lines are written 20 points in; a forty-first line starts a page of its own,
+// at the top of the page and without the heading. Every line is shown.
+TEST(BilanPdf, LongReportsGainPagesAndIndentTheirContinuedLines) {
+    std::vector<std::wstring> rows = BilanHeading(MarchMorning(), L"PC");
+    rows.push_back(std::wstring(68, L'm'));
+    rows.push_back(L"Suite");
+    const std::string wrapped = BilanPdfBytes(rows);
+    EXPECT_NE(wrapped.find("(" + std::string(45, 'm') + ") Tj  20 -20 Td (" + std::string(23, 'm') +
+                           ") Tj  -20 -20 Td (Suite) Tj  ET"),
+              std::string::npos);
+    EXPECT_NE(wrapped.find("/Kids [3 0 R] /Count 1"), std::string::npos);
+
+    for (int i = 9; i <= 41; ++i)
+        rows.push_back(L"Ligne " + std::to_wstring(i));
+    rows.push_back(std::wstring(68, L'm'));
+    const std::string file = BilanPdfBytes(rows);
+    // 3 heading lines, 2 + 1 lines, 33 lines: the next row's first part is the fortieth line, its second part
+    // starts the second page, indented.
+    EXPECT_NE(file.find("/Kids [3 0 R 6 0 R] /Count 2"), std::string::npos);
+    EXPECT_NE(file.find("/Contents 7 0 R"), std::string::npos);
+    EXPECT_NE(file.find("(Ligne 41) Tj  0 -20 Td (" + std::string(45, 'm') + ") Tj  ET"), std::string::npos);
+    EXPECT_NE(file.find("stream\nBT /F1 13 Tf 70 795 Td (" + std::string(23, 'm') + ") Tj  ET\nendstream"),
+              std::string::npos);
+    EXPECT_NE(file.find("xref\n0 8\n"), std::string::npos);
+    EXPECT_NE(file.find("<< /Size 8 /Root 1 0 R >>"), std::string::npos);
 }
 
 TEST(BilanPdf, SavedFileHasTheHeadingOfThisPcAndNow) {

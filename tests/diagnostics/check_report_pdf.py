@@ -43,11 +43,14 @@ CASES = {
 }
 
 
+WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">(.*?)</word>')
+
+
 def placed_lines(pdf: Path) -> dict:
     """pdftotext's words grouped by their top edge: {top: (left edge of the first word, text)}."""
     out = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, text=True, check=True).stdout
     rows = {}
-    for x, y, word in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">(.*?)</word>', out):
+    for x, y, _, word in WORD.findall(out):
         rows.setdefault(round(float(y), 2), []).append((float(x), html.unescape(word)))
     return {y: (min(words)[0], " ".join(w for _, w in sorted(words))) for y, words in sorted(rows.items())}
 
@@ -95,6 +98,40 @@ class ReportPdfReaders(unittest.TestCase):
                     self.assertEqual({y: line for y, (_, line) in placed.items()}, want)
                     for y, (left, line) in placed.items():
                         self.assertAlmostEqual(left, 50, places=2, msg=line)
+
+    def test_wide_rows_keep_every_word_within_the_page(self):
+        """A row wider than the text area goes on over lines indented by 20 points; a report of
+        more than forty lines gains pages. Nothing lies right of x = 545 (50 points before the
+        edge, by the reader's own Helvetica widths), and every character is shown, in order."""
+        long_words = " ".join(f"mot{i}-WWW(échec)" for i in range(20))  # about 300 characters
+        one_word = "C:\\" + "Dossier" * 43  # 304 characters, no blank
+        rows = [long_words, one_word] + [f"Ligne {i}" for i in range(1, 45)]
+        with tempfile.TemporaryDirectory() as work:
+            pdf = self.write(Path(work), "wide", rows)
+            check = subprocess.run(["qpdf", "--check", str(pdf)], capture_output=True, text=True)
+            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+            pages = subprocess.run(["qpdf", "--show-npages", str(pdf)], capture_output=True, text=True)
+            self.assertEqual(pages.stdout.strip(), "2")
+
+            out = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, text=True,
+                                 check=True).stdout
+            words = [(float(left), float(right), html.unescape(word)) for left, _, right, word in WORD.findall(out)]
+            self.assertTrue(words)
+            for left, right, word in words:
+                self.assertGreaterEqual(left, 50 - 0.5, word)
+                self.assertLessEqual(right, 545 + 0.5, word)
+            shown_text = "".join(word for _, _, word in words)
+            expected = "".join(shown(row).replace(" ", "") for row in rows)
+            self.assertTrue(shown_text.endswith(expected), shown_text[-400:])
+
+            # The wide rows' continued lines start 20 points in; the second page holds short rows.
+            lefts = []
+            for page in out.split("<page ")[1:]:
+                starts = {}
+                for left, top, _, _ in WORD.findall(page):
+                    starts[top] = min(starts.get(top, 999.0), float(left))
+                lefts.append(sorted({round(left) for left in starts.values()}))
+            self.assertEqual(lefts, [[50, 70], [50]])
 
 
 if __name__ == "__main__":
