@@ -362,10 +362,10 @@ class BilanSequence(BilanCase):
         self.assertRegex(reports[0].name, r"^Bilan_Orvane_\d{8}_\d{6}_\d{3}\.pdf$")
         self.assertEqual(lines[8], f"{self.pc_windows}\\Rapports\\{reports[0].name}")
 
-        text = pdf_text(reports[0])
+        # The rows as they read, a row wider than the page going on over the next line.
+        text = " ".join(pdf_text(reports[0]).split())
         for row in ["Destination : E:\\Sauvegarde Tools Orvane\\PC de Zoe", "Bilan de sequence : Termine avec erreurs",
-                    # a row longer than the page is cut at its right edge
-                    "Elements demandes : Drivers, Bureau, Documents, Images, Telechargements, Chrome, Edge,",
+                    "Elements demandes : Drivers, Bureau, Documents, Images, Telechargements, Chrome, Edge, Brave, WiFi",
                     "Echecs signales : 1", "BrowserBackup : ECHEC - 2 profil(s)",
                     "Pilotes Windows : Sauvegarde", "Mon Bureau : Verifie (a la date du controle)",
                     "Favoris Brave : Manquant", "Reseaux Wi-Fi : Sauvegarde",
