@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 
 #include "core/error.h"
@@ -14,14 +13,13 @@
 namespace orvane::diagnostics {
 
 std::vector<LogicalVolume> SystemFixedVolumes() {
-    const std::array<std::wstring, 3> properties{L"DeviceID", L"Size", L"FreeSpace"};
-    const std::vector<core::WmiRow> rows = core::WmiQuery(
-        L"ROOT\\CIMV2", L"SELECT DeviceID, Size, FreeSpace FROM Win32_LogicalDisk WHERE DriveType=3",
-        properties, std::chrono::milliseconds(7000));
+    core::WmiConnection cimv2(L"ROOT\\CIMV2", core::WmiPrivacy::Default, std::chrono::milliseconds(7000));
     std::vector<LogicalVolume> volumes;
-    for (const core::WmiRow& row : rows)
-        volumes.push_back({row.at(L"DeviceID").value_or(L""), core::WmiRowInteger(row.at(L"Size")),
-                           core::WmiRowInteger(row.at(L"FreeSpace")).value_or(0)});
+    for (const core::WmiObject& disk :
+         cimv2.Query(L"SELECT DeviceID, Size, FreeSpace FROM Win32_LogicalDisk WHERE DriveType=3"))
+        volumes.push_back({core::WmiText(disk.get(), L"DeviceID").value_or(L""),
+                           core::WmiInteger(disk.get(), L"Size"),
+                           core::WmiInteger(disk.get(), L"FreeSpace").value_or(0)});
     return volumes;
 }
 
