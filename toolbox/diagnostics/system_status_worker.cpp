@@ -36,27 +36,27 @@ bool SystemRestartPending() {
 }
 
 void GatherSystemStatus(const SystemStatusSources& sources,
-                        const std::function<void(const core::Record&)>& write) {
-    core::Record record = SystemStatusStartRecord();
+                        const std::function<void(const SystemStatusRecord&)>& write) {
+    SystemStatusRecord record;
     try {
         if (!sources.disks) throw core::Error(L"Aucune source de disques");
         const std::vector<PhysicalDisk> disks = sources.disks->List();
-        record["Disks"] = DiskEntries(disks);
-        record["Disk"] = core::WideToUtf8(DiskLevelWord(OverallDiskLevel(disks)));
+        record.disks = DiskEntries(disks);
+        record.disk = OverallDiskLevel(disks);
     } catch (...) {
-        record["Disk"] = core::WideToUtf8(DiskLevelWord(DiskLevel::Unknown));
-        record["Disks"] = core::Record::array();
+        record.disk = DiskLevel::Unknown;
+        record.disks.clear();
     }
     write(record);
     try {
-        record["Volumes"] = VolumeEntries(sources.volumes());
+        record.volumes = VolumeEntries(sources.volumes());
     } catch (...) {
-        record["Volumes"] = core::Record::array();
+        record.volumes.clear();
     }
     try {
-        record["Reboot"] = sources.restartPending() ? "yes" : "no";
+        record.reboot = sources.restartPending() ? RebootState::Yes : RebootState::No;
     } catch (...) {
-        record["Reboot"] = "unknown";
+        record.reboot = RebootState::Unknown;
     }
     write(record);
 }
@@ -64,10 +64,9 @@ void GatherSystemStatus(const SystemStatusSources& sources,
 int RunSystemStatusWorker(const core::WorkerRequest& parameters, PhysicalDiskSource& disks) {
     try {
         SystemStatusSources sources{&disks, SystemFixedVolumes, SystemRestartPending};
-        GatherSystemStatus(sources, [&](const core::Record& record) {
-            // Through a side file and one move: the window reads the record while the worker runs.
-            core::SaveRecordFile(
-                parameters.resultPath, [&] { return core::RecordBytes(record); }, core::kWritingSuffix);
+        // Written twice: the window reads the record while the worker runs.
+        GatherSystemStatus(sources, [&](const SystemStatusRecord& record) {
+            SaveProbeRecord(parameters.resultPath, record);
         });
     } catch (...) {
     }
