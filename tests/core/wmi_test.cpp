@@ -86,23 +86,28 @@ TEST(WmiVariants, EachTypeConvertsInOnePlace) {
     }
 }
 
-TEST(WmiVariants, ARowsTextReadsBackAsItsInteger) {
+// WMI gives 64-bit values as text: the one parser of such text, behind WmiInteger.
+TEST(WmiVariants, DecimalTextReadsBackAsItsInteger) {
     const struct {
-        std::optional<std::wstring> text;
+        std::wstring text;
         std::optional<int64_t> integer;
     } cases[] = {
         {L"512105984000", 512105984000},
         {L"-7", -7},
         {L"0", 0},
-        {std::nullopt, std::nullopt},
         {L"", std::nullopt},
         {L"-", std::nullopt},
         {L"12a", std::nullopt},
         {L"1.5", std::nullopt},
         {L"99999999999999999999", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WmiRowInteger(c.text), c.integer) << Utf8(c.text);
+    for (const auto& c : cases) {
+        UniqueVariant value;
+        VARIANT* v = value.put();
+        v->bstrVal = NewBstr(c.text).release();
+        v->vt = VT_BSTR;
+        EXPECT_EQ(VariantInteger(value.get()), c.integer) << WideToUtf8(c.text);
+    }
 }
 
 // An enumerator that answers Next from a script: each step an HRESULT and whether it hands
@@ -224,10 +229,8 @@ TEST(Wmi, ThePlatformsServiceAnswersAndFailsWithItsCodes) {
         EXPECT_EQ(error.code(), static_cast<HRESULT>(WBEM_E_INVALID_NAMESPACE));
     }
 
-    const std::wstring properties[] = {L"DeviceID", L"Size"};
-    for (const WmiRow& row :
-         WmiQuery(L"ROOT\\CIMV2", L"SELECT DeviceID, Size FROM Win32_LogicalDisk", properties))
-        EXPECT_TRUE(row.at(L"DeviceID").has_value());
+    for (const WmiObject& disk : connection.Query(L"SELECT DeviceID, Size FROM Win32_LogicalDisk"))
+        EXPECT_TRUE(WmiText(disk.get(), L"DeviceID").has_value());
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {
     probes.BeginOrvaneStatusCheck();
     EXPECT_EQ(host.timers.at(HeaderProbes::kStatusTimer), 500u);
     probes.OnTimer(HeaderProbes::kStatusTimer);
-    EXPECT_EQ(host.indicators[14], L"red");
+    EXPECT_EQ(host.indicators[14], ui::Indicator::Red);
     EXPECT_EQ(host.texts[HeaderLabel::Restart], L"\u25CF Redémarrage : ?");
     ASSERT_TRUE(probes.SystemData().has_value());
     const std::wstring path = probe.started[0].second;
@@ -222,17 +222,23 @@ TEST(HeaderProbes, StatusRecordIsReadWhileTheWorkerRuns) {
     // Caught half written: skipped, read again later.
     core::WriteWholeFile(path, "{\"Disk\":\"green\",\"Reb");
     probes.OnTimer(HeaderProbes::kStatusTimer);
-    EXPECT_EQ(host.indicators[14], L"red");
+    EXPECT_EQ(host.indicators[14], ui::Indicator::Red);
+
+    // A state the window does not know gives the grey light; the record is kept for the dialog.
+    core::WriteWholeFile(path, "{\"Disk\":\"violet\",\"Reboot\":\"no\",\"Disks\":[],\"Volumes\":[]}");
+    probes.OnTimer(HeaderProbes::kStatusTimer);
+    EXPECT_EQ(host.indicators[14], ui::Indicator::Unknown);
+    EXPECT_EQ(probes.SystemData()->disk, DiskLevel::Unknown);
 
     core::WriteWholeFile(path, "{\"Disk\":\"green\",\"Reboot\":\"yes\",\"Disks\":[],\"Volumes\":[]}");
     ::SetEvent(probe.lastEvent);
     probes.OnTimer(HeaderProbes::kStatusTimer);
-    EXPECT_EQ(host.indicators[14], L"green");
+    EXPECT_EQ(host.indicators[14], ui::Indicator::Green);
     EXPECT_EQ(host.texts[HeaderLabel::Restart], L"\u25CF Redémarrer");
     EXPECT_EQ(host.colours[HeaderLabel::Restart], ui::C(255, 178, 75));
     EXPECT_FALSE(host.timers.contains(HeaderProbes::kStatusTimer));
     EXPECT_FALSE(core::PathExists(path));
-    EXPECT_EQ((*probes.SystemData())["Reboot"], "yes");
+    EXPECT_EQ(probes.SystemData()->reboot, RebootState::Yes);
 }
 
 // Probes still running when the window closes leave no result file in %TEMP%: neither the
@@ -323,9 +329,9 @@ TEST(DiskDialog, ListsTheDisksAndVolumesOfTheRecord) {
     ::InitCommonControlsEx(&controls);
     FakeHost host;
     DiskDialog dialog;
-    dialog.data = core::ParseRecord(
+    dialog.status = ReadSystemStatusRecord(core::ParseRecord(
         R"({"Disk":"amber","Reboot":"no","Disks":[{"Name":"Samsung SSD 970","Size":466,"Health":"Healthy"},null,)"
-        R"({"Name":"HDD","Size":932,"Health":"Warning"}],"Volumes":[{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60}]})");
+        R"({"Name":"HDD","Size":932,"Health":"Warning"}],"Volumes":[{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60}]})"));
     g_seen = {};
     ::SetTimer(nullptr, 0, 300, ReadAndClose);
     dialog.Show(host);

@@ -150,8 +150,7 @@ TEST(NetworkRules, SsidFromNetsh) {
 }
 
 TEST(NetworkRules, PanelFromRecord) {
-    core::Record record = NetworkFallbackRecord();
-    ASSERT_EQ(record.size(), 7u);
+    NetworkRecord record = NetworkFallbackRecord();
     NetworkPanel panel = NetworkPanelFor(record);
     EXPECT_EQ(panel.colour, LedColour::Red);
     EXPECT_EQ(panel.state, L"Réseau non détecté");
@@ -160,20 +159,16 @@ TEST(NetworkRules, PanelFromRecord) {
     EXPECT_EQ(panel.speed, L"Vitesse de liaison : \u2014");
     EXPECT_EQ(panel.ip, L"Adresse IP : \u2014");
 
-    record["Online"] = true;
-    record["SSID"] = "Maison";
-    record["Message"] = core::WideToUtf8(kOnlineText);
+    record.online = true;
+    record.ssid = L"Maison";
+    record.message = kOnlineText;
     panel = NetworkPanelFor(record);
     EXPECT_EQ(panel.colour, LedColour::Green);
     EXPECT_EQ(panel.ssid, L"Wi-Fi : Maison");
 
-    record["Online"] = false;
-    record["Message"] = core::WideToUtf8(kCheckUnavailableText);
+    record.online = false;
+    record.message = kCheckUnavailableText;
     EXPECT_EQ(NetworkPanelFor(record).colour, LedColour::Amber);
-
-    record.erase("IPv4");
-    EXPECT_THROW(NetworkPanelFor(record), core::Error);
-    EXPECT_THROW(NetworkPanelFor(core::Record{{"Online", "yes"}}), core::Error);
 }
 
 TEST(PCSummaryRules, PanelFromRecord) {
@@ -183,7 +178,6 @@ TEST(PCSummaryRules, PanelFromRecord) {
     EXPECT_EQ(fallback.ram, L"Mémoire : \u2014");
     EXPECT_EQ(fallback.windows, L"Windows");
     EXPECT_EQ(fallback.drive, L"Disque C: \u2014");
-    EXPECT_THROW(PCPanelFor(core::Record{{"Model", "x"}}), core::Error);
 }
 
 TEST(StatusRules, DiskLevels) {
@@ -208,57 +202,37 @@ TEST(StatusRules, DiskLevels) {
     EXPECT_EQ(OverallDiskLevel(disks({L"Warning", L"Unhealthy", L"Healthy"})), DiskLevel::Red);
 }
 
-// The level crosses the status record as a word: what the worker writes, the window reads back.
-TEST(StatusRules, DiskLevelThroughTheRecord) {
-    const struct {
-        DiskLevel level;
-        const char* word;
-    } cases[] = {{DiskLevel::Green, "green"},
-                 {DiskLevel::Amber, "amber"},
-                 {DiskLevel::Red, "red"},
-                 {DiskLevel::Unknown, "unknown"}};
-    for (const auto& c : cases) {
-        core::Record record = SystemStatusStartRecord();
-        record["Disk"] = core::WideToUtf8(DiskLevelWord(c.level));
-        EXPECT_EQ(record["Disk"], c.word);
-        EXPECT_EQ(RecordDiskLevel(core::ParseRecord(core::RecordBytes(record))), c.level) << c.word;
-    }
-    EXPECT_EQ(RecordDiskLevel(SystemStatusStartRecord()), DiskLevel::Unknown);
-    const core::Record strangers[] = {core::Record{{"Disk", "Green"}}, core::Record{{"Disk", 3}},
-                                      core::Record{{"Reboot", "no"}}, core::Record::array()};
-    for (const core::Record& stranger : strangers)
-        EXPECT_EQ(RecordDiskLevel(stranger), DiskLevel::Unknown) << stranger.dump();
-}
-
 TEST(StatusRules, EntriesOfTheRecord) {
-    const core::Record disks = DiskEntries({{L"Samsung SSD 970", 500107862016ULL, L"Healthy"}});
-    EXPECT_EQ(disks.dump(), R"([{"Name":"Samsung SSD 970","Size":466,"Health":"Healthy"}])");
-
-    const core::Record volumes = VolumeEntries({{L"C:", 255332298752LL, 101133357056LL},
-                                                {L"D:", 0, 0},
-                                                {L"E:", std::nullopt, 0},
-                                                {L"F:", -5, 0},
-                                                {L"G:", 1LL << 30, 1LL << 29}});
-    EXPECT_EQ(volumes.dump(), R"([{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60},)"
-                              R"({"Drive":"G:","Size":1,"Free":0.5,"Used":50}])");
-    EXPECT_EQ(SystemStatusStartRecord().dump(),
+    SystemStatusRecord status;
+    status.disks = DiskEntries({{L"Samsung SSD 970", 500107862016ULL, L"Healthy"}});
+    status.volumes = VolumeEntries({{L"C:", 255332298752LL, 101133357056LL},
+                                    {L"D:", 0, 0},
+                                    {L"E:", std::nullopt, 0},
+                                    {L"F:", -5, 0},
+                                    {L"G:", 1LL << 30, 1LL << 29}});
+    EXPECT_EQ(RecordOf(status).dump(),
+              R"({"Disk":"unknown","Reboot":"unknown","Disks":[{"Name":"Samsung SSD 970","Size":466,)"
+              R"("Health":"Healthy"}],"Volumes":[{"Drive":"C:","Size":237.8,"Free":94.2,"Used":60},)"
+              R"({"Drive":"G:","Size":1,"Free":0.5,"Used":50}]})");
+    EXPECT_EQ(RecordOf(SystemStatusRecord{}).dump(),
               R"({"Disk":"unknown","Reboot":"unknown","Disks":[],"Volumes":[]})");
 }
 
 TEST(StatusRules, WhatTheWindowShows) {
-    EXPECT_EQ(RestartLabelFor(L"yes").text, L"\u25CF Redémarrer");
-    EXPECT_EQ(RestartLabelFor(L"yes").g, 178);
-    EXPECT_EQ(RestartLabelFor(L"no").text, L"\u25CF Redémarrage : non");
-    EXPECT_EQ(RestartLabelFor(L"no").r, 76);
-    EXPECT_EQ(RestartLabelFor(L"unknown").text, L"\u25CF Redémarrage : ?");
-    EXPECT_EQ(RestartLabelFor(L"").b, 186);
+    EXPECT_EQ(RestartLabelFor(RebootState::Yes).text, L"\u25CF Redémarrer");
+    EXPECT_EQ(RestartLabelFor(RebootState::Yes).g, 178);
+    EXPECT_EQ(RestartLabelFor(RebootState::No).text, L"\u25CF Redémarrage : non");
+    EXPECT_EQ(RestartLabelFor(RebootState::No).r, 76);
+    EXPECT_EQ(RestartLabelFor(RebootState::Unknown).text, L"\u25CF Redémarrage : ?");
+    EXPECT_EQ(RestartLabelFor(static_cast<RebootState>(42)).b, 186);
     EXPECT_EQ(DiskVerdictText(DiskLevel::Green), L"\U0001F7E2 Aucun problème signalé");
     EXPECT_EQ(DiskVerdictText(DiskLevel::Amber), L"\U0001F7E0 Attention");
     EXPECT_EQ(DiskVerdictText(DiskLevel::Red), L"\U0001F534 Alerte critique");
     EXPECT_EQ(DiskVerdictText(DiskLevel::Unknown), L"\u26AA État non vérifiable");
-    EXPECT_EQ(PlainNumber(core::Record(237.8)), L"237.8");
-    EXPECT_EQ(PlainNumber(core::Record(512)), L"512");
-    EXPECT_EQ(PlainNumber(core::Record(512.0)), L"512");
+    EXPECT_EQ(PlainNumber(237.8), L"237.8");
+    EXPECT_EQ(PlainNumber(512), L"512");
+    EXPECT_EQ(PlainNumber(512.0), L"512");
+    EXPECT_EQ(PlainNumber(std::nullopt), L"");
 }
 
 } // namespace

@@ -59,7 +59,7 @@ std::string Dump(const core::Record& record) {
 TEST(NetworkWorker, RecordForEachShape) {
     {
         Scenario none;
-        EXPECT_EQ(Dump(GatherNetworkRecord(none.Sources(), L"fr-FR")),
+        EXPECT_EQ(Dump(RecordOf(GatherNetworkRecord(none.Sources(), L"fr-FR"))),
                   R"({"Online":false,"Type":"Non détecté","SSID":"","Adapter":"—","Speed":"—","IPv4":"—",)"
                   R"("Message":"Réseau non détecté"})");
     }
@@ -67,7 +67,7 @@ TEST(NetworkWorker, RecordForEachShape) {
         Scenario ethernet;
         ethernet.interfaces = {Up(L"Ethernet", {L"192.168.1.1"}, {L"192.168.1.20"}, 6, 100000000)};
         EXPECT_EQ(
-            Dump(GatherNetworkRecord(ethernet.Sources(), L"fr-FR")),
+            Dump(RecordOf(GatherNetworkRecord(ethernet.Sources(), L"fr-FR"))),
             R"({"Online":false,"Type":"Ethernet / Réseau","SSID":"","Adapter":"Ethernet","Speed":"100 Mb/s",)"
             R"("IPv4":"192.168.1.20","Message":"Internet non détecté"})");
         EXPECT_EQ(ethernet.netshCalls, 0) << "netsh only for a Wi-Fi adapter";
@@ -77,7 +77,7 @@ TEST(NetworkWorker, RecordForEachShape) {
         twoAdapters.interfaces = {Up(L"vEthernet", {}, {L"172.20.0.1"}),
                                   Up(L"Ethernet 2", {L"0.0.0.0", L"10.0.0.1"}, {L"169.254.7.7"}, 6, 0)};
         twoAdapters.homePage = true;
-        const core::Record record = GatherNetworkRecord(twoAdapters.Sources(), L"fr-FR");
+        const core::Record record = RecordOf(GatherNetworkRecord(twoAdapters.Sources(), L"fr-FR"));
         EXPECT_EQ(record["Adapter"], "Ethernet 2");
         EXPECT_EQ(record["IPv4"], "—");
         EXPECT_EQ(record["Speed"], "—");
@@ -98,7 +98,7 @@ TEST(NetworkWorker, WifiAndNetsh) {
         wifi.interfaces = {Up(L"Wi-Fi", {L"192.168.0.254"}, {L"192.168.0.12"}, 71)};
         wifi.netsh = output;
         wifi.connectTest = true;
-        const core::Record record = GatherNetworkRecord(wifi.Sources(), L"fr-FR");
+        const core::Record record = RecordOf(GatherNetworkRecord(wifi.Sources(), L"fr-FR"));
         EXPECT_EQ(record["Type"], "Wi-Fi");
         EXPECT_EQ(record["SSID"], ssid);
         EXPECT_EQ(record["Online"], true);
@@ -110,7 +110,7 @@ TEST(NetworkWorker, FailedInterfaceListEndsTheGathering) {
     Scenario failing;
     failing.listFails = true;
     failing.connectTest = true;
-    const core::Record record = GatherNetworkRecord(failing.Sources(), L"fr-FR");
+    const core::Record record = RecordOf(GatherNetworkRecord(failing.Sources(), L"fr-FR"));
     EXPECT_EQ(record["Message"], "Vérification indisponible");
     EXPECT_EQ(record["Online"], false);
     EXPECT_EQ(record.size(), 7u);
@@ -134,7 +134,8 @@ TEST(SystemStatusWorker, WritesAfterTheDisksThenComplete) {
                                 },
                                 [] { return true; }};
     std::vector<std::string> writes;
-    GatherSystemStatus(sources, [&](const core::Record& record) { writes.push_back(record.dump()); });
+    GatherSystemStatus(sources,
+                       [&](const SystemStatusRecord& record) { writes.push_back(RecordOf(record).dump()); });
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0],
               R"({"Disk":"amber","Reboot":"unknown","Disks":[{"Name":"SSD","Size":238,"Health":"Healthy"},)"
@@ -150,7 +151,8 @@ TEST(SystemStatusWorker, EachStepFailsAlone) {
     SystemStatusSources sources{&fake, []() -> std::vector<LogicalVolume> { throw core::Error(L"WMI"); },
                                 []() -> bool { throw std::runtime_error("registre"); }};
     std::vector<std::string> writes;
-    GatherSystemStatus(sources, [&](const core::Record& record) { writes.push_back(record.dump()); });
+    GatherSystemStatus(sources,
+                       [&](const SystemStatusRecord& record) { writes.push_back(RecordOf(record).dump()); });
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1], R"({"Disk":"unknown","Reboot":"unknown","Disks":[],"Volumes":[]})");
 }

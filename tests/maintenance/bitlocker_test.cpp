@@ -2,7 +2,11 @@
 // its real "unavailable" path is e2e), the state names, and the dialog's rows from a record.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <objbase.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -53,6 +57,25 @@ TEST(BitLockerNames, EncryptionPercentFollowsThePrecisionFactor) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(maintenance::EncryptionPercent(c.value, c.factor), c.percent) << c.value << " " << c.factor;
+}
+
+// The one reading of a drive's volume, used by the check dialog's security notes as well: on the
+// platform (no volume encryption) it fails with an Error, whatever COM the calling thread has.
+TEST(BitLockerDriveVolume, AnErrorWhereThereIsNoVolumeEncryption) {
+    for (const DWORD model : {DWORD(COINIT_MULTITHREADED), DWORD(COINIT_APARTMENTTHREADED)}) {
+        bool failed = false;
+        std::thread reader([&] {
+            const HRESULT com = ::CoInitializeEx(nullptr, model);
+            try {
+                maintenance::DriveBitLockerVolume(L"C:");
+            } catch (const core::Error&) {
+                failed = true;
+            }
+            if (SUCCEEDED(com)) ::CoUninitialize();
+        });
+        reader.join();
+        EXPECT_TRUE(failed) << model;
+    }
 }
 
 class FakeVolumes : public maintenance::BitLockerVolumes {

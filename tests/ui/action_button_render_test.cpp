@@ -310,16 +310,16 @@ TEST_F(ActionButtonTest, IndicatorReplacesTheChevronWithAnLedOfTheStateColour) {
     EXPECT_GE(InkIn(*chevron, {372 - 24, 12, 14, 30}).count, 8);
 
     const struct {
-        const wchar_t* state;
+        Indicator state;
         Rgb colour;
-    } states[] = {{L"green", C(59, 236, 139)},
-                  {L"amber", C(255, 187, 60)},
-                  {L"red", C(255, 85, 105)},
-                  {L"unknown", C(169, 180, 194)},
-                  {L"", C(169, 180, 194)}};
+    } states[] = {{Indicator::Green, C(59, 236, 139)},
+                  {Indicator::Amber, C(255, 187, 60)},
+                  {Indicator::Red, C(255, 85, 105)},
+                  {Indicator::Unknown, C(169, 180, 194)},
+                  {static_cast<Indicator>(42), C(169, 180, 194)}};
     for (const auto& s : states) {
         SetCardIndicator(card, s.state);
-        SCOPED_TRACE(testing::PrintToString(std::wstring(s.state)));
+        SCOPED_TRACE(static_cast<int>(s.state));
         const auto led = Render(card);
         // A disc of diameter 12 centred at width - 21, 25: full colour inside, none 2 pixels out.
         for (const POINT d : {POINT{0, 0}, POINT{-4, 0}, POINT{4, 0}, POINT{0, -4}, POINT{0, 4}})
@@ -515,7 +515,7 @@ TEST_F(ActionButtonTest, SheetOfCardsPrintsEachAtItsPlace) {
         const std::string_view look = s.look;
         if (look == "hover") ::SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
         if (look == "disabled") ::EnableWindow(button, FALSE);
-        if (look == "led") SetCardIndicator(button, L"green");
+        if (look == "led") SetCardIndicator(button, Indicator::Green);
         sheet.Print(button, s.x, s.y);
         // Printed at an offset, the corners outside the rounded region keep the sheet's colour.
         EXPECT_EQ(sheet.At(s.x, s.y), COL_BG) << testing::PrintToString(std::wstring(s.text));

@@ -103,19 +103,15 @@ TEST(CardLayout, CompactUpTo45PixelsHigh) {
 TEST(IndicatorColour, NamedStatesHaveTheirColourEveryOtherIsGrey) {
     const Rgb grey = C(169, 180, 194);
     struct Case {
-        const wchar_t* state;
+        Indicator state;
         Rgb colour;
     } cases[] = {
-        {L"green", C(59, 236, 139)},
-        {L"amber", C(255, 187, 60)},
-        {L"red", C(255, 85, 105)},
-        {L"unknown", grey},
-        {L"", grey},
-        {L"whatever", grey},
-        {L"green ", grey},
+        {Indicator::Green, C(59, 236, 139)}, {Indicator::Amber, C(255, 187, 60)},
+        {Indicator::Red, C(255, 85, 105)},   {Indicator::Unknown, grey},
+        {static_cast<Indicator>(42), grey}, // a state no one named
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IndicatorColour(c.state), c.colour) << testing::PrintToString(std::wstring(c.state));
+        EXPECT_EQ(IndicatorColour(c.state), c.colour) << static_cast<int>(c.state);
 }
 
 TEST(ButtonPaintColour, HoverChoosesTheColourAndDisabledDarkensItWithoutWrapping) {

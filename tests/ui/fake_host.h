@@ -41,7 +41,7 @@ public:
     }
     bool JobActive() const noexcept override { return false; }
     void BeginSequence(std::unique_ptr<ui::JobSequence> run) override { sequence = std::move(run); }
-    void SetCardIndicator(int card, std::wstring_view value) override { indicators[card] = value; }
+    void SetCardIndicator(int card, ui::Indicator value) override { indicators[card] = value; }
     void SetHeaderText(ui::HeaderLabel label, std::wstring_view text) override { texts[label] = text; }
     void SetHeaderTip(ui::HeaderLabel label, std::wstring_view text) override { tips[label] = text; }
     void SetHeaderColour(ui::HeaderLabel label, ui::Rgb colour) override { colours[label] = colour; }
@@ -51,7 +51,7 @@ public:
     std::wstring status;
     std::vector<StartedJob> jobs;
     std::map<UINT_PTR, UINT> timers;
-    std::map<int, std::wstring> indicators;
+    std::map<int, ui::Indicator> indicators;
     std::map<ui::HeaderLabel, std::wstring> texts;
     std::map<ui::HeaderLabel, std::wstring> tips;
     std::map<ui::HeaderLabel, ui::Rgb> colours;

@@ -236,29 +236,11 @@ WmiObject WmiConnection::Call(const std::wstring& objectPath, const std::wstring
     return out;
 }
 
-std::optional<int64_t> WmiRowInteger(const std::optional<std::wstring>& text) {
-    return text ? DecimalInteger(*text) : std::nullopt;
-}
-
-std::vector<WmiRow> WmiQuery(const std::wstring& nameSpace, const std::wstring& wql,
-                             std::span<const std::wstring> properties, std::chrono::milliseconds timeout) {
-    WmiConnection connection(nameSpace, WmiPrivacy::Default, timeout);
-    std::vector<WmiRow> result;
-    for (const WmiObject& object : connection.Query(wql)) {
-        WmiRow row;
-        for (const std::wstring& property : properties)
-            row[property] = WmiText(object.get(), property);
-        result.push_back(std::move(row));
-    }
-    return result;
-}
-
 std::wstring WmiTextProperty(const std::wstring& className, const std::wstring& property) {
-    const std::wstring properties[] = {property};
-    const std::vector<WmiRow> rows =
-        WmiQuery(L"ROOT\\CIMV2", L"SELECT " + property + L" FROM " + className, properties);
-    if (rows.empty()) throw Error(L"WMI : aucune réponse pour " + className);
-    const std::optional<std::wstring>& text = rows.front().at(property);
+    WmiConnection connection(L"ROOT\\CIMV2");
+    const std::vector<WmiObject> objects = connection.Query(L"SELECT " + property + L" FROM " + className);
+    if (objects.empty()) throw Error(L"WMI : aucune réponse pour " + className);
+    const std::optional<std::wstring> text = WmiText(objects.front().get(), property);
     if (!text || text->empty()) throw Error(L"WMI : " + property + L" vide");
     return *text;
 }

@@ -2,6 +2,9 @@
 // give every instance, method calls with in and out parameters, and the one place where what
 // WMI answers (VARIANTs) becomes text, numbers and booleans.
 //
+// Callers read objects (WmiConnection::Query) and their properties (WmiText, WmiInteger, WmiBool):
+// there is no second face of text rows to parse again.
+//
 // Every wait on the service has a time limit: the connection, and each instance a query gives
 // (queries are semi-synchronous). A call that exceeds it throws WmiUnavailable: the answer is
 // unknown, never empty. Method calls are synchronous.
@@ -13,9 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -107,18 +108,6 @@ private:
     WmiPrivacy privacy_;
     std::chrono::milliseconds timeout_;
 };
-
-// One instance of a query's answer: each asked property as text (VariantText), none when null.
-using WmiRow = std::map<std::wstring, std::optional<std::wstring>>;
-
-// A row's value as an integer: decimal digits with an optional minus sign, as VariantText
-// writes integers; none for anything else.
-std::optional<int64_t> WmiRowInteger(const std::optional<std::wstring>& text);
-
-// Runs a WQL query in a namespace and reads the properties of every instance.
-std::vector<WmiRow> WmiQuery(const std::wstring& nameSpace, const std::wstring& wql,
-                             std::span<const std::wstring> properties,
-                             std::chrono::milliseconds timeout = kWmiTimeout);
 
 // The text of one property of the first instance of a class of root\cimv2
 // ("Win32_ComputerSystem", "Model"). Throws WmiError when there is no instance or the text is

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "diagnostics/probe_rules.h"
 
 namespace orvane::diagnostics {
@@ -54,41 +53,24 @@ void AddRow(HWND list, const std::vector<std::wstring>& cells) {
         ListView_SetItemText(list, row, static_cast<int>(i), const_cast<wchar_t*>(cells[i].c_str()));
 }
 
-std::wstring TextOf(const core::Record& entry, const char* key) {
-    const auto found = entry.find(key);
-    if (found == entry.end()) return {};
-    if (found->is_string()) return core::Utf8ToWide(found->get<std::string>());
-    return PlainNumber(*found);
-}
-
-const core::Record& ArrayOf(const core::Record& record, const char* key) {
-    static const core::Record empty = core::Record::array();
-    const auto found = record.find(key);
-    return found != record.end() && found->is_array() ? *found : empty;
-}
-
 } // namespace
 
 void DiskDialog::Show(ui::Host& host) {
     CreateHeaded(host, L"Orvane - État des disques", 612, 475, {L"ÉTAT DES DISQUES", 20, 15, 375, 32, 17});
-    ui::NewText(hwnd(), DiskVerdictText(RecordDiskLevel(data)), 21, 54, 562, 27, 10, true, ui::COL_MUTED);
+    ui::NewText(hwnd(), DiskVerdictText(status.disk), 21, 54, 562, 27, 10, true, ui::COL_MUTED);
 
     const HWND disks = NewDetailsList(
         hwnd(), 22, 98, 567, 153, {{L"Disque physique", 250}, {L"Capacité", 94}, {L"Santé signalée", 175}});
-    for (const core::Record& entry : ArrayOf(data, "Disks")) {
-        if (!entry.is_object()) continue; // null entries are skipped
-        AddRow(disks, {TextOf(entry, "Name"), TextOf(entry, "Size") + L" Go", TextOf(entry, "Health")});
-    }
+    for (const DiskEntry& disk : status.disks)
+        AddRow(disks, {disk.name, PlainNumber(disk.size) + L" Go", disk.health});
 
     ui::NewText(hwnd(), L"VOLUMES ET ESPACE LIBRE", 22, 265, 566, 27, 11, true, C(109, 185, 250));
     const HWND volumes =
         NewDetailsList(hwnd(), 22, 295, 567, 102,
                        {{L"Volume", 118}, {L"Capacité", 130}, {L"Libre", 137}, {L"Utilisé", 125}});
-    for (const core::Record& entry : ArrayOf(data, "Volumes")) {
-        if (!entry.is_object()) continue;
-        AddRow(volumes, {TextOf(entry, "Drive"), TextOf(entry, "Size") + L" Go",
-                         TextOf(entry, "Free") + L" Go", TextOf(entry, "Used") + L" %"});
-    }
+    for (const VolumeEntry& volume : status.volumes)
+        AddRow(volumes, {volume.drive, PlainNumber(volume.size) + L" Go", PlainNumber(volume.free) + L" Go",
+                         PlainNumber(volume.used) + L" %"});
 
     ui::NewText(hwnd(),
                 L"Indicateurs fournis par Windows : SMART détaillé parfois indisponible. Une LED verte ne "

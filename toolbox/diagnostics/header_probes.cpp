@@ -7,8 +7,6 @@
 #include "core/exchange.h"
 #include "core/files.h"
 #include "core/process.h"
-#include "core/result_record.h"
-#include "core/text.h"
 #include "diagnostics/disk_dialog.h"
 #include "diagnostics/probe_rules.h"
 #include "ui/cards.h"
@@ -35,6 +33,20 @@ ui::Rgb LedRgb(LedColour colour) {
     }
 }
 
+// Card 14's light for a disk level; grey for any level not named here.
+ui::Indicator IndicatorOf(DiskLevel level) noexcept {
+    switch (level) {
+    case DiskLevel::Green:
+        return ui::Indicator::Green;
+    case DiskLevel::Amber:
+        return ui::Indicator::Amber;
+    case DiskLevel::Red:
+        return ui::Indicator::Red;
+    default:
+        return ui::Indicator::Unknown;
+    }
+}
+
 // Finished: the process has ended, or its state cannot be asked.
 bool Finished(const core::UniqueHandle& process) noexcept {
     return ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT;
@@ -50,12 +62,55 @@ core::UniqueHandle StartProbeWorker(core::Mode kind, const std::wstring& resultP
 }
 
 HeaderProbes::HeaderProbes(ui::ProbeHost& host, ProbeStarter starter)
-    : host_(host), starter_(std::move(starter)) {}
+    : host_(host), starter_(std::move(starter)),
+      net_{.kind = core::Mode::Network,
+           .filePrefix = L"Orvane_Net",
+           .timer = kNetPollingTimer,
+           .timerMs = kNetPollingMs,
+           .killFromMs = kNetLimitMs,
+           .readWhileRunning = false,
+           .paint = [this](std::string_view bytes) { return PaintNetwork(bytes); },
+           .paintNone =
+               [this] {
+                   host_.SetNetworkLed(kAmber);
+                   host_.SetHeaderText(HeaderLabel::NetState, kUnavailable);
+               },
+           .paintFailure = [this] { host_.SetHeaderText(HeaderLabel::NetState, kUnavailable); },
+           .paintStartFailure =
+               [this] {
+                   host_.SetHeaderText(HeaderLabel::NetState, kStartUnavailable);
+                   host_.SetNetworkLed(kAmber);
+               }},
+      pc_{.kind = core::Mode::PCSummary,
+          .filePrefix = L"Orvane_PC",
+          .timer = kPcTimer,
+          .timerMs = kPcTimerMs,
+          .killFromMs = kPcLimitMs + 1, // past the limit
+          .readWhileRunning = false,
+          .paint = [this](std::string_view bytes) { return PaintPC(bytes); },
+          .paintNone =
+              [this] { host_.SetHeaderText(HeaderLabel::PCModel, L"Informations PC indisponibles"); },
+          .paintFailure = {},
+          .paintStartFailure =
+              [this] {
+                  host_.SetHeaderText(HeaderLabel::PCModel, L"Informations momentanément indisponibles");
+              }},
+      // Silent when it fails: the next interval tick tries again.
+      status_{.kind = core::Mode::SystemStatus,
+              .filePrefix = L"Orvane_Status",
+              .timer = kStatusTimer,
+              .timerMs = kStatusTimerMs,
+              .killFromMs = kStatusLimitMs,
+              .readWhileRunning = true,
+              .paint = [this](std::string_view bytes) { return PaintStatus(bytes); },
+              .paintNone = {},
+              .paintFailure = {},
+              .paintStartFailure = {}} {}
 
 HeaderProbes::~HeaderProbes() {
-    Kill(pcProcess_);
-    Kill(netProcess_);
-    Kill(systemCheckProcess_);
+    Kill(pc_.process);
+    Kill(net_.process);
+    Kill(status_.process);
 }
 
 void HeaderProbes::Kill(core::UniqueHandle& process) noexcept {
@@ -63,177 +118,134 @@ void HeaderProbes::Kill(core::UniqueHandle& process) noexcept {
     process.reset();
 }
 
-// ---- network ---------------------------------------------------------------------------------
+// ---- one run for every probe -------------------------------------------------------------------
+
+void HeaderProbes::Begin(Probe& probe) {
+    if (probe.process) return;
+    try {
+        probe.resultFile = core::TempExchangePath(probe.filePrefix, L".json");
+        probe.lastPainted.clear();
+        probe.process = starter_(probe.kind, probe.resultFile);
+        probe.started = ::GetTickCount64();
+        host_.StartTimer(probe.timer, probe.timerMs);
+    } catch (...) {
+        Kill(probe.process);
+        if (probe.paintStartFailure) probe.paintStartFailure();
+    }
+}
+
+// Paints the file's record when it holds a new one. A text caught half written holds none and
+// is read again at the next tick; once the probe has ended, a run that painted nothing paints
+// that it left no record.
+void HeaderProbes::Read(Probe& probe, bool ended) {
+    std::string bytes;
+    try {
+        if (core::PathExists(probe.resultFile)) bytes = core::ReadWholeFile(probe.resultFile);
+    } catch (...) {
+        bytes.clear(); // an unreadable file holds no record
+    }
+    if (!bytes.empty() && bytes != probe.lastPainted && probe.paint(bytes)) {
+        probe.lastPainted = std::move(bytes);
+        return;
+    }
+    if (ended && probe.lastPainted.empty() && probe.paintNone) probe.paintNone();
+}
+
+void HeaderProbes::Poll(Probe& probe) {
+    if (!probe.process) return;
+    try {
+        if (probe.readWhileRunning) Read(probe, false);
+        if (!Finished(probe.process)) {
+            if (::GetTickCount64() - probe.started < probe.killFromMs) return;
+            ::TerminateProcess(probe.process.get(), 1); // a failure to kill is ignored
+        }
+        host_.StopTimer(probe.timer);
+        // The last record may have been written between a read and the end being seen.
+        Read(probe, true);
+    } catch (...) {
+        host_.StopTimer(probe.timer);
+        try {
+            if (probe.paintFailure) probe.paintFailure();
+        } catch (...) {
+        }
+    }
+    probe.process.reset();
+    core::DeleteIfPresent(probe.resultFile);
+}
+
+// ---- what each probe paints ----------------------------------------------------------------------
+
+bool HeaderProbes::PaintNetwork(std::string_view bytes) {
+    const std::optional<NetworkRecord> record = ParseNetworkRecord(bytes);
+    if (!record) return false;
+    const NetworkPanel panel = NetworkPanelFor(*record);
+    const ui::Rgb colour = LedRgb(panel.colour);
+    host_.SetNetworkLed(colour);
+    host_.SetHeaderColour(HeaderLabel::NetState, colour);
+    host_.SetHeaderText(HeaderLabel::NetState, panel.state);
+    host_.SetHeaderText(HeaderLabel::NetMode, panel.mode);
+    host_.SetHeaderText(HeaderLabel::NetSSID, panel.ssid);
+    host_.SetHeaderText(HeaderLabel::NetSpeed, panel.speed);
+    host_.SetHeaderText(HeaderLabel::NetIp, panel.ip);
+    return true;
+}
+
+bool HeaderProbes::PaintPC(std::string_view bytes) {
+    const std::optional<PCSummaryRecord> record = ParsePCSummaryRecord(bytes);
+    if (!record) return false;
+    const PCPanel panel = PCPanelFor(*record);
+    // Each label's tooltip takes its new text as well, so that a cut text can be read whole.
+    const std::pair<HeaderLabel, const std::wstring&> readings[] = {
+        {HeaderLabel::PCModel, panel.model}, {HeaderLabel::PCCpu, panel.cpu},
+        {HeaderLabel::PCRam, panel.ram},     {HeaderLabel::PCWin, panel.windows},
+        {HeaderLabel::PCDrive, panel.drive},
+    };
+    for (const auto& [label, text] : readings) {
+        host_.SetHeaderText(label, text);
+        host_.SetHeaderTip(label, text);
+    }
+    return true;
+}
+
+// The record is kept for card 14's dialog once read, even when painting it fails.
+bool HeaderProbes::PaintStatus(std::string_view bytes) noexcept {
+    try {
+        std::optional<SystemStatusRecord> record = ParseSystemStatusRecord(bytes);
+        if (!record) return false;
+        systemData_ = std::move(*record);
+    } catch (...) {
+        return false;
+    }
+    try {
+        host_.SetCardIndicator(ui::kDiskHealthCard, IndicatorOf(systemData_->disk));
+        const RestartLabel label = RestartLabelFor(systemData_->reboot);
+        host_.SetHeaderText(HeaderLabel::Restart, label.text);
+        host_.SetHeaderColour(HeaderLabel::Restart, ui::C(label.r, label.g, label.b));
+    } catch (...) {
+    }
+    return true;
+}
+
+// ---- the three probes ----------------------------------------------------------------------------
 
 void HeaderProbes::BeginNetworkCheck() {
-    if (netProcess_) return;
-    try {
-        netResultFile_ = core::TempExchangePath(L"Orvane_Net", L".json");
-        netProcess_ = starter_(core::Mode::Network, netResultFile_);
-        netStarted_ = ::GetTickCount64();
-        host_.StartTimer(kNetPollingTimer, kNetPollingMs);
-    } catch (...) {
-        Kill(netProcess_);
-        host_.SetHeaderText(HeaderLabel::NetState, kStartUnavailable);
-        host_.SetNetworkLed(kAmber);
-    }
+    Begin(net_);
+}
+
+void HeaderProbes::BeginOrvanePCCheck() {
+    Begin(pc_);
+}
+
+void HeaderProbes::BeginOrvaneStatusCheck() {
+    Begin(status_);
 }
 
 void HeaderProbes::StartNetworkInterval() {
     host_.StartTimer(kNetIntervalTimer, kNetIntervalMs);
 }
 
-void HeaderProbes::OnNetworkPoll() {
-    if (!netProcess_) return;
-    try {
-        if (!Finished(netProcess_)) {
-            if (::GetTickCount64() - netStarted_ < kNetLimitMs) return;
-            ::TerminateProcess(netProcess_.get(), 1); // a failure to kill is ignored
-        }
-        host_.StopTimer(kNetPollingTimer);
-        std::optional<NetworkPanel> panel;
-        if (const std::optional<core::Record> record = core::ReadWorkerResult(netResultFile_)) {
-            try {
-                panel = NetworkPanelFor(*record);
-            } catch (...) {
-                // a record of another shape counts as none
-            }
-        }
-        if (panel) {
-            const ui::Rgb colour = LedRgb(panel->colour);
-            host_.SetNetworkLed(colour);
-            host_.SetHeaderColour(HeaderLabel::NetState, colour);
-            host_.SetHeaderText(HeaderLabel::NetState, panel->state);
-            host_.SetHeaderText(HeaderLabel::NetMode, panel->mode);
-            host_.SetHeaderText(HeaderLabel::NetSSID, panel->ssid);
-            host_.SetHeaderText(HeaderLabel::NetSpeed, panel->speed);
-            host_.SetHeaderText(HeaderLabel::NetIp, panel->ip);
-        } else {
-            host_.SetNetworkLed(kAmber);
-            host_.SetHeaderText(HeaderLabel::NetState, kUnavailable);
-        }
-        netProcess_.reset();
-        core::DeleteIfPresent(netResultFile_);
-    } catch (...) {
-        host_.StopTimer(kNetPollingTimer);
-        netProcess_.reset();
-        try {
-            host_.SetHeaderText(HeaderLabel::NetState, kUnavailable);
-        } catch (...) {
-        }
-    }
-}
-
-// ---- PC summary ------------------------------------------------------------------------------
-
-void HeaderProbes::BeginOrvanePCCheck() {
-    if (pcProcess_) return;
-    try {
-        pcResultFile_ = core::TempExchangePath(L"Orvane_PC", L".json");
-        pcProcess_ = starter_(core::Mode::PCSummary, pcResultFile_);
-        pcStarted_ = ::GetTickCount64();
-        host_.StartTimer(kPcTimer, kPcTimerMs);
-    } catch (...) {
-        Kill(pcProcess_);
-        host_.SetHeaderText(HeaderLabel::PCModel, L"Informations momentanément indisponibles");
-    }
-}
-
-void HeaderProbes::OnPCPoll() {
-    if (!pcProcess_) return;
-    try {
-        CollectPC();
-    } catch (...) {
-        host_.StopTimer(kPcTimer);
-        pcProcess_.reset();
-    }
-}
-
-void HeaderProbes::CollectPC() {
-    if (!Finished(pcProcess_)) {
-        if (::GetTickCount64() - pcStarted_ <= kPcLimitMs) return;
-        ::TerminateProcess(pcProcess_.get(), 1);
-    }
-    host_.StopTimer(kPcTimer);
-    std::optional<PCPanel> panel;
-    if (const std::optional<core::Record> record = core::ReadWorkerResult(pcResultFile_)) {
-        try {
-            panel = PCPanelFor(*record);
-        } catch (...) {
-        }
-    }
-    if (panel) {
-        // Each label's tooltip takes its new text as well, so that a cut text can be read whole.
-        const std::pair<HeaderLabel, const std::wstring&> readings[] = {
-            {HeaderLabel::PCModel, panel->model}, {HeaderLabel::PCCpu, panel->cpu},
-            {HeaderLabel::PCRam, panel->ram},     {HeaderLabel::PCWin, panel->windows},
-            {HeaderLabel::PCDrive, panel->drive},
-        };
-        for (const auto& [label, text] : readings) {
-            host_.SetHeaderText(label, text);
-            host_.SetHeaderTip(label, text);
-        }
-    } else {
-        host_.SetHeaderText(HeaderLabel::PCModel, L"Informations PC indisponibles");
-    }
-    pcProcess_.reset();
-    core::DeleteIfPresent(pcResultFile_);
-}
-
-// ---- system status ---------------------------------------------------------------------------
-
-void HeaderProbes::BeginOrvaneStatusCheck() {
-    if (systemCheckProcess_) return;
-    try {
-        systemStatusResult_ = core::TempExchangePath(L"Orvane_Status", L".json");
-        systemLastRaw_.clear();
-        systemCheckProcess_ = starter_(core::Mode::SystemStatus, systemStatusResult_);
-        systemStatusStarted_ = ::GetTickCount64();
-        host_.StartTimer(kStatusTimer, kStatusTimerMs);
-    } catch (...) {
-        Kill(systemCheckProcess_); // silent: the next interval tick tries again
-    }
-}
-
 void HeaderProbes::StartStatusInterval() {
     host_.StartTimer(kStatusIntervalTimer, kStatusIntervalMs);
-}
-
-// Applies the record when the file holds a new complete one; a text caught half written
-// fails to parse and is read again at the next tick.
-void HeaderProbes::ReadStatusRecord() noexcept {
-    try {
-        if (!core::PathExists(systemStatusResult_)) return;
-        std::string text = core::ReadWholeFile(systemStatusResult_);
-        if (text.empty() || text == systemLastRaw_) return;
-        core::Record record = core::ParseRecord(text);
-        systemLastRaw_ = std::move(text);
-        systemData_ = record;
-        host_.SetCardIndicator(ui::kDiskHealthCard, DiskLevelWord(RecordDiskLevel(record)));
-        const auto reboot = record.find("Reboot");
-        const RestartLabel label = RestartLabelFor(reboot != record.end() && reboot->is_string()
-                                                       ? core::Utf8ToWide(reboot->get<std::string>())
-                                                       : L"");
-        host_.SetHeaderText(HeaderLabel::Restart, label.text);
-        host_.SetHeaderColour(HeaderLabel::Restart, ui::C(label.r, label.g, label.b));
-    } catch (...) {
-    }
-}
-
-void HeaderProbes::OnStatusPoll() {
-    if (!systemCheckProcess_) return;
-    ReadStatusRecord();
-    bool finished = Finished(systemCheckProcess_);
-    if (!finished && ::GetTickCount64() - systemStatusStarted_ >= kStatusLimitMs) {
-        ::TerminateProcess(systemCheckProcess_.get(), 1);
-        finished = true;
-    }
-    if (!finished) return;
-    host_.StopTimer(kStatusTimer);
-    // The last record may have been written between the read above and the end being seen.
-    ReadStatusRecord();
-    systemCheckProcess_.reset();
-    core::DeleteIfPresent(systemStatusResult_);
 }
 
 void HeaderProbes::ShowOrvaneDiskStatus(ui::Host& host) {
@@ -244,7 +256,7 @@ void HeaderProbes::ShowOrvaneDiskStatus(ui::Host& host) {
         return;
     }
     DiskDialog dialog;
-    dialog.data = *systemData_;
+    dialog.status = *systemData_;
     dialog.Show(host);
 }
 
@@ -273,16 +285,16 @@ bool HeaderProbes::OnTimer(UINT_PTR id) {
         StartStatusInterval();
         return true;
     case kNetPollingTimer:
-        OnNetworkPoll();
+        Poll(net_);
         return true;
     case kNetIntervalTimer:
         BeginNetworkCheck();
         return true;
     case kPcTimer:
-        OnPCPoll();
+        Poll(pc_);
         return true;
     case kStatusTimer:
-        OnStatusPoll();
+        Poll(status_);
         return true;
     case kStatusIntervalTimer:
         BeginOrvaneStatusCheck();
@@ -296,26 +308,24 @@ void HeaderProbes::Shutdown() noexcept {
     for (const UINT_PTR timer : {kStartChecksTimer, kDelayedStatusTimer, kPcDelayTimer, kPcTimer,
                                  kNetIntervalTimer, kStatusIntervalTimer, kStatusTimer, kNetPollingTimer})
         host_.StopTimer(timer);
-    std::pair<core::UniqueHandle*, std::wstring*> probes[] = {{&pcProcess_, &pcResultFile_},
-                                                              {&netProcess_, &netResultFile_},
-                                                              {&systemCheckProcess_, &systemStatusResult_}};
+    Probe* const probes[] = {&pc_, &net_, &status_};
     // All killed first, then one wait for them together: a killed process lets go of its files
     // once it has gone, which takes moments.
     std::vector<HANDLE> killed;
-    for (auto& [process, resultFile] : probes) {
-        if (!*process) continue;
-        ::TerminateProcess(process->get(), 1);
-        killed.push_back(process->get());
+    for (Probe* probe : probes) {
+        if (!probe->process) continue;
+        ::TerminateProcess(probe->process.get(), 1);
+        killed.push_back(probe->process.get());
     }
     if (!killed.empty())
         ::WaitForMultipleObjects(static_cast<DWORD>(killed.size()), killed.data(), TRUE, kShutdownWaitMs);
-    for (auto& [process, resultFile] : probes) {
-        process->reset();
+    for (Probe* probe : probes) {
+        probe->process.reset();
         // A probe's result file, and the side file of a record it was writing, outlive it otherwise.
-        if (resultFile->empty()) continue;
-        core::DeleteIfPresent(*resultFile);
-        core::DeleteIfPresent(*resultFile + core::kWritingSuffix);
-        resultFile->clear();
+        if (probe->resultFile.empty()) continue;
+        core::DeleteIfPresent(probe->resultFile);
+        core::DeleteIfPresent(probe->resultFile + core::kWritingSuffix);
+        probe->resultFile.clear();
     }
 }
 

@@ -2,7 +2,8 @@
 // window timer and paints what its record says through the host (the network panel, the PC
 // column, card 14's indicator and the restart label). The window's thread never waits on a
 // probe: it only starts processes, reads their files once they have ended (or, for the status
-// probe, while it runs) and kills them when they overrun.
+// probe, while it runs) and kills them when they overrun. The three probes share one run:
+// start, poll, kill past the limit, read, paint; they differ by their table row and painters.
 #pragma once
 
 #include <windows.h>
@@ -10,10 +11,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/modes.h"
-#include "core/records.h"
 #include "core/unique_handle.h"
+#include "diagnostics/probe_records.h"
 #include "ui/host.h"
 #include "ui/probe_host.h"
 
@@ -73,32 +75,42 @@ public:
     void Shutdown() noexcept override;
 
     // The last status record read, none before the first.
-    const std::optional<core::Record>& SystemData() const noexcept { return systemData_; }
+    const std::optional<SystemStatusRecord>& SystemData() const noexcept { return systemData_; }
 
 private:
-    void OnNetworkPoll();
-    void OnPCPoll();
-    void CollectPC();
-    void OnStatusPoll();
-    void ReadStatusRecord() noexcept;
-    void Kill(core::UniqueHandle& process) noexcept;
+    // One probe: its kind, its timer and its kill limit, what it paints, and its run (the worker
+    // process, its result file, when it started, the last bytes painted from that file).
+    struct Probe {
+        core::Mode kind;
+        const wchar_t* filePrefix;
+        UINT_PTR timer;
+        UINT timerMs;
+        ULONGLONG killFromMs;  // killed once it has run this long
+        bool readWhileRunning; // its record is painted while it runs, not only once it has ended
+        // Paints what a record's bytes hold; false when they hold no record of its shape.
+        std::function<bool(std::string_view bytes)> paint;
+        // Paints that an ended run left no record, that painting failed, that the run could not
+        // start (each may be empty: nothing is painted).
+        std::function<void()> paintNone, paintFailure, paintStartFailure;
+
+        core::UniqueHandle process;
+        std::wstring resultFile;
+        ULONGLONG started = 0;
+        std::string lastPainted;
+    };
+
+    void Begin(Probe& probe);
+    void Poll(Probe& probe);
+    void Read(Probe& probe, bool ended);
+    bool PaintNetwork(std::string_view bytes);
+    bool PaintPC(std::string_view bytes);
+    bool PaintStatus(std::string_view bytes) noexcept;
+    static void Kill(core::UniqueHandle& process) noexcept;
 
     ui::ProbeHost& host_;
     ProbeStarter starter_;
-
-    core::UniqueHandle netProcess_;
-    std::wstring netResultFile_;
-    ULONGLONG netStarted_ = 0;
-
-    core::UniqueHandle pcProcess_;
-    std::wstring pcResultFile_;
-    ULONGLONG pcStarted_ = 0;
-
-    core::UniqueHandle systemCheckProcess_;
-    std::wstring systemStatusResult_;
-    ULONGLONG systemStatusStarted_ = 0;
-    std::string systemLastRaw_;
-    std::optional<core::Record> systemData_;
+    Probe net_, pc_, status_;
+    std::optional<SystemStatusRecord> systemData_;
 };
 
 // Card 14: the disk dialog, or the "check in progress" message before the first record.

@@ -10,7 +10,6 @@
 
 #include "core/error.h"
 #include "core/exchange.h"
-#include "core/result_record.h"
 #include "core/text.h"
 #include "core/tool.h"
 #include "diagnostics/http_probe.h"
@@ -18,8 +17,6 @@
 namespace orvane::diagnostics {
 
 namespace {
-
-using core::WideToUtf8;
 
 std::wstring IPv4Text(const SOCKADDR* address) {
     const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(address);
@@ -104,47 +101,46 @@ NetworkSources SystemNetworkSources(const ProbeSettings& settings) {
     return sources;
 }
 
-core::Record GatherNetworkRecord(const NetworkSources& sources, const std::wstring& locale) {
-    core::Record record = NetworkFallbackRecord();
+NetworkRecord GatherNetworkRecord(const NetworkSources& sources, const std::wstring& locale) {
+    NetworkRecord record = NetworkFallbackRecord();
     bool adapterChosen = false;
     try {
         const std::vector<NetInterface> kept = KeptInterfaces(sources.interfaces());
         if (const std::optional<size_t> chosen = ChooseAdapter(kept)) {
             const NetInterface& adapter = kept[*chosen];
             adapterChosen = true;
-            record["Adapter"] = WideToUtf8(adapter.name);
-            if (const auto speed = SpeedText(adapter.speed, locale)) record["Speed"] = WideToUtf8(*speed);
+            record.adapter = adapter.name;
+            if (const auto speed = SpeedText(adapter.speed, locale)) record.speed = *speed;
             if (adapter.ipv4)
-                if (const auto address = UsableIPv4(*adapter.ipv4)) record["IPv4"] = WideToUtf8(*address);
+                if (const auto address = UsableIPv4(*adapter.ipv4)) record.ipv4 = *address;
             if (IsWifiAdapter(adapter)) {
-                record["Type"] = "Wi-Fi";
+                record.type = L"Wi-Fi";
                 try {
-                    record["SSID"] = WideToUtf8(FindSsid(sources.wlanInterfaces()));
+                    record.ssid = FindSsid(sources.wlanInterfaces());
                 } catch (...) {
                     // no SSID: the panel shows the adapter's name
                 }
             } else {
-                record["Type"] = WideToUtf8(L"Ethernet / Réseau");
+                record.type = L"Ethernet / Réseau";
             }
         }
     } catch (...) {
-        record["Message"] = WideToUtf8(kCheckUnavailableText);
+        record.message = kCheckUnavailableText;
         return record;
     }
-    const bool online = sources.connectTest() || sources.homePage();
-    record["Online"] = online;
-    record["Message"] = WideToUtf8(NetworkMessage(online, adapterChosen));
+    record.online = sources.connectTest() || sources.homePage();
+    record.message = NetworkMessage(record.online, adapterChosen);
     return record;
 }
 
 int InvokeNetworkWorker(const core::WorkerRequest& parameters) {
-    core::Record record = NetworkFallbackRecord();
+    NetworkRecord record = NetworkFallbackRecord();
     try {
         record = GatherNetworkRecord(SystemNetworkSources(LoadProbeSettings()));
     } catch (...) {
-        record["Message"] = WideToUtf8(kCheckUnavailableText);
+        record.message = kCheckUnavailableText;
     }
-    core::SaveWorkerResult(parameters.resultPath, record);
+    SaveProbeRecord(parameters.resultPath, record);
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/parameters.h"
-#include "core/records.h"
 #include "diagnostics/probe_rules.h"
 #include "diagnostics/probe_settings.h"
 
@@ -36,7 +35,7 @@ std::wstring RunWlanShowInterfaces();
 // The network record from the sources; never throws (a failure of the interface list ends the
 // gathering with "Vérification indisponible"). Numbers in the regional settings of `locale`
 // (empty: the user's).
-core::Record GatherNetworkRecord(const NetworkSources& sources, const std::wstring& locale = {});
+NetworkRecord GatherNetworkRecord(const NetworkSources& sources, const std::wstring& locale = {});
 
 // Invoke-NetworkWorker: writes the record to -ResultPath; always exits with 0.
 int InvokeNetworkWorker(const core::WorkerRequest& parameters);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/parameters.h"
-#include "core/records.h"
+#include "diagnostics/probe_records.h"
 
 namespace orvane::diagnostics {
 
 // The record, each of its four steps failing alone (its keys keep their fallback values).
 // Numbers in the regional settings of `locale` (empty: the user's).
-core::Record GatherPCSummaryRecord(const std::wstring& locale = {});
+PCSummaryRecord GatherPCSummaryRecord(const std::wstring& locale = {});
 
 // Invoke-PCSummaryWorker: writes the record to -ResultPath; always exits with 0.
 int InvokePCSummaryWorker(const core::WorkerRequest& parameters);

@@ -1,8 +1,7 @@
 #include "diagnostics/physical_disks.h"
 
-#include <array>
+#include <algorithm>
 #include <chrono>
-#include <cwctype>
 
 #include "core/wmi.h"
 
@@ -17,18 +16,16 @@ std::wstring HealthStatusName(std::wstring_view code) {
 }
 
 std::vector<PhysicalDisk> StoragePhysicalDisks::List() {
-    const std::array<std::wstring, 3> properties{L"FriendlyName", L"Size", L"HealthStatus"};
-    const std::vector<core::WmiRow> rows =
-        core::WmiQuery(L"ROOT\\Microsoft\\Windows\\Storage",
-                       L"SELECT FriendlyName, Size, HealthStatus FROM MSFT_PhysicalDisk", properties,
-                       std::chrono::milliseconds(7000));
+    core::WmiConnection storage(L"ROOT\\Microsoft\\Windows\\Storage", core::WmiPrivacy::Default,
+                                std::chrono::milliseconds(7000));
     std::vector<PhysicalDisk> disks;
-    for (const core::WmiRow& row : rows) {
+    for (const core::WmiObject& object :
+         storage.Query(L"SELECT FriendlyName, Size, HealthStatus FROM MSFT_PhysicalDisk")) {
         PhysicalDisk disk;
-        disk.name = row.at(L"FriendlyName").value_or(L"");
-        const std::wstring size = row.at(L"Size").value_or(L"0");
-        disk.size = !size.empty() && std::iswdigit(size[0]) ? std::wcstoull(size.c_str(), nullptr, 10) : 0;
-        disk.health = HealthStatusName(row.at(L"HealthStatus").value_or(L""));
+        disk.name = core::WmiText(object.get(), L"FriendlyName").value_or(L"");
+        disk.size =
+            static_cast<uint64_t>(std::max<int64_t>(core::WmiInteger(object.get(), L"Size").value_or(0), 0));
+        disk.health = HealthStatusName(core::WmiText(object.get(), L"HealthStatus").value_or(L""));
         disks.push_back(std::move(disk));
     }
     return disks;

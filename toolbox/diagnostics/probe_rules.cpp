@@ -14,10 +14,6 @@ namespace orvane::diagnostics {
 
 namespace {
 
-using core::Record;
-using core::Utf8ToWide;
-using core::WideToUtf8;
-
 constexpr wchar_t kDash[] = L"\u2014";
 
 std::wstring LocaleText(const std::wstring& locale, LCTYPE type, const wchar_t* fallback) {
@@ -46,18 +42,6 @@ UINT GroupingOf(const std::wstring& pattern) {
     else
         digits += L'0';
     return digits.empty() ? 3 : static_cast<UINT>(std::wcstoul(digits.c_str(), nullptr, 10));
-}
-
-const std::wstring& TextKey(const Record& record, std::string_view key, std::wstring& holder) {
-    const Record& value = core::RequireKey(record, key);
-    if (!value.is_string()) throw core::Error(L"Valeur inattendue pour " + Utf8ToWide(key));
-    holder = Utf8ToWide(value.get<std::string>());
-    return holder;
-}
-
-std::wstring Text(const Record& record, std::string_view key) {
-    std::wstring holder;
-    return TextKey(record, key, holder);
 }
 
 bool IsBlankChar(wchar_t c) {
@@ -170,31 +154,20 @@ std::wstring NetworkMessage(bool online, bool adapterChosen) {
     return adapterChosen ? kNoInternetText : kNoNetworkText;
 }
 
-Record NetworkFallbackRecord() {
-    Record record;
-    record["Online"] = false;
-    record["Type"] = WideToUtf8(L"Non détecté");
-    record["SSID"] = "";
-    record["Adapter"] = WideToUtf8(kDash);
-    record["Speed"] = WideToUtf8(kDash);
-    record["IPv4"] = WideToUtf8(kDash);
-    record["Message"] = WideToUtf8(kNoNetworkText);
-    return record;
+NetworkRecord NetworkFallbackRecord() {
+    return NetworkRecord{false, L"Non détecté", L"", kDash, kDash, kDash, kNoNetworkText};
 }
 
-NetworkPanel NetworkPanelFor(const Record& record) {
-    const Record& online = core::RequireKey(record, "Online");
-    if (!online.is_boolean()) throw core::Error(L"Valeur inattendue pour Online");
+NetworkPanel NetworkPanelFor(const NetworkRecord& record) {
     NetworkPanel panel;
-    panel.state = Text(record, "Message");
-    panel.colour = online.get<bool>()                     ? LedColour::Green
+    panel.state = record.message;
+    panel.colour = record.online                          ? LedColour::Green
                    : panel.state == kCheckUnavailableText ? LedColour::Amber
                                                           : LedColour::Red;
-    panel.mode = L"Connexion : " + Text(record, "Type");
-    const std::wstring ssid = Text(record, "SSID");
-    panel.ssid = ssid.empty() ? L"Carte : " + Text(record, "Adapter") : L"Wi-Fi : " + ssid;
-    panel.speed = L"Vitesse de liaison : " + Text(record, "Speed");
-    panel.ip = L"Adresse IP : " + Text(record, "IPv4");
+    panel.mode = L"Connexion : " + record.type;
+    panel.ssid = record.ssid.empty() ? L"Carte : " + record.adapter : L"Wi-Fi : " + record.ssid;
+    panel.speed = L"Vitesse de liaison : " + record.speed;
+    panel.ip = L"Adresse IP : " + record.ipv4;
     return panel;
 }
 
@@ -276,57 +249,21 @@ std::wstring DriveText(uint64_t freeBytes, uint64_t totalBytes, const std::wstri
     return whole(freeBytes) + L" Go libres sur " + whole(totalBytes) + L" Go";
 }
 
-Record PCSummaryFallbackRecord() {
-    Record record;
-    record["Model"] = "Vérification...";
-    record["CPU"] = WideToUtf8(kDash);
-    record["RAM"] = WideToUtf8(kDash);
-    record["Windows"] = "Windows";
-    record["Drive"] = WideToUtf8(kDash);
-    return record;
+PCSummaryRecord PCSummaryFallbackRecord() {
+    return PCSummaryRecord{L"Vérification...", kDash, kDash, L"Windows", kDash};
 }
 
-PCPanel PCPanelFor(const Record& record) {
+PCPanel PCPanelFor(const PCSummaryRecord& record) {
     PCPanel panel;
-    panel.model = Text(record, "Model");
-    panel.cpu = L"Processeur : " + Text(record, "CPU");
-    panel.ram = L"Mémoire : " + Text(record, "RAM");
-    panel.windows = Text(record, "Windows");
-    panel.drive = L"Disque C: " + Text(record, "Drive");
+    panel.model = record.model;
+    panel.cpu = L"Processeur : " + record.cpu;
+    panel.ram = L"Mémoire : " + record.ram;
+    panel.windows = record.windows;
+    panel.drive = L"Disque C: " + record.drive;
     return panel;
 }
 
 // ---- system status probe ----------------------------------------------------------------------
-
-namespace {
-
-constexpr std::pair<DiskLevel, std::wstring_view> kDiskLevelWords[] = {
-    {DiskLevel::Green, L"green"},
-    {DiskLevel::Amber, L"amber"},
-    {DiskLevel::Red, L"red"},
-    {DiskLevel::Unknown, L"unknown"},
-};
-
-} // namespace
-
-std::wstring_view DiskLevelWord(DiskLevel level) noexcept {
-    for (const auto& [known, word] : kDiskLevelWords)
-        if (known == level) return word;
-    return L"unknown";
-}
-
-DiskLevel ParseDiskLevel(std::wstring_view word) noexcept {
-    for (const auto& [level, known] : kDiskLevelWords)
-        if (known == word) return level;
-    return DiskLevel::Unknown;
-}
-
-DiskLevel RecordDiskLevel(const Record& status) {
-    if (!status.is_object()) return DiskLevel::Unknown;
-    const auto disk = status.find("Disk");
-    if (disk == status.end() || !disk->is_string()) return DiskLevel::Unknown;
-    return ParseDiskLevel(Utf8ToWide(disk->get_ref<const std::string&>()));
-}
 
 DiskLevel DiskHealthLevel(std::wstring_view health) {
     if (core::EqualsIgnoringCase(health, L"Healthy")) return DiskLevel::Green;
@@ -349,56 +286,35 @@ DiskLevel OverallDiskLevel(const std::vector<PhysicalDisk>& disks) {
     return DiskLevel::Unknown;
 }
 
-namespace {
-
-// A whole value is written without a decimal part (512, not 512.0).
-Record NumberValue(double value) {
-    if (std::fabs(value) < 9e15 && value == std::floor(value)) return static_cast<int64_t>(value);
-    return value;
-}
-
-} // namespace
-
-Record DiskEntries(const std::vector<PhysicalDisk>& disks) {
-    Record entries = Record::array();
-    for (const PhysicalDisk& disk : disks) {
-        Record entry;
-        entry["Name"] = WideToUtf8(disk.name);
-        entry["Size"] = NumberValue(RoundHalfEven(static_cast<double>(disk.size) / kGibibyte, 0));
-        entry["Health"] = WideToUtf8(disk.health);
-        entries.push_back(std::move(entry));
-    }
+std::vector<DiskEntry> DiskEntries(const std::vector<PhysicalDisk>& disks) {
+    std::vector<DiskEntry> entries;
+    for (const PhysicalDisk& disk : disks)
+        entries.push_back(
+            {disk.name, RoundHalfEven(static_cast<double>(disk.size) / kGibibyte, 0), disk.health});
     return entries;
 }
 
-Record VolumeEntries(const std::vector<LogicalVolume>& volumes) {
-    Record entries = Record::array();
+std::vector<VolumeEntry> VolumeEntries(const std::vector<LogicalVolume>& volumes) {
+    std::vector<VolumeEntry> entries;
     for (const LogicalVolume& volume : volumes) {
         if (!volume.size || *volume.size <= 0) continue;
         const double size = static_cast<double>(*volume.size), free = static_cast<double>(volume.free);
-        Record entry;
-        entry["Drive"] = WideToUtf8(volume.drive);
-        entry["Size"] = NumberValue(RoundHalfEven(size / kGibibyte, 1));
-        entry["Free"] = NumberValue(RoundHalfEven(free / kGibibyte, 1));
-        entry["Used"] = NumberValue(RoundHalfEven((1.0 - free / size) * 100.0, 0));
-        entries.push_back(std::move(entry));
+        entries.push_back({volume.drive, RoundHalfEven(size / kGibibyte, 1),
+                           RoundHalfEven(free / kGibibyte, 1),
+                           RoundHalfEven((1.0 - free / size) * 100.0, 0)});
     }
     return entries;
 }
 
-Record SystemStatusStartRecord() {
-    Record record;
-    record["Disk"] = WideToUtf8(DiskLevelWord(DiskLevel::Unknown));
-    record["Reboot"] = "unknown";
-    record["Disks"] = Record::array();
-    record["Volumes"] = Record::array();
-    return record;
-}
-
-RestartLabel RestartLabelFor(std::wstring_view reboot) {
-    if (reboot == L"yes") return {L"\u25CF Redémarrer", 255, 178, 75};
-    if (reboot == L"no") return {L"\u25CF Redémarrage : non", 76, 213, 144};
-    return {L"\u25CF Redémarrage : ?", 160, 171, 186};
+RestartLabel RestartLabelFor(RebootState reboot) {
+    switch (reboot) {
+    case RebootState::Yes:
+        return {L"\u25CF Redémarrer", 255, 178, 75};
+    case RebootState::No:
+        return {L"\u25CF Redémarrage : non", 76, 213, 144};
+    default:
+        return {L"\u25CF Redémarrage : ?", 160, 171, 186};
+    }
 }
 
 std::wstring DiskVerdictText(DiskLevel level) {
@@ -414,18 +330,14 @@ std::wstring DiskVerdictText(DiskLevel level) {
     }
 }
 
-std::wstring PlainNumber(const Record& value) {
-    if (value.is_number_integer()) return Utf8ToWide(value.dump());
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (number == std::floor(number) && std::fabs(number) < 9e15)
-            return std::to_wstring(static_cast<int64_t>(number));
-        wchar_t text[64];
-        ::swprintf(text, 64, L"%.15g", number);
-        return text;
-    }
-    if (value.is_string()) return Utf8ToWide(value.get<std::string>());
-    return {};
+std::wstring PlainNumber(std::optional<double> value) {
+    if (!value) return {};
+    const double number = *value;
+    if (number == std::floor(number) && std::fabs(number) < 9e15)
+        return std::to_wstring(static_cast<int64_t>(number));
+    wchar_t text[64];
+    ::swprintf(text, 64, L"%.15g", number);
+    return text;
 }
 
 } // namespace orvane::diagnostics

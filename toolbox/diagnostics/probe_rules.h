@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/records.h"
+#include "diagnostics/probe_records.h"
 
 namespace orvane::diagnostics {
 
@@ -74,8 +74,8 @@ std::wstring FindSsid(std::wstring_view netshOutput);
 // The verdict of a network check.
 std::wstring NetworkMessage(bool online, bool adapterChosen);
 
-// The fallback network record.
-core::Record NetworkFallbackRecord();
+// The fallback network record: nothing detected.
+NetworkRecord NetworkFallbackRecord();
 
 // What the header's network panel shows of a network record.
 enum class LedColour { Green, Amber, Red };
@@ -83,8 +83,7 @@ struct NetworkPanel {
     LedColour colour = LedColour::Amber;
     std::wstring state, mode, ssid, speed, ip;
 };
-// Throws Error when the record lacks a key or holds a value of another type.
-NetworkPanel NetworkPanelFor(const core::Record& record);
+NetworkPanel NetworkPanelFor(const NetworkRecord& record);
 
 // ---- PC summary probe -------------------------------------------------------------------------
 
@@ -104,14 +103,14 @@ std::wstring RamText(uint64_t bytes, const std::wstring& locale = {});
 // "{free} Go libres sur {total} Go", whole numbers in the locale.
 std::wstring DriveText(uint64_t freeBytes, uint64_t totalBytes, const std::wstring& locale = {});
 
-core::Record PCSummaryFallbackRecord();
+// The PC summary record before any reading.
+PCSummaryRecord PCSummaryFallbackRecord();
 
-// The five labels of the header's PC column from a PC summary record. Throws Error for a
-// record that lacks a key or holds a value that is not text.
+// The five labels of the header's PC column from a PC summary record.
 struct PCPanel {
     std::wstring model, cpu, ram, windows, drive;
 };
-PCPanel PCPanelFor(const core::Record& record);
+PCPanel PCPanelFor(const PCSummaryRecord& record);
 
 // ---- system status probe ----------------------------------------------------------------------
 
@@ -122,19 +121,6 @@ struct PhysicalDisk {
     std::wstring health; // Healthy, Warning, Unhealthy, Unknown ...
 };
 
-// How the disks are: the status record's Disk value, card 14's indicator, the disk dialog's verdict.
-enum class DiskLevel { Green, Amber, Red, Unknown };
-
-// The level's word in the status record (and card 14's indicator state): "green", "amber",
-// "red", "unknown".
-std::wstring_view DiskLevelWord(DiskLevel level) noexcept;
-
-// The level a record's word names (exact spelling); unknown for any other text.
-DiskLevel ParseDiskLevel(std::wstring_view word) noexcept;
-
-// The status record's Disk level: unknown when the key is absent or not a known word.
-DiskLevel RecordDiskLevel(const core::Record& status);
-
 // Green, amber, red or unknown for one health status text (whole word, any case).
 DiskLevel DiskHealthLevel(std::wstring_view health);
 
@@ -142,8 +128,8 @@ DiskLevel DiskHealthLevel(std::wstring_view health);
 // else unknown (no disk at all too).
 DiskLevel OverallDiskLevel(const std::vector<PhysicalDisk>& disks);
 
-// The record's "Disks" entries.
-core::Record DiskEntries(const std::vector<PhysicalDisk>& disks);
+// The record's disk entries: sizes in whole Go.
+std::vector<DiskEntry> DiskEntries(const std::vector<PhysicalDisk>& disks);
 
 // One fixed volume as WMI reports it; size none when absent.
 struct LogicalVolume {
@@ -152,23 +138,22 @@ struct LogicalVolume {
     int64_t free = 0;
 };
 
-// The record's "Volumes" entries: volumes with a size above 0, in order.
-core::Record VolumeEntries(const std::vector<LogicalVolume>& volumes);
+// The record's volume entries: volumes with a size above 0, in order; sizes in Go to a tenth,
+// the part used in whole percent.
+std::vector<VolumeEntry> VolumeEntries(const std::vector<LogicalVolume>& volumes);
 
-core::Record SystemStatusStartRecord();
-
-// The restart label of the footer for a Reboot value.
+// The restart label of the footer for a Reboot state.
 struct RestartLabel {
     std::wstring text;
     unsigned char r, g, b;
 };
-RestartLabel RestartLabelFor(std::wstring_view reboot);
+RestartLabel RestartLabelFor(RebootState reboot);
 
 // The verdict line of the disk dialog.
 std::wstring DiskVerdictText(DiskLevel level);
 
 // A number of the record as the disk dialog writes it: invariant, no grouping, no decimal
-// part for whole values (237.8, 512).
-std::wstring PlainNumber(const core::Record& value);
+// part for whole values (237.8, 512); empty for none.
+std::wstring PlainNumber(std::optional<double> value);
 
 } // namespace orvane::diagnostics

@@ -17,7 +17,7 @@ struct TpmReading {
 };
 
 struct BitLockerReading {
-    std::wstring protectionStatus; // "On", "Off" or "Unknown", as the volume reports it
+    std::wstring protectionStatus; // "On", "Off" or "Unknown": maintenance::ProtectionStatusName
     bool recoveryPassword = false; // a key protector of the recovery-password kind exists
 };
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 
 #include "core/error.h"
@@ -14,14 +13,13 @@
 namespace orvane::diagnostics {
 
 std::vector<LogicalVolume> SystemFixedVolumes() {
-    const std::array<std::wstring, 3> properties{L"DeviceID", L"Size", L"FreeSpace"};
-    const std::vector<core::WmiRow> rows = core::WmiQuery(
-        L"ROOT\\CIMV2", L"SELECT DeviceID, Size, FreeSpace FROM Win32_LogicalDisk WHERE DriveType=3",
-        properties, std::chrono::milliseconds(7000));
+    core::WmiConnection cimv2(L"ROOT\\CIMV2", core::WmiPrivacy::Default, std::chrono::milliseconds(7000));
     std::vector<LogicalVolume> volumes;
-    for (const core::WmiRow& row : rows)
-        volumes.push_back({row.at(L"DeviceID").value_or(L""), core::WmiRowInteger(row.at(L"Size")),
-                           core::WmiRowInteger(row.at(L"FreeSpace")).value_or(0)});
+    for (const core::WmiObject& disk :
+         cimv2.Query(L"SELECT DeviceID, Size, FreeSpace FROM Win32_LogicalDisk WHERE DriveType=3"))
+        volumes.push_back({core::WmiText(disk.get(), L"DeviceID").value_or(L""),
+                           core::WmiInteger(disk.get(), L"Size"),
+                           core::WmiInteger(disk.get(), L"FreeSpace").value_or(0)});
     return volumes;
 }
 
@@ -38,27 +36,27 @@ bool SystemRestartPending() {
 }
 
 void GatherSystemStatus(const SystemStatusSources& sources,
-                        const std::function<void(const core::Record&)>& write) {
-    core::Record record = SystemStatusStartRecord();
+                        const std::function<void(const SystemStatusRecord&)>& write) {
+    SystemStatusRecord record;
     try {
         if (!sources.disks) throw core::Error(L"Aucune source de disques");
         const std::vector<PhysicalDisk> disks = sources.disks->List();
-        record["Disks"] = DiskEntries(disks);
-        record["Disk"] = core::WideToUtf8(DiskLevelWord(OverallDiskLevel(disks)));
+        record.disks = DiskEntries(disks);
+        record.disk = OverallDiskLevel(disks);
     } catch (...) {
-        record["Disk"] = core::WideToUtf8(DiskLevelWord(DiskLevel::Unknown));
-        record["Disks"] = core::Record::array();
+        record.disk = DiskLevel::Unknown;
+        record.disks.clear();
     }
     write(record);
     try {
-        record["Volumes"] = VolumeEntries(sources.volumes());
+        record.volumes = VolumeEntries(sources.volumes());
     } catch (...) {
-        record["Volumes"] = core::Record::array();
+        record.volumes.clear();
     }
     try {
-        record["Reboot"] = sources.restartPending() ? "yes" : "no";
+        record.reboot = sources.restartPending() ? RebootState::Yes : RebootState::No;
     } catch (...) {
-        record["Reboot"] = "unknown";
+        record.reboot = RebootState::Unknown;
     }
     write(record);
 }
@@ -66,10 +64,9 @@ void GatherSystemStatus(const SystemStatusSources& sources,
 int RunSystemStatusWorker(const core::WorkerRequest& parameters, PhysicalDiskSource& disks) {
     try {
         SystemStatusSources sources{&disks, SystemFixedVolumes, SystemRestartPending};
-        GatherSystemStatus(sources, [&](const core::Record& record) {
-            // Through a side file and one move: the window reads the record while the worker runs.
-            core::SaveRecordFile(
-                parameters.resultPath, [&] { return core::RecordBytes(record); }, core::kWritingSuffix);
+        // Written twice: the window reads the record while the worker runs.
+        GatherSystemStatus(sources, [&](const SystemStatusRecord& record) {
+            SaveProbeRecord(parameters.resultPath, record);
         });
     } catch (...) {
     }

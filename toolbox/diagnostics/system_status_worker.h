@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/parameters.h"
-#include "core/records.h"
 #include "diagnostics/physical_disks.h"
 #include "diagnostics/probe_rules.h"
 
@@ -29,7 +28,7 @@ bool SystemRestartPending();
 
 // Runs the steps and calls `write` with the record after the disks and at the end.
 void GatherSystemStatus(const SystemStatusSources& sources,
-                        const std::function<void(const core::Record&)>& write);
+                        const std::function<void(const SystemStatusRecord&)>& write);
 
 // Invoke-SystemStatusWorker with a disk source; always exits with 0.
 int RunSystemStatusWorker(const core::WorkerRequest& parameters, PhysicalDiskSource& disks);

@@ -45,6 +45,37 @@ std::optional<WmiObject> CallQuietly(core::WmiConnection& space, const std::wstr
     }
 }
 
+// One volume of the class, read through its connection.
+BitLockerVolume ReadVolume(core::WmiConnection& space, IWbemClassObject* row) {
+    BitLockerVolume volume;
+    volume.drive = core::WmiText(row, L"DriveLetter").value_or(L"");
+    if (volume.drive.empty()) volume.drive = core::WmiText(row, L"DeviceID").value_or(L"");
+    volume.protection = ProtectionStatusName(core::WmiInteger(row, L"ProtectionStatus").value_or(2));
+    const std::wstring path = core::WmiText(row, L"__PATH").value_or(L"");
+    volume.volumeStatus = L"Unknown";
+    int64_t factor = 0; // the method's default when it takes none
+    if (const auto conversion = CallQuietly(space, path, L"GetConversionStatus", [&](IWbemClassObject* in) {
+            core::SetWmiInteger(in, L"PrecisionFactor", kPrecisionFactor);
+            factor = kPrecisionFactor;
+        })) {
+        volume.volumeStatus =
+            VolumeStatusName(core::WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1),
+                             core::WmiInteger(conversion->get(), L"WipingStatus").value_or(0));
+        volume.encryptionPercent = EncryptionPercent(
+            core::WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0), factor);
+    }
+    volume.lock = L"Unknown";
+    if (const auto lock = CallQuietly(space, path, L"GetLockStatus"))
+        volume.lock = LockStatusName(core::WmiInteger(lock->get(), L"LockStatus").value_or(-1));
+    // Only the identifiers of the recovery-password protectors are returned, and only
+    // their number is used: no protector's value is ever asked for.
+    if (const auto protectors = CallQuietly(space, path, L"GetKeyProtectors", [](IWbemClassObject* in) {
+            core::SetWmiInteger(in, L"KeyProtectorType", kRecoveryPasswordType);
+        }))
+        volume.recoveryProtector = core::WmiArraySize(protectors->get(), L"VolumeKeyProtectorID") > 0;
+    return volume;
+}
+
 class WmiBitLockerVolumes : public BitLockerVolumes {
 public:
     bool Available() override {
@@ -63,43 +94,21 @@ public:
     std::vector<BitLockerVolume> List() override {
         core::WmiConnection space(kNamespace, core::WmiPrivacy::Encrypted);
         std::vector<BitLockerVolume> volumes;
-        for (const WmiObject& row : space.Query(std::wstring(L"SELECT * FROM ") + kClass)) {
-            BitLockerVolume volume;
-            volume.drive = core::WmiText(row.get(), L"DriveLetter").value_or(L"");
-            if (volume.drive.empty()) volume.drive = core::WmiText(row.get(), L"DeviceID").value_or(L"");
-            volume.protection =
-                ProtectionStatusName(core::WmiInteger(row.get(), L"ProtectionStatus").value_or(2));
-            const std::wstring path = core::WmiText(row.get(), L"__PATH").value_or(L"");
-            volume.volumeStatus = L"Unknown";
-            int64_t factor = 0; // the method's default when it takes none
-            if (const auto conversion =
-                    CallQuietly(space, path, L"GetConversionStatus", [&](IWbemClassObject* in) {
-                        core::SetWmiInteger(in, L"PrecisionFactor", kPrecisionFactor);
-                        factor = kPrecisionFactor;
-                    })) {
-                volume.volumeStatus =
-                    VolumeStatusName(core::WmiInteger(conversion->get(), L"ConversionStatus").value_or(-1),
-                                     core::WmiInteger(conversion->get(), L"WipingStatus").value_or(0));
-                volume.encryptionPercent = EncryptionPercent(
-                    core::WmiInteger(conversion->get(), L"EncryptionPercentage").value_or(0), factor);
-            }
-            volume.lock = L"Unknown";
-            if (const auto lock = CallQuietly(space, path, L"GetLockStatus"))
-                volume.lock = LockStatusName(core::WmiInteger(lock->get(), L"LockStatus").value_or(-1));
-            // Only the identifiers of the recovery-password protectors are returned, and only
-            // their number is used: no protector's value is ever asked for.
-            if (const auto protectors =
-                    CallQuietly(space, path, L"GetKeyProtectors", [](IWbemClassObject* in) {
-                        core::SetWmiInteger(in, L"KeyProtectorType", kRecoveryPasswordType);
-                    }))
-                volume.recoveryProtector = core::WmiArraySize(protectors->get(), L"VolumeKeyProtectorID") > 0;
-            volumes.push_back(std::move(volume));
-        }
+        for (const WmiObject& row : space.Query(std::wstring(L"SELECT * FROM ") + kClass))
+            volumes.push_back(ReadVolume(space, row.get()));
         return volumes;
     }
 };
 
 } // namespace
+
+BitLockerVolume DriveBitLockerVolume(const std::wstring& driveLetter) {
+    core::WmiConnection space(kNamespace, core::WmiPrivacy::Encrypted);
+    const std::vector<WmiObject> rows =
+        space.Query(std::wstring(L"SELECT * FROM ") + kClass + L" WHERE DriveLetter='" + driveLetter + L"'");
+    if (rows.empty()) throw core::Error(L"BitLocker : volume " + driveLetter + L" introuvable");
+    return ReadVolume(space, rows.front().get());
+}
 
 std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes() {
     return std::make_unique<WmiBitLockerVolumes>();

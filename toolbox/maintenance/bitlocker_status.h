@@ -37,6 +37,14 @@ public:
 // The native one: the encryptable-volume class of root\CIMV2\Security\MicrosoftVolumeEncryption.
 std::unique_ptr<BitLockerVolumes> SystemBitLockerVolumes();
 
+// The volume of that class with this drive letter ("C:"), read as List reads each volume (the
+// one reading of BitLocker, with the rights of the calling thread): its protection, conversion
+// and lock states ("Unknown" when a call fails) and whether a recovery-password protector
+// exists. COM is the calling thread's in the model it chose, else the multithreaded apartment
+// for the time of the reading. Throws core::Error when there is no such volume or the
+// namespace cannot be read.
+BitLockerVolume DriveBitLockerVolume(const std::wstring& driveLetter);
+
 // The names Windows' BitLocker commands give the class's numeric values; "Unknown" for others.
 // A volume's state comes from its conversion status and, for a fully encrypted volume, its
 // free-space wiping status (2: wiping in progress).

@@ -30,7 +30,7 @@ struct ButtonState {
     Rgb normal;
     Rgb hover;
     bool hovered = false;
-    std::optional<std::wstring> indicator; // set on cards that show an LED
+    std::optional<Indicator> indicator; // set on cards that show an LED
     // What a card draws beside its number and caption (CardFace, kept).
     wchar_t symbol = kUnknownCardSymbol;
     std::wstring description, shortCaption;
@@ -311,9 +311,9 @@ void SetActionButtonColor(HWND button, Rgb normal) {
     }
 }
 
-void SetCardIndicator(HWND button, std::wstring state) {
+void SetCardIndicator(HWND button, Indicator state) {
     if (ButtonState* buttonState = StateOf(button)) {
-        buttonState->indicator = std::move(state);
+        buttonState->indicator = state;
         Repaint(button);
     }
 }

@@ -29,9 +29,9 @@ HWND NewActionButton(HWND parent, std::wstring_view text, int x, int y, int widt
 // Does nothing to other windows.
 void SetActionButtonColor(HWND button, Rgb normal);
 
-// Gives a card an indicator state ("green", "amber", "red", "unknown" ...) and repaints it:
-// the card then shows an LED in that state's colour instead of its chevron.
-void SetCardIndicator(HWND button, std::wstring state);
+// Gives a card an indicator state and repaints it: the card then shows an LED in that state's
+// colour (IndicatorColour) instead of its chevron.
+void SetCardIndicator(HWND button, Indicator state);
 
 // Moves and resizes a button, clips it to a new NewRoundedRegion(width, height, 12) (the
 // system disposes of the old one) and repaints it.

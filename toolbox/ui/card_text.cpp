@@ -47,11 +47,17 @@ bool IsCompactCard(int height) {
     return height <= 45;
 }
 
-Rgb IndicatorColour(std::wstring_view state) {
-    if (state == L"green") return C(59, 236, 139);
-    if (state == L"amber") return C(255, 187, 60);
-    if (state == L"red") return C(255, 85, 105);
-    return C(169, 180, 194);
+Rgb IndicatorColour(Indicator state) noexcept {
+    switch (state) {
+    case Indicator::Green:
+        return C(59, 236, 139);
+    case Indicator::Amber:
+        return C(255, 187, 60);
+    case Indicator::Red:
+        return C(255, 85, 105);
+    default:
+        return C(169, 180, 194);
+    }
 }
 
 Rgb ButtonPaintColour(Rgb normal, Rgb hover, bool hovered, bool enabled) {

@@ -54,9 +54,9 @@ int CardTextWidth(int width);
 // A card (any button) of height 45 or less is compact: its contents move up.
 bool IsCompactCard(int height);
 
-// The LED colour of a card indicator state: "green", "amber" and "red" have their colour,
-// any other state (among them "unknown" and the empty text) is grey.
-Rgb IndicatorColour(std::wstring_view state);
+// The LED colour of a card indicator state: green, amber and red have their colour, any other
+// state (Unknown, or a value outside the enumeration) is grey.
+Rgb IndicatorColour(Indicator state) noexcept;
 
 // The colour a button is painted in: the hover colour while hovered, else the normal
 // colour; darkened by 55 on each channel when the button is disabled.

@@ -177,7 +177,7 @@ void MainWindow::CompleteWindow() {
     BuildCards(Page::Utilities);
     std::vector<HWND> later(actionButtons_.begin() + static_cast<std::ptrdiff_t>(firstLater),
                             actionButtons_.end());
-    ui::SetCardIndicator(CardButton(kDiskHealthCard), L"unknown");
+    ui::SetCardIndicator(CardButton(kDiskHealthCard), Indicator::Unknown);
 
     // The job's controls, hidden until a job runs.
     btnCancelJob_ =
@@ -368,9 +368,9 @@ HWND MainWindow::CardButton(int number) const {
     return card ? ::GetDlgItem(pages_[PageIndex(card->page)]->hwnd(), kCardIdBase + number) : nullptr;
 }
 
-void MainWindow::SetCardIndicator(int card, std::wstring_view state) {
+void MainWindow::SetCardIndicator(int card, Indicator state) {
     CompleteWindow();
-    if (const HWND button = CardButton(card)) ui::SetCardIndicator(button, std::wstring(state));
+    if (const HWND button = CardButton(card)) ui::SetCardIndicator(button, state);
 }
 
 HWND MainWindow::HeaderControl(HeaderLabel label) const {

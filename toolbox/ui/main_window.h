@@ -86,7 +86,7 @@ public:
     void BeginSequence(std::unique_ptr<JobSequence> sequence) override {
         jobs_->BeginSequence(std::move(sequence));
     }
-    void SetCardIndicator(int card, std::wstring_view state) override;
+    void SetCardIndicator(int card, Indicator state) override;
     void SetHeaderText(HeaderLabel label, std::wstring_view text) override;
     void SetHeaderTip(HeaderLabel label, std::wstring_view text) override;
     void SetHeaderColour(HeaderLabel label, Rgb colour) override;

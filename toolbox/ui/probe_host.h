@@ -36,8 +36,8 @@ public:
     virtual void StartTimer(UINT_PTR id, UINT milliseconds) = 0;
     virtual void StopTimer(UINT_PTR id) noexcept = 0;
 
-    // A card's indicator ("green", "amber", "red", "unknown" ...) and the header's labels.
-    virtual void SetCardIndicator(int card, std::wstring_view state) = 0;
+    // A card's indicator light and the header's labels.
+    virtual void SetCardIndicator(int card, Indicator state) = 0;
     virtual void SetHeaderText(HeaderLabel label, std::wstring_view text) = 0;
     // The tooltip of a PC label (its full text, which the label may cut). The probe's readings
     // renew it; the texts that say they are unavailable leave it as it was.

@@ -16,6 +16,10 @@ struct Rgb {
     friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// The light a card may show in place of its chevron (card 14's disks): green, amber and red
+// have their colour, Unknown (and any other value) is grey.
+enum class Indicator { Green, Amber, Red, Unknown };
+
 // C(red, green, blue): the opaque colour, each channel 0-255.
 constexpr Rgb C(int red, int green, int blue) noexcept {
     return Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};

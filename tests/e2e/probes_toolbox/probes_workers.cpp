@@ -125,7 +125,7 @@ int NetworkWorker(const core::WorkerRequest& parameters) {
     if (interfaces.empty()) return diagnostics::InvokeNetworkWorker(parameters);
     diagnostics::NetworkSources sources = diagnostics::SystemNetworkSources(diagnostics::LoadProbeSettings());
     sources.interfaces = [interfaces] { return ScriptedInterfaces(interfaces); };
-    core::SaveWorkerResult(parameters.resultPath, diagnostics::GatherNetworkRecord(sources));
+    diagnostics::SaveProbeRecord(parameters.resultPath, diagnostics::GatherNetworkRecord(sources));
     return 0;
 }
 
