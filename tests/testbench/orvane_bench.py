@@ -153,7 +153,7 @@ class Bench:
             raise BenchError("ORVANE_BUILD_DIR is not set")
         self.build = Path(build_dir).resolve()
         self.prefix = self.build / "wineprefix"
-        self.state = self.build / "bench"
+        self.state = self.build / "testbench"
         self.screenshots = self.build / "screenshots"
         self.fake_dir = self.prefix / "drive_c" / "orvane-fakes"
         self.state.mkdir(parents=True, exist_ok=True)
@@ -184,7 +184,7 @@ class Bench:
         return env
 
     def artifact(self, name: str) -> Path:
-        """Path of a built program, by CMake target name (see bench/artifacts.json)."""
+        """Path of a built program, by CMake target name (see testbench/artifacts.json in the build tree)."""
         artifacts = self._read_json(self.state / "artifacts.json") or {}
         if name not in artifacts:
             raise BenchError(f"unknown artifact {name}")
@@ -245,6 +245,8 @@ class Bench:
     def _ensure_prefix(self) -> None:
         marker = self.prefix / ".orvane-bench"
         if marker.exists() and marker.read_text().strip() == PREFIX_VERSION:
+            if not (self.state / "paths.json").exists():  # a prefix made when the state lay elsewhere
+                self._record_paths()
             return
         self.prefix.mkdir(parents=True, exist_ok=True)
         subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
@@ -252,12 +254,17 @@ class Bench:
         self._warm_up()
         self._install_fonts()
         self.reg_add(r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")
+        self._record_paths()
+        marker.write_text(PREFIX_VERSION + "\n")
+
+    def _record_paths(self) -> None:
+        """Keeps the prefix user's folders in the state, read once from the prefix, and lets the
+        server this started end."""
         paths = self.run_capture("cmd.exe", "/c", "echo %TEMP%^|%LOCALAPPDATA%^|%USERPROFILE%^|%WINDIR%")
         temp, local, profile, windir = [p.strip() for p in paths.strip().split("|")]
         self._write_json(self.state / "paths.json",
                          {"TEMP": temp, "LOCALAPPDATA": local, "USERPROFILE": profile, "WINDIR": windir})
         subprocess.run([WINESERVER, "-w"], env=self.env(), check=True)
-        marker.write_text(PREFIX_VERSION + "\n")
 
     def _install_fonts(self) -> None:
         from fontTools.ttLib import TTFont  # Debian's python3-fonttools
