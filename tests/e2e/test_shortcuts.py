@@ -63,7 +63,7 @@ class ShortcutCards(unittest.TestCase):
         window.start(env=env)
 
     def click(self, number):
-        window.click_card(number, f"{number:02d}   {CAPTIONS[number]}")
+        window.click_card(number, CAPTIONS[number])
 
     def next_call(self, tool, count):
         """Waits for the fake's call number `count` and returns its arguments."""

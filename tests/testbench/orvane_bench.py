@@ -771,12 +771,12 @@ class Toolbox:
         return next(c["text"] for c in self.controls() if (c["text"] or "").startswith(f"{number:02d}   "))
 
     def click_card(self, number: int, caption: str | None = None) -> str:
-        """Shows the card's tab when another one shows, then clicks the card by its caption
-        (`caption` when given: the card must show exactly that); returns the caption."""
+        """Shows the card's tab when another one shows, then clicks the card by its caption (with
+        `caption`, the card must show exactly "{number:02d}   {caption}"); returns the caption."""
         tab = next(name for name, numbers in TABS.items() if number in numbers)
         if tab != self.tab:
             self.show_tab(tab, number)
-        caption = caption or self.card_caption(number)
+        caption = f"{number:02d}   {caption}" if caption else self.card_caption(number)
         self.bench.ui("click", TOOLBOX_TITLE, caption)
         return caption
 
