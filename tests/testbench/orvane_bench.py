@@ -297,6 +297,16 @@ class Bench:
         return [WINE, str(program), *[str(a) for a in args]]
 
     def popen(self, program, *args, env: dict | None = None, **kwargs) -> subprocess.Popen:
+        """Starts a program and returns at once. Unless the caller says otherwise, its standard
+        output and error go to build/testbench/programs.log, never to the test's own: under Wine
+        every process the program starts, down to a tool its worker runs, inherits the Unix
+        standard error, and one that outlives the test (a tool left suspended by a worker killed
+        while starting it) would keep CTest waiting for the end of the test's output."""
+        if "stdout" not in kwargs or "stderr" not in kwargs:
+            with open(self.state / "programs.log", "ab") as log:
+                kwargs.setdefault("stdout", log)
+                kwargs.setdefault("stderr", log)
+                return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
         return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
 
     CLOSE_TIMEOUT = 30  # seconds a program has to end once its windows were asked to close
