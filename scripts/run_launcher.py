@@ -6,7 +6,7 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "testbench"))
 from orvane_bench import Bench  # noqa: E402
 
 TITLE = "Orvane - Boîte à outils V16"

@@ -5,7 +5,6 @@ profiles, the fake pnputil.exe and netsh.exe, the Wi-Fi password typed in its di
 during the files job; a start that fails; a drive that goes away before the report."""
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -14,14 +13,13 @@ import unicodedata
 import unittest
 from pathlib import Path
 
-import test_drivers as drivers
-import test_files_dialogs as files
-from orvane_bench import Bench, wait_until
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, destination_file,
+                          link_user_folders, remove_exchange_files, wait_until, write_destination)
 from orvane_wifi import netsh_scenario
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = files.TITLE
 DIALOG = "Orvane - Bilan & sauvegardes"
 CARD = "03   BILAN & SAUVEGARDES"
 ROOT = "Sauvegarde Tools Orvane"
@@ -73,33 +71,26 @@ def grid() -> list:
 
 def box(title: str, timeout_ms: int = 20000) -> dict:
     """The message box's title and text once it shows, then closed with its first button."""
-    found = bench.ui("msgbox", title, str(timeout_ms))[0]
-    bench.ui("click", title, found["buttons"][0])
-    bench.ui("gone", title, "10000")
-    return found
+    return window.box(title, 0, timeout_ms)
 
 
 class BilanCase(unittest.TestCase):
     def setUp(self):
-        orvane = bench.local_appdata() / "Orvane"
-        orvane.mkdir(parents=True, exist_ok=True)
-        (orvane / "avertissement-lu-v12.json").write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        for stale in bench.temp_dir().glob("Orvane_*_*"):
-            stale.unlink()
+        acknowledge_notice(bench)
+        remove_exchange_files(bench)
         self.work = Path(tempfile.mkdtemp(prefix="orvane-bilan-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.e = self.work / "e"
         self.pc = self.e / ROOT / PC_NAME
         self.pc.mkdir(parents=True)
         bench.map_drive("E", self.e, serial="1a2b3c4d")
-        files.write_state("E:", PC_NAME, "1a2b3c4d")
+        write_destination(bench, "E:", PC_NAME, "1a2b3c4d")
         self.pc_windows = f"E:\\{ROOT}\\{PC_NAME}"
-        self.process = None
 
     def tearDown(self):
-        bench.close_program(self.process, PASSWORD_DIALOG, DIALOG, TITLE)
+        window.end(PASSWORD_DIALOG, DIALOG)
         bench.unmap_backup_drives()
-        (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
+        destination_file(bench).unlink(missing_ok=True)
 
     def put(self, relative: str, data: bytes = b"x") -> Path:
         path = self.pc.joinpath(*relative.split("/"))
@@ -108,15 +99,14 @@ class BilanCase(unittest.TestCase):
         return path
 
     def start(self, *fakes: str):
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"), env=bench.env(bench.fake_overrides(*fakes)))
-        bench.ui("wait", TITLE, "30000")
+        window.start(env=bench.env(bench.fake_overrides(*fakes)))
 
     def open_dialog(self) -> dict:
         bench.ui("click", TITLE, CARD)
         return bench.ui("wait", DIALOG, "15000")[0]
 
     def tick_only(self, *labels: str):
-        if "TOUT COCHER" in [c["text"] for c in files.controls(DIALOG)]:
+        if "TOUT COCHER" in [c["text"] for c in window.controls(DIALOG)]:
             bench.ui("click", DIALOG, "TOUT COCHER")
         bench.ui("click", DIALOG, "TOUT DÉCOCHER")
         wait_until(lambda: not any(checked for checked, _ in grid()), 5, "every row unticked")
@@ -145,7 +135,7 @@ class BilanDialog(BilanCase):
         dialog = self.open_dialog()
         self.assertEqual(dialog["client"], [648, 676])
         # The small logo at its fixed place, as every dialog shows it.
-        logos = [c for c in files.controls(DIALOG) if c["class"] == "OrvaneWindow"]
+        logos = [c for c in window.controls(DIALOG) if c["class"] == "OrvaneWindow"]
         self.assertEqual([c["rect"] for c in logos], [[397, 12, 507, 55]])
         bench.screenshot("bilan-dialog")
         lines = bench.ui("grid", DIALOG, "class=SysListView32")
@@ -154,13 +144,13 @@ class BilanDialog(BilanCase):
                   "Mes imprimantes": "Incomplet / erreur"}
         expected = [(label not in states, [label, states.get(label, "Manquant")]) for label in LABELS]
         self.assertEqual(grid(), expected)
-        texts = [c["text"] for c in files.controls(DIALOG)]
+        texts = [c["text"] for c in window.controls(DIALOG)]
         self.assertIn("Destination : " + self.pc_windows, texts)
 
         # The toggle.
         bench.ui("click", DIALOG, "TOUT DÉCOCHER")
         wait_until(lambda: not any(checked for checked, _ in grid()), 5, "every row unticked")
-        self.assertIn("TOUT COCHER", [c["text"] for c in files.controls(DIALOG)])
+        self.assertIn("TOUT COCHER", [c["text"] for c in window.controls(DIALOG)])
         bench.ui("click", DIALOG, "TOUT COCHER")
         wait_until(lambda: all(checked for checked, _ in grid()), 5, "every row ticked")
 
@@ -180,7 +170,7 @@ class BilanDialog(BilanCase):
                               "Récupération Windows (WinRE) : " + state,
                               "BitLocker / clé : inconnu, à vérifier manuellement"])
             self.assertEqual(bench.fake_calls("reagentc.exe")[-1]["args"], ["/info"])
-        self.assertIn("Contrôles terminés : TPM : inconnu", [c["text"] for c in files.controls(DIALOG)])
+        self.assertIn("Contrôles terminés : TPM : inconnu", [c["text"] for c in window.controls(DIALOG)])
         bench.remove_fake("reagentc.exe")
         bench.ui("click", DIALOG, "CONTRÔLES")
         self.assertIn("Récupération Windows : inconnue", box(CONTROLS)["text"])
@@ -191,12 +181,12 @@ class BilanDialog(BilanCase):
         bench.ui("click", DIALOG, "ENREGISTRER PDF")
         picker = wait_until(lambda: next((w for w in ("Save As", "Enregistrer sous")
                                           if bench.ui("window", w, check=False)), None), 15, "the save dialog")
-        edit = next(c for c in files.controls(picker) if c["class"] == "Edit" and c["visible"])
+        edit = next(c for c in window.controls(picker) if c["class"] == "Edit" and c["visible"])
         self.assertEqual(edit["text"], f"Bilan_Orvane_{PC_NAME}.pdf")
         # The name box is an edit inside a combo box: reached as the n-th edit.
-        edits = [c for c in files.controls(picker) if c["class"] == "Edit"]
+        edits = [c for c in window.controls(picker) if c["class"] == "Edit"]
         bench.ui("type", picker, f"class=Edit#{edits.index(edit)}", Bench.windows_path(exported))
-        save = next(c for c in files.controls(picker)
+        save = next(c for c in window.controls(picker)
                     if c["class"] == "Button" and c["text"].replace("&", "") in ("Save", "Enregistrer"))
         bench.ui("click", picker, save["text"])
         saved = box("Bilan PDF")
@@ -239,8 +229,7 @@ class BilanDialog(BilanCase):
         self.assertEqual(box("Bilan")["text"], "Aucune case cochée.")
         self.assertEqual(self.reports(), [])
         bench.ui("close", DIALOG)
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 class BilanPasswordDialog(BilanCase):
@@ -263,14 +252,13 @@ class BilanPasswordDialog(BilanCase):
             wait_until(lambda: bench.ui("window", DIALOG)[0]["enabled"], 10, "the dialog enabled again")
         self.assertEqual(key_files(), [])
         bench.ui("close", DIALOG)
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_closing_the_dialog_during_the_password_dialog_cancels(self):
         self.start()
         self.open_dialog()
         self.tick_only("Réseaux Wi-Fi")
-        with files.WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
             bench.ui("wait", PASSWORD_DIALOG, "10000")
             bench.ui("type", PASSWORD_DIALOG, "class=Edit", PASSWORD)
@@ -287,19 +275,18 @@ class BilanPasswordDialog(BilanCase):
         self.open_dialog()
         bench.ui("close", DIALOG)
         bench.ui("gone", DIALOG, "10000")
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 class BilanSequence(BilanCase):
     def setUp(self):
         super().setUp()
-        files.FilesDialogs.point_user_folders(self)
+        link_user_folders(bench, self, self.work / "user")
         self.user = self.work / "user"
         for parts in BROWSERS_CREATED:
             shutil.rmtree(bench.local_appdata().joinpath(*parts), ignore_errors=True)
             self.addCleanup(shutil.rmtree, bench.local_appdata().joinpath(*parts), ignore_errors=True)
-        bench.install_fake("pnputil.exe", drivers.scenario())
+        bench.install_fake("pnputil.exe", Bench.pnputil_export())
         self.addCleanup(bench.remove_fake, "pnputil.exe")
         bench.install_fake("netsh.exe", netsh_scenario("C:\\orvane-fakes"))
         self.addCleanup(bench.remove_fake, "netsh.exe")
@@ -332,7 +319,7 @@ class BilanSequence(BilanCase):
         self.put(".Orvane-Controles/Imprimantes.json", RECEIPT_VERIFIED)
         self.start("netsh.exe")
         self.open_dialog()
-        with files.WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", DIALOG, "COMPLÉTER")
             question = give_password()
             self.assertTrue(question["text"].startswith("Lancer 4 opération(s) de sauvegarde dans :"))
@@ -374,8 +361,7 @@ class BilanSequence(BilanCase):
         self.assertEqual(key_files(), [])
         self.assertTrue(list((self.pc / "WiFi").glob("*.orvwifi")))
         self.secrets_nowhere()
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_stop_during_the_files_job_ends_the_sequence(self):
         big = self.user / "Documents" / "gros.bin"
@@ -385,12 +371,12 @@ class BilanSequence(BilanCase):
         self.start()
         self.open_dialog()
         self.tick_only("Mes documents", "Favoris Chrome")
-        with files.WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
             question = bench.ui("msgbox", CONFIRM, "10000")[0]
             self.assertTrue(question["text"].startswith("Lancer 2 opération(s)"))
             bench.ui("click", CONFIRM, question["buttons"][0])
-            wait_until(lambda: files.control(TITLE, "ARRÊTER")["visible"], 30, "the stop button")
+            wait_until(lambda: window.control("ARRÊTER")["visible"], 30, "the stop button")
             bench.ui("click", TITLE, "ARRÊTER")
             ended = bench.ui("msgbox", "Bilan", "120000")[0]
         bench.ui("click", "Bilan", "OK")
@@ -405,15 +391,13 @@ class BilanSequence(BilanCase):
         self.assertIn("Echecs signales : 1", text)
         self.assertIn("FilesBackup : ECHEC - ", text)
         self.assertEqual(wifi_calls(), [])
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_a_start_that_fails_ends_the_sequence_and_removes_the_password_file(self):
         # A copy of the toolbox whose file is gone once its window shows: no worker can start.
         program = self.work / "OrvaneToolbox.exe"
         shutil.copy(bench.artifact("OrvaneToolbox"), program)
-        self.process = bench.popen(program, env=bench.env(bench.fake_overrides("netsh.exe")))
-        bench.ui("wait", TITLE, "30000")
+        window.start(program, env=bench.env(bench.fake_overrides("netsh.exe")))
         self.open_dialog()
         program.unlink()
         self.tick_only("Pilotes Windows", "Réseaux Wi-Fi")
@@ -437,15 +421,14 @@ class BilanSequence(BilanCase):
         self.assertEqual(key_files(), [])
         self.assertEqual(wifi_calls(), [])
         self.assertEqual(bench.fake_calls("pnputil.exe"), [])
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_a_drive_gone_before_the_end_leaves_no_report_and_a_log_line(self):
-        bench.install_fake("pnputil.exe", drivers.scenario(delay_ms=4000))
+        bench.install_fake("pnputil.exe", Bench.pnputil_export(delay_ms=4000))
         log = bench.local_appdata() / "Orvane" / "Logs" / "Rapports-V16.log"
         log.unlink(missing_ok=True)
         self.start()
-        destination = files.hint()
+        destination = window.hint()
         self.open_dialog()
         self.tick_only("Pilotes Windows")
         bench.ui("click", DIALOG, "SAUVEGARDER LES CASES COCHÉES")
@@ -466,9 +449,8 @@ class BilanSequence(BilanCase):
                          r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d PDF automatique impossible : .+\r\n$")
         self.assertFalse((gone / ROOT / PC_NAME / "Rapports").exists())
         # The footer's destination line was judged again at the end.
-        self.assertNotEqual(files.hint(), destination)
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertNotEqual(window.hint(), destination)
+        self.assertEqual(window.close(), 0)
 
 
 if __name__ == "__main__":

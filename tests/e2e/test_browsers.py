@@ -13,11 +13,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end, wait_until
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, check_worker_end,
+                          destination_file, wait_until, write_destination)
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 DIALOG = "Orvane - Favoris navigateurs"
 CARD = "11   BACKUP NAVIGATEURS"
 USER_DATA = {
@@ -171,38 +172,22 @@ class BrowserWorker(BrowserCase):
 class BrowserCard(BrowserCase):
     def setUp(self):
         super().setUp()
-        orvane = bench.local_appdata() / "Orvane"
-        orvane.mkdir(parents=True, exist_ok=True)
-        (orvane / "avertissement-lu-v12.json").write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        (orvane / "destination-v9.json").write_bytes(
-            b"\xef\xbb\xbf" + json.dumps({"Drive": "E:", "PC": "PC de Zoé", "Serial": "1a2b3c4d"},
-                                         separators=(",", ":")).encode() + b"\r\n")
-        self.addCleanup((orvane / "destination-v9.json").unlink, missing_ok=True)
+        acknowledge_notice(bench)
+        write_destination(bench, "E:", "PC de Zoé", "1a2b3c4d")
+        self.addCleanup(destination_file(bench).unlink, missing_ok=True)
         self.pc = self.work / "e" / "Sauvegarde Tools Orvane" / "PC de Zoé"
         self.pc.mkdir(parents=True)
         bench.map_drive("E", self.work / "e", serial="1a2b3c4d")
         self.addCleanup(bench.unmap_backup_drives)
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
-        self.addCleanup(self.stop)
+        window.start(wait=False)
+        self.addCleanup(window.end, DIALOG)
         bench.ui("wait", TITLE, "30000")
 
-    def stop(self):
-        bench.close_program(self.process, DIALOG, TITLE)
-
     def box(self, title):
-        found = bench.ui("msgbox", title, "60000")[0]
-        bench.ui("click", title, "OK")
-        bench.ui("gone", title, "10000")
-        return found
-
-    def answer(self, title, button_index):
-        found = bench.ui("msgbox", title, "10000")[0]
-        bench.ui("click", title, found["buttons"][button_index])
-        bench.ui("gone", title, "10000")
-        return found
+        return window.box(title, "OK", 60000)
 
     def controls(self):
-        return bench.ui("list", DIALOG)
+        return window.controls(DIALOG)
 
     def open_dialog(self):
         bench.ui("click", TITLE, CARD)
@@ -232,7 +217,7 @@ class BrowserCard(BrowserCase):
             bench.ui("check", DIALOG, name, "off")
         for button in ("SAUVEGARDER", "RESTAURER"):
             bench.ui("click", DIALOG, button)
-            warning = self.answer("Favoris", 0)
+            warning = window.box("Favoris", 0)
             self.assertEqual(warning["text"], "Sélectionne au moins un navigateur.")
             self.assertTrue(bench.ui("window", DIALOG, check=False))
 
@@ -258,13 +243,13 @@ class BrowserCard(BrowserCase):
         bench.ui("check", DIALOG, "Edge", "off")
         bench.ui("check", DIALOG, "Brave", "off")
         bench.ui("click", DIALOG, "RESTAURER")
-        question = self.answer("Restaurer les favoris", 1)
+        question = window.box("Restaurer les favoris", 1)
         self.assertEqual(question["text"], "Restaurer les favoris sélectionnés ? Les favoris actuels seront "
                                            "sauvegardés dans un fichier .avant-orvane.")
         self.assertEqual(len(question["buttons"]), 2)
         self.assertTrue(bench.ui("window", DIALOG, check=False))
         bench.ui("click", DIALOG, "RESTAURER")
-        self.answer("Restaurer les favoris", 0)
+        window.box("Restaurer les favoris", 0)
         bench.ui("gone", DIALOG, "10000")
         done = self.box("Orvane - Terminé")
         self.assertIn("1 profil(s) de favoris traité(s).", done["text"])

@@ -5,9 +5,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench
+from orvane_bench import TOOLBOX_TITLE, Bench, Toolbox, acknowledge_notice, destination_file
 
 bench = Bench()
+window = Toolbox(bench)
 
 
 class MappedDrives(unittest.TestCase):
@@ -26,35 +27,28 @@ class MappedDrives(unittest.TestCase):
 
 
 class DestinationDialog(unittest.TestCase):
-    TITLE = "Orvane - Boîte à outils V16"
+    TITLE = TOOLBOX_TITLE
     DIALOG = "Orvane - Destination"
 
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        self.state = bench.local_appdata() / "Orvane" / "destination-v9.json"
+        acknowledge_notice(bench)
+        self.state = destination_file(bench)
         self.state.unlink(missing_ok=True)
         self.work = tempfile.TemporaryDirectory()
         bench.map_drive("E", Path(self.work.name) / "e", serial="1a2b3c4d")
-        self.process = None
 
     def tearDown(self):
-        bench.close_program(self.process, self.DIALOG, self.TITLE)
+        window.end(self.DIALOG)
         bench.unmap_backup_drives()
         self.work.cleanup()
 
     def start(self):
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
-        bench.ui("wait", self.TITLE, "30000")
-
-    def hint(self):
-        return next(c for c in bench.ui("list", self.TITLE) if c["id"] == 911)
+        window.start()
 
     def test_choose_save_and_load_again(self):
         (Path(self.work.name) / "e" / "Sauvegarde Tools Orvane" / "Ancien PC").mkdir(parents=True)
         self.start()
-        self.assertEqual(self.hint()["text"], "DESTINATION : Aucune destination active")
+        self.assertEqual(window.hint(), "DESTINATION : Aucune destination active")
         bench.ui("click", self.TITLE, "DESTINATION : Aucune destination active")
         bench.ui("wait", self.DIALOG, "15000")
         radios = {c["text"]: c for c in bench.ui("list", self.DIALOG) if c["text"] in ("D:", "E:", "F:", "G:", "H:")}
@@ -80,16 +74,15 @@ class DestinationDialog(unittest.TestCase):
         bench.ui("type", self.DIALOG, "class=ComboBox", "  HP 1 ")
         bench.ui("click", self.DIALOG, "VALIDER")
         bench.ui("gone", self.DIALOG, "10000")
-        self.assertEqual(self.hint()["text"], "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
         self.assertEqual(self.state.read_bytes(),
                          b'\xef\xbb\xbf{"Drive":"E:","PC":"HP 1","Serial":"1A2B3C4D"}\r\n')
         self.assertFalse((Path(self.work.name) / "e" / "Sauvegarde Tools Orvane" / "HP 1").exists(),
                          "setting creates nothing on disk")
-        bench.ui("close", self.TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
         self.start()
-        self.assertEqual(self.hint()["text"], "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
 
 
 if __name__ == "__main__":

@@ -9,32 +9,19 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, check_worker_end,
+                          destination_file)
 from orvane_files import SHELL_FOLDERS, UserFolders
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 NAME_DIALOG = "Orvane - Pilotes"
 CHOOSER = "Choisir une sauvegarde"
 BACKUP_CARD = "01   SAUVEGARDER LES PILOTES"
 RESTORE_CARD = "02   RESTAURER LES PILOTES"
 BOM = b"\xef\xbb\xbf"
-EXPORT_OUTPUT = "Exportation du package de pilotes :   oem1.inf\r\nPilotes exportés : 2\r\n"
-
-# pnputil /export-driver * {target}: two packages, each in its own folder, as the real tool writes them.
-EXPORT = {
-    "stdout": EXPORT_OUTPUT,
-    "files": [
-        {"path": "{arg3}\\oem1.inf_amd64_1a2b\\oem1.inf", "text": "[Version]\r\n"},
-        {"path": "{arg3}\\oem1.inf_amd64_1a2b\\pilote.sys", "text": "binaire"},
-        {"path": "{arg3}\\oem7.inf_amd64_3c4d\\OEM7.INF", "text": "[Version]\r\n"},
-    ],
-}
-
-
-def scenario(**changes):
-    return {**EXPORT, **changes}
+EXPORT_OUTPUT = Bench.PNPUTIL_EXPORT_OUTPUT
 
 
 def expect_private_export(test, args):
@@ -46,32 +33,25 @@ def expect_private_export(test, args):
 
 class Drivers(unittest.TestCase):
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
+        acknowledge_notice(bench)
+        destination_file(bench).unlink(missing_ok=True)
         self.work = tempfile.TemporaryDirectory()
         self.e = Path(self.work.name) / "e"
         bench.map_drive("E", self.e, serial="1a2b3c4d")
         self.root = self.e / "Sauvegarde Tools Orvane"
-        bench.install_fake("pnputil.exe", scenario())
-        self.process = None
+        bench.install_fake("pnputil.exe", Bench.pnputil_export())
 
     def tearDown(self):
-        bench.close_program(self.process, TITLE)
+        window.end()
         bench.remove_fake("pnputil.exe")
         bench.unmap_backup_drives()
         self.work.cleanup()
 
     def start(self):
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
-        bench.ui("wait", TITLE, "30000")
+        window.start()
 
     def box(self, title, text, button="OK"):
-        found = bench.ui("msgbox", title, "60000")[0]
-        self.assertEqual(found["text"], text)
-        bench.ui("click", title, button)
-        bench.ui("gone", title, "10000")
+        self.assertEqual(window.box(title, button, 60000)["text"], text)
 
     def name_dialog(self, name, drive="E:", open_dialog=True):
         if open_dialog:
@@ -81,9 +61,6 @@ class Drivers(unittest.TestCase):
             bench.ui("check", NAME_DIALOG, drive)
         bench.ui("type", NAME_DIALOG, "class=Edit", name)
         bench.ui("click", NAME_DIALOG, "SAUVEGARDER")
-
-    def hint(self):
-        return next(c for c in bench.ui("list", TITLE) if c["id"] == 911)["text"]
 
     def expect_private_export(self, args):
         expect_private_export(self, args)
@@ -103,7 +80,7 @@ class Drivers(unittest.TestCase):
         target = "E:\\Sauvegarde Tools Orvane\\HP 1\\Drivers"
         self.box("Orvane - Terminé", "Opération terminée !\r\n\r\n2 fichiers INF exportés vers " + target
                  + "\r\n\r\nJournal : " + target + "\\_Journal_Sauvegarde.txt")
-        self.assertEqual(self.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\HP 1")
         calls = bench.fake_calls("pnputil.exe")
         self.assertEqual(len(calls), 1)
         self.assertTrue(calls[0]["elevated"])
@@ -131,12 +108,12 @@ class Drivers(unittest.TestCase):
         self.assertEqual(len(bench.fake_calls("pnputil.exe")), 1)
 
         # 3010 is a success that asks for a restart; 5 is a failure, written at the end of the log.
-        bench.install_fake("pnputil.exe", scenario(exit=3010))
+        bench.install_fake("pnputil.exe", Bench.pnputil_export(exit=3010))
         self.name_dialog("HP 2")
         found = bench.ui("msgbox", "Orvane - Terminé", "60000")[0]
         self.assertIn("2 fichiers INF exportés vers E:\\Sauvegarde Tools Orvane\\HP 2\\Drivers", found["text"])
         bench.ui("click", "Orvane - Terminé", "OK")
-        bench.install_fake("pnputil.exe", scenario(exit=5, files=[]))
+        bench.install_fake("pnputil.exe", Bench.pnputil_export(exit=5, files=[]))
         self.name_dialog("HP 3")
         log3 = "E:\\Sauvegarde Tools Orvane\\HP 3\\Drivers\\_Journal_Sauvegarde.txt"
         self.box("Orvane - Erreur", "Impossible de terminer l'opération.\r\n\r\nPnPUtil a retourné le code 5. "
@@ -166,8 +143,7 @@ class Drivers(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in (self.root / "HP 1" / "Drivers").iterdir()),
                          ["_Informations_PC.txt", "_Journal_Sauvegarde.txt", "oem1.inf_amd64_1a2b",
                           "oem7.inf_amd64_3c4d"], "a restore changes nothing in the backup")
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_browsing_starts_at_the_root_folder_and_restores_from_the_folder_chosen(self):
         (self.root / "Dell" / "oem1.inf_amd64").mkdir(parents=True)
@@ -192,10 +168,9 @@ class Drivers(unittest.TestCase):
         self.box("Confirmer la restauration", "Réinstaller sur CE PC les pilotes contenus dans :\r\n"
                  "E:\\Sauvegarde Tools Orvane\r\n\r\nChoisis une sauvegarde compatible avec cet ordinateur.", "No")
         # The folder's own name became the PC folder name of the destination on its drive.
-        self.assertEqual(self.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Sauvegarde Tools Orvane")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Sauvegarde Tools Orvane")
         self.assertEqual(bench.fake_calls("pnputil.exe"), [])
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def test_a_vendor_folder_browsed_outside_the_backup_roots_is_restored(self):
         # No destination and no root folder: browsing starts at the shell's top, the desktop,
@@ -223,9 +198,8 @@ class Drivers(unittest.TestCase):
             bench.ui("click", "Orvane - Terminé", "OK")
             self.assertEqual(bench.fake_calls("pnputil.exe")[0]["args"],
                              ["/add-driver", folder + "\\*.inf", "/subdirs", "/install"])
-            self.assertEqual(self.hint(), "DESTINATION : Aucune destination active")
-            bench.ui("close", TITLE)
-            self.assertEqual(self.process.wait(timeout=30), 0)
+            self.assertEqual(window.hint(), "DESTINATION : Aucune destination active")
+            self.assertEqual(window.close(), 0)
 
     def test_names_refused_before_anything_is_created(self):
         self.start()
@@ -240,13 +214,12 @@ class Drivers(unittest.TestCase):
         # D: is selected by default but absent: the set fails and the dialog stays.
         self.name_dialog("HP 1", drive=None, open_dialog=False)
         self.box("Orvane", "Lecture du champ impossible : Disque D: inaccessible.")
-        self.assertEqual(self.hint(), "DESTINATION : Aucune destination active")
+        self.assertEqual(window.hint(), "DESTINATION : Aucune destination active")
         bench.ui("close", NAME_DIALOG)
         bench.ui("gone", NAME_DIALOG, "10000")
         self.assertFalse(self.root.exists())
         self.assertEqual(bench.fake_calls("pnputil.exe"), [])
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 class DriverWorker(unittest.TestCase):
@@ -269,7 +242,7 @@ class DriverWorker(unittest.TestCase):
         self.root = self.base / "e" / "Sauvegarde Tools Orvane"
         shutil.rmtree(self.root, ignore_errors=True)
         (self.base / "journal.txt").unlink(missing_ok=True)
-        bench.install_fake("pnputil.exe", scenario())
+        bench.install_fake("pnputil.exe", Bench.pnputil_export())
 
     def tearDown(self):
         bench.remove_fake("pnputil.exe")
@@ -384,7 +357,7 @@ class DriverWorker(unittest.TestCase):
                 moved = swapped.with_name(swapped.name + ".ancien")
                 swap = {"moves": [{"from": bench.windows_path(swapped), "to": bench.windows_path(moved)}],
                         "dirs": [bench.windows_path(swapped)]}
-                bench.install_fake("pnputil.exe", {**EXPORT, **swap})
+                bench.install_fake("pnputil.exe", Bench.pnputil_export(**swap))
                 record = self.run_worker("Backup", "E:\\Sauvegarde Tools Orvane\\PC\\Drivers",
                                          log="e/Sauvegarde Tools Orvane/PC/Drivers/_Journal_Sauvegarde.txt")
                 self.assertEqual((record["Success"], record["Count"]), (True, 2), record)

@@ -8,28 +8,26 @@ folders point at folders of the test for the length of each test, so that a job 
 writes the real ones. Every job must end with the worker's own outcome: the box of a job that
 ended without a record (a crashed worker) fails the test."""
 
-import json
 from decimal import ROUND_HALF_EVEN, Decimal
-import os
 import shutil
 import tempfile
-import threading
 import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, stays, wait_until
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, destination_file,
+                          link_user_folders, read_destination, remove_exchange_files, stays,
+                          write_destination)
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 BACKUP = "Orvane - BACKUP"
 RESTORE = "Orvane - RESTAURER MES FICHIERS"
 DESTINATION = "Orvane - Destination"
 BACKUP_CARD = "09   BACKUP FICHIERS"
 RESTORE_CARD = "10   RESTAURER MES FICHIERS"
 ROOT = "Sauvegarde Tools Orvane"
-HINT_ID = 911
 
 FOLDER_BOXES = [  # text, position
     ("Mon Bureau", (24, 149)), ("Mes documents", (257, 149)),
@@ -39,95 +37,14 @@ FOLDER_BOXES = [  # text, position
 BOX_TEXTS = [text for text, _ in FOLDER_BOXES]
 VERIFY = "Vérifier les fichiers après sauvegarde (SHA256)"
 
-# The boxes that end a job: the worker's own outcome, or the one for a worker that ended without
-# a record (which no test accepts).
-OUTCOME_TITLES = ("Orvane - Terminé", "Orvane - Erreur", "Résultat inconnu")
-
-USER_FOLDERS = ("Desktop", "Documents", "Pictures", "Music", "Downloads")
-
-TEXT_PARAMETERS = {"-Action", "-Target", "-LogPath", "-ResultPath", "-Selections", "-ProgressPath", "-StopPath",
-                   "-PasswordFile"}
-SWITCHES = {"-OverwriteExisting", "-VerifyCopy"}
-
-
-class WorkerWatch(threading.Thread):
-    """Keeps the last argument list seen of every process of this build's toolbox started with
-    -Action (other build trees may run tests of their own on the same machine), the header's
-    probes left out."""
-
-    def __init__(self):
-        super().__init__(daemon=True)
-        self.seen = {}
-        self._program = bench.windows_path(bench.artifact("OrvaneToolbox")).lower()
-        self._done = threading.Event()
-
-    def run(self):
-        while not self._done.is_set():
-            for entry in os.scandir("/proc"):
-                if not entry.name.isdigit():
-                    continue
-                try:
-                    raw = Path(entry.path, "cmdline").read_bytes()
-                except OSError:
-                    continue
-                args = [a.decode("utf-8", "replace") for a in raw.split(b"\0")]
-                if "-Action" in args and args[0].lower() == self._program and not self.probe(args):
-                    self.seen[entry.name] = args
-            # Often: a worker's arguments can be read only while it runs, which can be brief.
-            time.sleep(0.002)
-
-    # The header's probes, which the window starts on its own timers.
-    PROBE_MODES = ("network", "pcsummary", "systemstatus")
-
-    @classmethod
-    def probe(cls, args):
-        action = args.index("-Action")
-        return action + 1 < len(args) and args[action + 1].lower() in cls.PROBE_MODES
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._done.set()
-        self.join()
-
-    def workers(self):
-        """The parameters of each worker seen: text parameters by name, switches as True."""
-        found = []
-        for args in self.seen.values():
-            tokens = args[args.index("-Action"):]
-            parameters, i = {}, 0
-            while i < len(tokens):
-                token = tokens[i]
-                if token in TEXT_PARAMETERS and i + 1 < len(tokens):
-                    parameters[token[1:]] = tokens[i + 1]
-                    i += 2
-                    continue
-                if token in SWITCHES:
-                    parameters[token[1:]] = True
-                elif token:
-                    parameters.setdefault("unexpected", []).append(token)
-                i += 1
-            found.append(parameters)
-        return found
-
-
-def controls(title):
-    return bench.ui("list", title)
-
-
-def control(title, text):
-    return next(c for c in controls(title) if c["text"] == text)
-
 
 def combo(title):
-    return next(c for c in controls(title) if c["class"] == "ComboBox")
+    return next(c for c in window.controls(title) if c["class"] == "ComboBox")
 
 
 def folder_boxes(title):
     """Text -> (enabled, checked) of the six folder boxes."""
-    found = {c["text"]: (c["enabled"], c["checked"]) for c in controls(title) if c["text"] in BOX_TEXTS}
+    found = {c["text"]: (c["enabled"], c["checked"]) for c in window.controls(title) if c["text"] in BOX_TEXTS}
     return {text: found[text] for text in BOX_TEXTS}
 
 
@@ -141,97 +58,37 @@ def boxes_ticked(ticked):
     return {text: (True, text in ticked) for text in BOX_TEXTS}
 
 
-def hint():
-    return next(c for c in controls(TITLE) if c["id"] == HINT_ID)["text"]
-
-
-def window_exists(title):
-    return bool(bench.ui("window", title, check=False))
-
-
-def message_box(title, timeout_ms=10000):
-    return bench.ui("msgbox", title, str(timeout_ms))[0]
-
-
-def answer(title, button_index):
-    box = message_box(title)
-    bench.ui("click", title, box["buttons"][button_index])
-    bench.ui("gone", title, "10000")
-    return box
-
-
-def wait_outcome(timeout_s=60):
-    """The box that ends the job, whichever it is."""
-    title = wait_until(lambda: next((t for t in OUTCOME_TITLES if bench.ui("msgbox", t, "0", check=False)), None),
-                       timeout_s, "the box that ends the job", interval=0.2)
-    return message_box(title)
-
-
-def write_state(drive, pc, serial=""):
-    state = bench.local_appdata() / "Orvane" / "destination-v9.json"
-    state.write_bytes(b"\xef\xbb\xbf" + json.dumps({"Drive": drive, "PC": pc, "Serial": serial},
-                                                   separators=(",", ":")).encode() + b"\r\n")
-
-
-def read_state():
-    state = bench.local_appdata() / "Orvane" / "destination-v9.json"
-    return json.loads(state.read_bytes().decode("utf-8-sig"))
-
-
 class FilesDialogs(unittest.TestCase):
     def setUp(self):
-        orvane = bench.local_appdata() / "Orvane"
-        orvane.mkdir(parents=True, exist_ok=True)
-        (orvane / "avertissement-lu-v12.json").write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        (orvane / "destination-v9.json").unlink(missing_ok=True)
-        for stale in bench.temp_dir().glob("Orvane_*_*"):
-            stale.unlink()
+        acknowledge_notice(bench)
+        destination_file(bench).unlink(missing_ok=True)
+        remove_exchange_files(bench)
         self.work = Path(tempfile.mkdtemp(prefix="orvane-files-dialogs-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
-        self.point_user_folders()
-        self.process = None
+        link_user_folders(bench, self, self.work / "user")
 
     def tearDown(self):
-        bench.close_program(self.process, BACKUP, RESTORE, DESTINATION, TITLE)
+        window.end(BACKUP, RESTORE, DESTINATION)
         bench.unmap_backup_drives()
-
-    def point_user_folders(self):
-        """The test user's Desktop, Documents, Pictures, Music and Downloads become empty
-        folders of the test until it ends."""
-        profile = bench.unix_path(bench.paths()["USERPROFILE"])
-        for name in USER_FOLDERS:
-            link, mine = profile / name, self.work / "user" / name
-            mine.mkdir(parents=True)
-            if link.is_symlink():
-                original = os.readlink(link)
-                link.unlink()
-                self.addCleanup(lambda l=link, o=original: (l.unlink(missing_ok=True), l.symlink_to(o)))
-            elif link.exists():
-                aside = link.with_name(name + ".orvane-test")
-                link.rename(aside)
-                self.addCleanup(lambda l=link, a=aside: (l.unlink(missing_ok=True), a.rename(l)))
-            link.symlink_to(mine)
 
     def drive(self, letter):
         return self.work / letter.lower()
 
     def start(self):
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"))
-        bench.ui("wait", TITLE, "30000")
+        window.start()
 
     def finish(self):
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def launch_job(self, dialog, button, answer_title=None, answer_button=None):
         """Clicks the dialog's launch button (answering its question when given), waits for the
         job's end and returns the worker's parameters and the outcome box."""
-        with WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", dialog, button)
             if answer_title:
-                answer(answer_title, answer_button)
+                window.box(answer_title, answer_button)
             bench.ui("gone", dialog, "10000")
-            outcome = wait_outcome()
+            outcome = window.wait_outcome()
         bench.ui("click", outcome["title"], "OK")
         workers = watch.workers()
         self.assertEqual(len(workers), 1, watch.seen)
@@ -251,14 +108,14 @@ class FilesDialogs(unittest.TestCase):
             (root / name).mkdir(parents=True)
         bench.map_drive("E", self.drive("E"), serial="1a2b3c4d")
         self.start()
-        self.assertEqual(hint(), "DESTINATION : Aucune destination active")
+        self.assertEqual(window.hint(), "DESTINATION : Aucune destination active")
 
         # Without a destination the card asks for one; cancelling it opens nothing.
         bench.ui("click", TITLE, BACKUP_CARD)
         bench.ui("wait", DESTINATION, "15000")
         bench.ui("click", DESTINATION, "ANNULER")
         bench.ui("gone", DESTINATION, "10000")
-        stays(lambda: not window_exists(BACKUP), 1.0, "no backup dialog once the destination was cancelled")
+        stays(lambda: not window.exists(BACKUP), 1.0, "no backup dialog once the destination was cancelled")
 
         bench.ui("click", TITLE, BACKUP_CARD)
         bench.ui("wait", DESTINATION, "15000")
@@ -267,19 +124,19 @@ class FilesDialogs(unittest.TestCase):
         bench.ui("click", DESTINATION, "VALIDER")
         dialog = bench.ui("wait", BACKUP, "15000")[0]
         self.assertEqual(dialog["client"], [520, 464])
-        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Ancien PC")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Ancien PC")
 
         names = combo(BACKUP)
         self.assertEqual(names["items"], ["Ancien PC", "bravo", "Zulu"], "sorted by name, hidden ones left out")
         self.assertEqual(names["text"], "Ancien PC")
         self.assertEqual(names["rect"], [21, 77, 495, 104])
         for text, (x, y) in FOLDER_BOXES:
-            box = control(BACKUP, text)
+            box = window.control(text, BACKUP)
             self.assertEqual(box["rect"], [x, y, x + 220, y + 29], text)
         self.assertEqual(folder_boxes(BACKUP), boxes_ticked([]))
-        self.assertTrue(control(BACKUP, VERIFY)["checked"])
-        self.assertEqual(control(BACKUP, VERIFY)["rect"], [24, 266, 504, 295])
-        texts = [c["text"] for c in controls(BACKUP)]
+        self.assertTrue(window.control(VERIFY, BACKUP)["checked"])
+        self.assertEqual(window.control(VERIFY, BACKUP)["rect"], [24, 266, 504, 295])
+        texts = [c["text"] for c in window.controls(BACKUP)]
         for label in ("SAUVEGARDER MES FICHIERS", "Choisis un dossier PC existant, ou saisis un nouveau nom.",
                       "COCHE LES DOSSIERS À COPIER", "Destination : E:\\Sauvegarde Tools Orvane\\<Nom PC>",
                       "LANCER LA SAUVEGARDE", "ANNULER"):
@@ -289,34 +146,34 @@ class FilesDialogs(unittest.TestCase):
 
         # Refusals keep the dialog open as the user left it.
         bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
-        self.assertEqual(answer("Backup", 0)["text"], "Coche au moins un dossier à sauvegarder.")
+        self.assertEqual(window.box("Backup", 0)["text"], "Coche au moins un dossier à sauvegarder.")
         bench.ui("check", BACKUP, "Mes documents")
         for bad in ("CON", "lpt1.txt", "PC.", "a:b", "x" * 91, "   "):
             bench.ui("type", BACKUP, "class=ComboBox", bad)
             bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
-            self.assertEqual(answer("Backup", 0)["text"], "Nom de dossier incorrect.", bad)
+            self.assertEqual(window.box("Backup", 0)["text"], "Nom de dossier incorrect.", bad)
         self.assertFalse((root / "CON").exists())
 
         # An existing PC folder asks first; Non stays.
         bench.ui("type", BACKUP, "class=ComboBox", "Ancien PC")
         bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
-        question = answer("Backup existant", 1)
+        question = window.box("Backup existant", 1)
         self.assertEqual(question["text"], "Mettre à jour la sauvegarde existante :\r\n"
                                            "E:\\Sauvegarde Tools Orvane\\Ancien PC ?\r\n\r\n"
                                            "Les fichiers supplémentaires déjà sauvegardés ne seront pas supprimés.")
         self.assertEqual(len(question["buttons"]), 2)
-        self.assertTrue(window_exists(BACKUP))
+        self.assertTrue(window.exists(BACKUP))
         self.assertEqual(folder_boxes(BACKUP)["Mes documents"], (True, True))
 
         # ANNULER starts nothing; the verify box is ticked again at the next opening.
         bench.ui("check", BACKUP, VERIFY, "off")
         bench.ui("click", BACKUP, "ANNULER")
         bench.ui("gone", BACKUP, "10000")
-        self.assertFalse(window_exists("Orvane - Progression"))
+        self.assertFalse(window.exists("Orvane - Progression"))
         bench.ui("click", TITLE, BACKUP_CARD)
         bench.ui("wait", BACKUP, "15000")  # a usable destination: no question
-        self.assertFalse(window_exists(DESTINATION))
-        self.assertTrue(control(BACKUP, VERIFY)["checked"])
+        self.assertFalse(window.exists(DESTINATION))
+        self.assertTrue(window.control(VERIFY, BACKUP)["checked"])
         self.assertEqual(folder_boxes(BACKUP), boxes_ticked([]))
 
         # A new name, spaces around it: it becomes the destination and the job's target.
@@ -330,8 +187,8 @@ class FilesDialogs(unittest.TestCase):
         self.assertNotIn("OverwriteExisting", worker)
         self.assertNotIn("unexpected", worker)
         self.assert_job(outcome, "FilesBackup")
-        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Nouveau PC")
-        self.assertEqual(read_state(), {"Drive": "E:", "PC": "Nouveau PC", "Serial": "1A2B3C4D"})
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\Nouveau PC")
+        self.assertEqual(read_destination(bench), {"Drive": "E:", "PC": "Nouveau PC", "Serial": "1A2B3C4D"})
         self.finish()
 
     def test_root_folder_that_cannot_be_made_then_printers_without_verify(self):
@@ -339,25 +196,25 @@ class FilesDialogs(unittest.TestCase):
         drive.mkdir()
         (drive / ROOT).write_text("not a folder")
         bench.map_drive("E", drive)
-        write_state("E:", "PC")
+        write_destination(bench, "E:", "PC")
         self.start()
-        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC")
 
         bench.ui("click", TITLE, BACKUP_CARD)
         bench.ui("wait", BACKUP, "15000")
         self.assertEqual(combo(BACKUP)["items"], [])
         bench.ui("type", BACKUP, "class=ComboBox", "PC 2")
         bench.ui("check", BACKUP, "Mon Bureau")
-        with WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
             bench.ui("gone", BACKUP, "10000")
-            box = message_box("Backup")
+            box = window.message("Backup")
             self.assertRegex(box["text"], r"^E: inaccessible : .+")
             bench.ui("click", "Backup", "OK")
             stays(lambda: not watch.workers(), 1.0, "no job once the root folder could not be made")
-        self.assertFalse(window_exists("Orvane - Progression"))
-        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC", "destination unchanged")
-        self.assertEqual(read_state()["PC"], "PC")
+        self.assertFalse(window.exists("Orvane - Progression"))
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC", "destination unchanged")
+        self.assertEqual(read_destination(bench)["PC"], "PC")
 
         # Once the way is free the root is made; the printers alone would do, here with Bureau.
         (drive / ROOT).unlink()
@@ -374,7 +231,7 @@ class FilesDialogs(unittest.TestCase):
         self.assertNotIn("VerifyCopy", worker)
         self.assertNotIn("OverwriteExisting", worker)
         self.assert_job(outcome, "FilesBackup")
-        self.assertEqual(hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC 2")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : E:\\Sauvegarde Tools Orvane\\PC 2")
         self.finish()
 
     # ---- restore -----------------------------------------------------------------------
@@ -383,10 +240,10 @@ class FilesDialogs(unittest.TestCase):
         # Nothing to restore: a warning, no dialog.
         self.start()
         bench.ui("click", TITLE, RESTORE_CARD)
-        box = message_box("Restauration")
+        box = window.message("Restauration")
         self.assertEqual(box["text"], "Aucune sauvegarde trouvée dans les dossiers Orvane sur D:.")
         bench.ui("click", "Restauration", "OK")
-        stays(lambda: not window_exists(RESTORE), 1.0, "no restore dialog without a backup")
+        stays(lambda: not window.exists(RESTORE), 1.0, "no restore dialog without a backup")
         self.finish()
 
         older = self.drive("D") / "Sauvegardes Orvane" / "Vieux PC"
@@ -418,8 +275,8 @@ class FilesDialogs(unittest.TestCase):
         self.assertEqual(backups["selected"], 0)
         self.assertEqual(backups["rect"], [21, 77, 495, 104])
         for text, (x, y) in FOLDER_BOXES:
-            self.assertEqual(control(RESTORE, text)["rect"], [x, y, x + 220, y + 29], text)
-        texts = [c["text"] for c in controls(RESTORE)]
+            self.assertEqual(window.control(text, RESTORE)["rect"], [x, y, x + 220, y + 29], text)
+        texts = [c["text"] for c in window.controls(RESTORE)]
         for label in ("RESTAURER MES FICHIERS", "Choisis la sauvegarde et les dossiers à récupérer.",
                       "DOSSIERS À RESTAURER",
                       "Les fichiers déjà présents peuvent être conservés. Aucun fichier n'est supprimé.",
@@ -443,24 +300,24 @@ class FilesDialogs(unittest.TestCase):
 
         bench.ui("check", RESTORE, "Ma musique", "off")
         bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
-        self.assertEqual(answer("Restauration", 0)["text"], "Choisis au moins un dossier à restaurer.")
+        self.assertEqual(window.box("Restauration", 0)["text"], "Choisis au moins un dossier à restaurer.")
         bench.ui("check", RESTORE, "Ma musique")
 
         # The three-way question: Non by default; Annuler stays.
         bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
-        question = message_box("Gestion des fichiers existants")
+        question = window.message("Gestion des fichiers existants")
         self.assertEqual(question["text"], "Restaurer les dossiers sélectionnés de :\r\n"
                                            "F:\\Sauvegarde Tools Orvane\\PC Alpha\r\n\r\n"
                                            "OUI = remplacer les fichiers portant le même nom.\r\n"
                                            "NON = conserver les fichiers déjà présents (recommandé).\r\n"
                                            "ANNULER = ne rien restaurer.")
         self.assertEqual(len(question["buttons"]), 3)
-        buttons = sorted((c for c in controls("Gestion des fichiers existants") if c["class"] == "Button"),
+        buttons = sorted((c for c in window.controls("Gestion des fichiers existants") if c["class"] == "Button"),
                          key=lambda c: c["rect"][0])
         self.assertEqual([c["style"] & 0xF == 1 for c in buttons], [False, True, False], "Non is the default")
         bench.ui("click", "Gestion des fichiers existants", question["buttons"][2])
         bench.ui("gone", "Gestion des fichiers existants", "10000")
-        self.assertTrue(window_exists(RESTORE))
+        self.assertTrue(window.exists(RESTORE))
 
         # Oui: replace. The restored backup's drive and name become the destination.
         worker, outcome = self.launch_job(RESTORE, "LANCER LA RESTAURATION", "Gestion des fichiers existants", 0)
@@ -471,8 +328,8 @@ class FilesDialogs(unittest.TestCase):
         self.assertNotIn("VerifyCopy", worker)
         self.assertNotIn("unexpected", worker)
         self.assert_job(outcome, "FilesRestore")
-        self.assertEqual(hint(), "DESTINATION ACTIVE : F:\\Sauvegarde Tools Orvane\\PC Alpha")
-        self.assertEqual(read_state()["Drive"], "F:")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : F:\\Sauvegarde Tools Orvane\\PC Alpha")
+        self.assertEqual(read_destination(bench)["Drive"], "F:")
 
         # Non: keep. A backup under a legacy root is restored from where it is; the destination
         # becomes the folder of that name under the drive's root folder.
@@ -488,7 +345,7 @@ class FilesDialogs(unittest.TestCase):
         self.assertEqual(worker["Selections"], "Documents")
         self.assertNotIn("OverwriteExisting", worker)
         self.assert_job(outcome, "FilesRestore")
-        self.assertEqual(hint(), "DESTINATION ACTIVE : D:\\Sauvegarde Tools Orvane\\Vieux PC")
+        self.assertEqual(window.hint(), "DESTINATION ACTIVE : D:\\Sauvegarde Tools Orvane\\Vieux PC")
         self.finish()
 
     # ---- a whole backup and restore with the copy worker ------------------------------------
@@ -502,7 +359,7 @@ class FilesDialogs(unittest.TestCase):
             (documents / name).write_bytes(content)
         total = sum(len(c) for c in files.values())
         bench.map_drive("E", self.drive("E"), serial="1a2b3c4d")
-        write_state("E:", "Atelier", "1A2B3C4D")
+        write_destination(bench, "E:", "Atelier", "1A2B3C4D")
         self.start()
 
         def backup():
@@ -510,13 +367,13 @@ class FilesDialogs(unittest.TestCase):
             bench.ui("wait", BACKUP, "15000")
             bench.ui("type", BACKUP, "class=ComboBox", "PC Test")
             bench.ui("check", BACKUP, "Mes documents")
-            self.assertTrue(control(BACKUP, VERIFY)["checked"])
-            with WorkerWatch():
+            self.assertTrue(window.control(VERIFY, BACKUP)["checked"])
+            with window.watch_workers():
                 bench.ui("click", BACKUP, "LANCER LA SAUVEGARDE")
                 if bench.ui("msgbox", "Backup existant", "3000", check=False):
-                    answer("Backup existant", 0)
+                    window.box("Backup existant", 0)
                 bench.ui("gone", BACKUP, "10000")
-                outcome = wait_outcome(120)
+                outcome = window.wait_outcome(120)
             bench.ui("click", outcome["title"], "OK")
             return outcome
 
@@ -544,12 +401,12 @@ class FilesDialogs(unittest.TestCase):
             if text != "Mes documents" and folder_boxes(RESTORE)[text][1]:
                 bench.ui("check", RESTORE, text, "off")
         self.assertEqual(folder_boxes(RESTORE)["Mes documents"], (True, True))
-        with WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", RESTORE, "LANCER LA RESTAURATION")
             if bench.ui("msgbox", "Gestion des fichiers existants", "3000", check=False):
-                answer("Gestion des fichiers existants", 1)
+                window.box("Gestion des fichiers existants", 1)
             bench.ui("gone", RESTORE, "10000")
-            outcome = wait_outcome(120)
+            outcome = window.wait_outcome(120)
         bench.ui("click", outcome["title"], "OK")
         self.assertEqual(outcome["title"], "Orvane - Terminé", outcome["text"])
         self.assertEqual([w["Selections"] for w in watch.workers()], ["Documents"])

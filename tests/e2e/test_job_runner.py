@@ -2,28 +2,17 @@
 (FilesBackup) and 28 (NetworkTest) start a scripted worker (tests/e2e/test_toolbox)."""
 
 import re
-import shutil
-import tempfile
 import unittest
-from pathlib import Path
 
-from orvane_bench import Bench, BenchError, wait_until
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, remove_exchange_files,
+                          wait_until)
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 FILES_CARD = "09   BACKUP FICHIERS"
 TEST_CARD = "28   TEST RÉSEAU"
 LOG = re.escape(bench.paths().get("LOCALAPPDATA", "")) + r"\\Orvane\\Logs\\Orvane_{kind}_\d{{8}}_\d{{6}}_[0-9a-f]{{7}}\.log"
-
-
-def control(text):
-    return next(c for c in bench.ui("list", TITLE) if c["text"] == text)
-
-
-def status_text():
-    labels = [c for c in bench.ui("list", TITLE) if c["class"] == "Static" and c["id"] == 910]
-    return labels[0]["text"]
 
 
 def wait_for(condition, what):
@@ -36,23 +25,17 @@ def exchange_files():
 
 class JobRunner(unittest.TestCase):
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        for stale in bench.temp_dir().glob("Orvane_*_*"):
-            stale.unlink()
-        self.process = None
+        acknowledge_notice(bench)
+        remove_exchange_files(bench)
 
     def tearDown(self):
-        bench.close_program(self.process, TITLE)
+        window.end()
 
     def start(self, script):
-        self.process = bench.popen(bench.artifact("orvane_test_toolbox"), env=bench.env(ORVANE_TEST_JOB=script))
-        bench.ui("wait", TITLE, "30000")
+        window.start("orvane_test_toolbox", env=bench.env(ORVANE_TEST_JOB=script))
 
     def finish(self):
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def start_job_that_ignores_the_stop_file(self, taskkill):
         """Card 28's worker ignoring the stop file, its stop asked for: the forced stop is next.
@@ -60,15 +43,13 @@ class JobRunner(unittest.TestCase):
         arguments."""
         bench.install_fake("taskkill.exe", taskkill)
         self.addCleanup(bench.remove_fake, "taskkill.exe")
-        self.process = bench.popen(bench.artifact("orvane_test_toolbox"),
-                                   env=bench.env(overrides=bench.fake_overrides("taskkill.exe"),
-                                                 ORVANE_TEST_JOB="ignore-stop"))
-        bench.ui("wait", TITLE, "30000")
+        window.start("orvane_test_toolbox", env=bench.env(overrides=bench.fake_overrides("taskkill.exe"),
+                                                          ORVANE_TEST_JOB="ignore-stop"))
         bench.ui("click", TITLE, "UTILITAIRES")
         bench.ui("click", TITLE, TEST_CARD)
-        wait_for(lambda: control("ARRÊTER")["visible"], "the stop button")
+        wait_for(lambda: window.control("ARRÊTER")["visible"], "the stop button")
         bench.ui("click", TITLE, "ARRÊTER")
-        wait_for(lambda: control("FORCER ARRÊT")["visible"], "the forced stop button")
+        wait_for(lambda: window.control("FORCER ARRÊT")["visible"], "the forced stop button")
 
     def force_stop_ending_the_job(self):
         """A confirmed forced stop whose taskkill.exe ends the worker: the job ends without a record."""
@@ -78,7 +59,7 @@ class JobRunner(unittest.TestCase):
         box = bench.ui("msgbox", "Résultat inconnu", "30000")[0]
         self.assertTrue(box["text"].startswith("Le processus s'est terminé sans résultat exploitable."))
         bench.ui("click", "Résultat inconnu", "OK")
-        self.assertEqual(status_text(), "RÉSULTAT INCONNU • clic : journal")
+        self.assertEqual(window.status(), "RÉSULTAT INCONNU • clic : journal")
 
     def test_outcomes(self):
         cases = [
@@ -100,9 +81,9 @@ class JobRunner(unittest.TestCase):
                 box = bench.ui("msgbox", title, "30000")[0]
                 self.assertRegex(box["text"], "^" + text + "$")
                 bench.ui("click", title, "OK")
-                wait_for(lambda: status_text() == status, "status line " + status)
-                self.assertTrue(control(TEST_CARD)["enabled"], "the cards come back")
-                self.assertFalse(control("ARRÊTER")["visible"])
+                wait_for(lambda: window.status() == status, "status line " + status)
+                self.assertTrue(window.control(TEST_CARD)["enabled"], "the cards come back")
+                self.assertFalse(window.control("ARRÊTER")["visible"])
                 self.assertEqual(exchange_files(), [], "the exchange files are removed")
                 if script == "no-record":
                     bench.ui("click", TITLE, status)
@@ -115,13 +96,13 @@ class JobRunner(unittest.TestCase):
         self.start("progress")
         bench.ui("click", TITLE, FILES_CARD)
         bench.ui("wait", "Orvane - Progression", "15000")
-        self.assertFalse(control(FILES_CARD)["enabled"], "cards are disabled during a job")
-        self.assertTrue(control("ARRÊTER")["visible"])
+        self.assertFalse(window.control(FILES_CARD)["enabled"], "cards are disabled during a job")
+        self.assertTrue(window.control("ARRÊTER")["visible"])
         # The dialog follows the progress file.
         texts = wait_for(lambda: (lambda t: t if any(x.startswith("Fichier ") for x in t) else None)(
             [c["text"] for c in bench.ui("list", "Orvane - Progression")]), "a progress line")
         self.assertTrue(any(re.fullmatch(r"\d+%    •    [\d.]+ Go / 3\.5 Go", t) for t in texts), texts)
-        self.assertRegex(status_text(), r"^FILESBACKUP  •  \d+%  •  [\d.]+ / 3\.5 Go$")
+        self.assertRegex(window.status(), r"^FILESBACKUP  •  \d+%  •  [\d.]+ / 3\.5 Go$")
         bench.screenshot("job-progress")
 
         bench.ui("close", TITLE)
@@ -131,9 +112,9 @@ class JobRunner(unittest.TestCase):
         bench.ui("click", "Opération active", "OK")
 
         bench.ui("click", TITLE, "ARRÊTER")
-        wait_for(lambda: status_text() == "ANNULATION DEMANDÉE : fermeture en cours, journal conservé.",
+        wait_for(lambda: window.status() == "ANNULATION DEMANDÉE : fermeture en cours, journal conservé.",
                  "the stop request on the status line")
-        self.assertTrue(control("FORCER ARRÊT")["visible"])
+        self.assertTrue(window.control("FORCER ARRÊT")["visible"])
         box = bench.ui("msgbox", "Orvane - Erreur", "30000")[0]
         self.assertIn("Opération annulée par l'utilisateur.", box["text"])
         bench.ui("click", "Orvane - Erreur", "OK")
@@ -151,9 +132,9 @@ class JobRunner(unittest.TestCase):
         self.assertTrue(question["text"].startswith("Forcer l'arrêt du sous-processus"))
         bench.ui("click", "Arrêt forcé", question["buttons"][1])
         bench.ui("gone", "Arrêt forcé", "5000")
-        self.assertEqual(status_text(), requested)
+        self.assertEqual(window.status(), requested)
         self.assertEqual(bench.fake_calls("taskkill.exe"), [])
-        self.assertTrue(control("FORCER ARRÊT")["visible"])
+        self.assertTrue(window.control("FORCER ARRÊT")["visible"])
         self.force_stop_ending_the_job()
         calls = bench.fake_calls("taskkill.exe")
         self.assertEqual(len(calls), 1)
@@ -173,11 +154,11 @@ class JobRunner(unittest.TestCase):
         wait_for(lambda: len(bench.fake_calls("taskkill.exe")) == 1, "taskkill.exe started")
 
         # While taskkill.exe hangs, a click is handled at once: the tab shows its page.
-        self.assertFalse(control(FILES_CARD)["visible"])
+        self.assertFalse(window.control(FILES_CARD)["visible"])
         bench.ui("click", TITLE, "OUTILS PRINCIPAUX")
-        wait_for(lambda: control(FILES_CARD)["visible"], "the main page shown while taskkill.exe hangs")
-        self.assertEqual(status_text(), "ARRÊT FORCÉ demandé. Vérifie le journal.")
-        self.assertTrue(control("FORCER ARRÊT")["visible"], "the job still runs")
+        wait_for(lambda: window.control(FILES_CARD)["visible"], "the main page shown while taskkill.exe hangs")
+        self.assertEqual(window.status(), "ARRÊT FORCÉ demandé. Vérifie le journal.")
+        self.assertTrue(window.control("FORCER ARRÊT")["visible"], "the job still runs")
         # A click meanwhile starts no second taskkill.exe.
         bench.ui("click", TITLE, "FORCER ARRÊT")
 
@@ -187,7 +168,7 @@ class JobRunner(unittest.TestCase):
                                       "20 secondes.")
         bench.ui("click", "Orvane", "OK")
         self.assertEqual(len(bench.fake_calls("taskkill.exe")), 1)
-        self.assertTrue(control("FORCER ARRÊT")["visible"], "the job still runs")
+        self.assertTrue(window.control("FORCER ARRÊT")["visible"], "the job still runs")
 
         # A forced stop whose taskkill.exe ends the worker ends the job as before.
         self.force_stop_ending_the_job()

@@ -10,10 +10,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, stays, wait_until
+from orvane_bench import TOOLBOX_TITLE, Bench, acknowledge_notice, stays, wait_until
 
 BOX_TITLE = "Orvane \u2013 Boîte à outils V16"
-TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
 STANDIN_TITLE = "Orvane stand-in"
 LOG_FIRST_LINE = "Orvane V16 \u2013 journal de démarrage\n".encode()
 INSTALLER = "Ninite Brave Chrome VLC Installer.exe"
@@ -309,9 +308,7 @@ class LinkedTemporaryFolder(LauncherCase):
             (tree / "t").mkdir(parents=True)
         self.link = self.base / "j"
         self.link.symlink_to(self.real, target_is_directory=True)
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         (bench.fake_dir / "orvanetoolbox.calls.jsonl").unlink(missing_ok=True)
 
     def planted_starts(self):

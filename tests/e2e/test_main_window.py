@@ -6,12 +6,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, BenchError, wait_equal, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, BenchError, Toolbox, consent_file, wait_equal, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 ASSETS = Path(__file__).resolve().parents[2] / "assets"
 
-TITLE = "Orvane - Boîte à outils V16"
 NOTICE = "Orvane - À lire avant utilisation"
 GUIDE = "Orvane V16 - Guide complet / Lisez-moi"
 ACCEPT = "J'AI COMPRIS - CONTINUER"
@@ -24,14 +24,6 @@ LABELS = [
     "Système : Windows —", "Disque C: —",
     "PRÊT", "● Redémarrage : ?", "DESTINATION : Aucune destination active", "LISEZ-MOI",
 ]
-
-
-def consent_file() -> Path:
-    return bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-
-
-def controls(title):
-    return bench.ui("list", title)
 
 
 def by_text(items, text):
@@ -47,10 +39,9 @@ class ToolboxCase(unittest.TestCase):
     def setUp(self):
         self.work = Path(tempfile.mkdtemp())
         self.ready = self.work / "gui-visible.txt"
-        self.process = None
 
     def tearDown(self):
-        bench.close_program(self.process, GUIDE, NOTICE, TITLE)
+        window.end(GUIDE, NOTICE)
         shutil.rmtree(self.work, ignore_errors=True)
 
     KEEP = object()
@@ -58,10 +49,10 @@ class ToolboxCase(unittest.TestCase):
     def start(self, toolbox=None, consent=b'\xef\xbb\xbf{"Acknowledged": true}\r\n'):
         """Starts the toolbox with that consent file content (None: no file; KEEP: as it is)."""
         if consent is None:
-            consent_file().unlink(missing_ok=True)
+            consent_file(bench).unlink(missing_ok=True)
         elif consent is not self.KEEP:
-            consent_file().parent.mkdir(parents=True, exist_ok=True)
-            consent_file().write_bytes(consent)
+            consent_file(bench).parent.mkdir(parents=True, exist_ok=True)
+            consent_file(bench).write_bytes(consent)
         if toolbox is None:
             # A run folder as the launcher makes it: the toolbox with its guide and icon.
             run = self.work / "run"
@@ -70,25 +61,23 @@ class ToolboxCase(unittest.TestCase):
             shutil.copyfile(bench.artifact("OrvaneToolbox"), toolbox)
             for name in ("LISEZ-MOI-ORVANE-V16.txt", "Orvane.ico"):
                 shutil.copyfile(ASSETS / name, run / name)
-        self.process = bench.popen(toolbox, "-ReadyPath", Bench.windows_path(self.ready))
-        return self.process
+        window.start(toolbox, ("-ReadyPath", Bench.windows_path(self.ready)), wait=False)
 
     def wait_for_ready_file(self):
         wait_until(self.ready.exists, 10, "the ready file")
         return self.ready.read_bytes()
 
     def close_and_expect_exit(self):
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 class MainWindow(ToolboxCase):
     def test_layout_texts_and_tabs(self):
         self.start()
-        window = bench.ui("wait", TITLE, "30000")[0]
-        self.assertEqual(window["client"], [803, 551])
+        shown = bench.ui("wait", TITLE, "30000")[0]
+        self.assertEqual(shown["client"], [803, 551])
         self.assertEqual(self.wait_for_ready_file(), b"GUI_VISIBLE")
-        items = controls(TITLE)
+        items = window.controls(TITLE)
         texts = [c["text"] for c in items]
         for label in LABELS:
             self.assertIn(label, texts)
@@ -98,7 +87,7 @@ class MainWindow(ToolboxCase):
         self.assertFalse(by_text(items, "ARRÊTER")["visible"], "the stop button is hidden at start")
 
         def visible_cards():
-            return sorted(int(c["text"][:2]) for c in controls(TITLE)
+            return sorted(int(c["text"][:2]) for c in window.controls(TITLE)
                           if c["class"] == "Button" and c["text"][:2].isdigit() and c["visible"])
 
         self.assertEqual(visible_cards(), list(range(1, 13)))
@@ -127,15 +116,15 @@ class FirstUseNotice(ToolboxCase):
         bench.ui("wait", NOTICE, "30000")
         self.assertEqual(self.ready.read_bytes(), b"GUI_VISIBLE", "the ready file comes before the notice")
         bench.screenshot("first-use-notice")
-        self.assertFalse(by_text(controls(NOTICE), ACCEPT)["enabled"])
+        self.assertFalse(by_text(window.controls(NOTICE), ACCEPT)["enabled"])
         bench.ui("check", NOTICE, CHECK, "on")
-        self.assertTrue(by_text(controls(NOTICE), ACCEPT)["enabled"])
+        self.assertTrue(by_text(window.controls(NOTICE), ACCEPT)["enabled"])
         bench.ui("check", NOTICE, CHECK, "off")
-        self.assertFalse(by_text(controls(NOTICE), ACCEPT)["enabled"], "unticking disables it again")
+        self.assertFalse(by_text(window.controls(NOTICE), ACCEPT)["enabled"], "unticking disables it again")
         bench.ui("check", NOTICE, CHECK, "on")
         bench.ui("click", NOTICE, ACCEPT)
         bench.ui("gone", NOTICE, "10000")
-        content = consent_file().read_bytes()
+        content = consent_file(bench).read_bytes()
         self.assertTrue(content.startswith(b'\xef\xbb\xbf{\r\n  "Acknowledged": true,'), content)
         self.close_and_expect_exit()
 
@@ -146,7 +135,7 @@ class FirstUseNotice(ToolboxCase):
         self.close_and_expect_exit()
 
     def test_declining_ends_with_exit_zero_and_the_launcher_shows_nothing(self):
-        consent_file().unlink(missing_ok=True)
+        consent_file(bench).unlink(missing_ok=True)
         launcher = bench.popen(bench.artifact("OrvaneLauncher"))
         try:
             bench.ui("wait", NOTICE, "30000")
@@ -154,7 +143,7 @@ class FirstUseNotice(ToolboxCase):
             self.assertEqual(launcher.wait(timeout=30), 0)
             with self.assertRaises(BenchError):
                 bench.ui("wait", "Orvane \u2013 Boîte à outils V16", "1000")
-            self.assertFalse(consent_file().exists())
+            self.assertFalse(consent_file(bench).exists())
         finally:
             bench.close_program(launcher, NOTICE)
 
@@ -164,8 +153,8 @@ class FirstUseNotice(ToolboxCase):
                 self.start(consent=content)
                 bench.ui("wait", NOTICE, "30000")
                 bench.ui("click", NOTICE, "QUITTER")
-                self.assertEqual(self.process.wait(timeout=30), 0)
-                self.assertEqual(consent_file().read_bytes(), content, "declining leaves the file alone")
+                self.assertEqual(window.process.wait(timeout=30), 0)
+                self.assertEqual(consent_file(bench).read_bytes(), content, "declining leaves the file alone")
 
 
 class Guide(ToolboxCase):

@@ -11,11 +11,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, check_worker_end, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 SENTENCES = (" Aucun nouveau point n'est confirmé. Windows limite habituellement Checkpoint-Computer à un point par "
              "24 h. La création manuelle est disponible dans Protection du système.")
 UNAVAILABLE = "La commande Get-BitLockerVolume est indisponible sur ce Windows."
@@ -62,9 +62,7 @@ class RealPaths(unittest.TestCase):
 
 class Cards(unittest.TestCase):
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         self.scenario = bench.fake_dir / "maintenance.json"
         self.addCleanup(self.scenario.unlink, True)
         self.addCleanup(bench.remove_fake, "control.exe")
@@ -72,14 +70,11 @@ class Cards(unittest.TestCase):
     def start(self, scenario, program="orvane_maintenance_test_toolbox", overrides=()):
         bench.fake_dir.mkdir(parents=True, exist_ok=True)
         self.scenario.write_text(json.dumps(scenario), encoding="utf-8")
-        process = bench.popen(bench.artifact(program), env=bench.env(overrides=list(overrides)))
-        self.addCleanup(bench.close_program, process, TITLE)
-        bench.ui("wait", TITLE, "30000")
-        return process
+        window.start(program, env=bench.env(overrides=list(overrides)))
+        self.addCleanup(window.end)
 
-    def finish(self, process):
-        bench.ui("close", TITLE)
-        self.assertEqual(process.wait(timeout=30), 0)
+    def finish(self):
+        self.assertEqual(window.close(), 0)
 
     def answer_yes(self, tab, card, title, question):
         """Clicks a card of a tab, checks its question and answers Yes."""
@@ -90,7 +85,7 @@ class Cards(unittest.TestCase):
         bench.ui("click", title, box["buttons"][0])
 
     def test_card_15_confirms_the_new_point(self):
-        process = self.start({"points": [[7, "Windows Update"], [8, "Installed Pilote"]], "appear_on_listing": 3})
+        self.start({"points": [[7, "Windows Update"], [8, "Installed Pilote"]], "appear_on_listing": 3})
         self.answer_yes("OUTILS AVANCÉS", "15   CRÉER UN POINT", "Point de restauration",
                         "Créer un point de restauration Windows ?\r\n\r\nLa protection du système doit être activée "
                         "sur C:.")
@@ -101,10 +96,10 @@ class Cards(unittest.TestCase):
         log = bench.unix_path(re.search(r"Journal : (.*)$", done["text"]).group(1)).read_bytes().decode("utf-8")
         self.assertRegex(log, "^\ufeffNouveau point .*\r\nPoints visibles : 3\r\nDernier point : Orvane Toolbox V16 .*\r\n$")
         bench.ui("click", "Orvane - Terminé", "OK")
-        self.finish(process)
+        self.finish()
 
     def test_card_16_reports_a_wizard_that_cannot_start(self):
-        process = self.start({})
+        self.start({})
         self.answer_yes("OUTILS AVANCÉS", "16   RESTAURER WINDOWS", "Restaurer Windows",
                         "Ouvrir l'assistant Restauration du système ? Tu choisiras une date, vérifieras les programmes "
                         "affectés et confirmeras avant toute modification.")
@@ -112,14 +107,14 @@ class Cards(unittest.TestCase):
         self.assertTrue(box["text"].startswith("Assistant de restauration : "), box["text"])
         self.assertGreater(len(box["text"]), len("Assistant de restauration : "))
         bench.ui("click", "Restauration Windows", "OK")
-        self.finish(process)
+        self.finish()
 
     def test_card_26_shows_the_volumes(self):
         bench.install_fake("control.exe", {})
         volumes = [volume("C:", "FullyEncrypted", 100, "On", "Unlocked", True),
                    volume("D:", "FullyDecrypted", 0, "Off", "Unlocked", False),
                    volume("", "EncryptionInProgress", 37, "Off", "Locked", False)]
-        process = self.start({"volumes": volumes}, overrides=bench.fake_overrides("control.exe"))
+        self.start({"volumes": volumes}, overrides=bench.fake_overrides("control.exe"))
         bench.ui("click", TITLE, "UTILITAIRES")
         bench.ui("click", TITLE, "26   ÉTAT BITLOCKER")
         bench.ui("wait", BITLOCKER, "30000")
@@ -137,10 +132,10 @@ class Cards(unittest.TestCase):
         bench.ui("wait", BITLOCKER, "2000")  # the dialog stays
         bench.ui("click", BITLOCKER, "FERMER")
         bench.ui("gone", BITLOCKER, "5000")
-        self.finish(process)
+        self.finish()
 
     def test_card_26_empty_list_and_unavailable(self):
-        process = self.start({"volumes": []})
+        self.start({"volumes": []})
         bench.ui("click", TITLE, "UTILITAIRES")
         bench.ui("click", TITLE, "26   ÉTAT BITLOCKER")
         bench.ui("wait", BITLOCKER, "30000")
@@ -153,7 +148,7 @@ class Cards(unittest.TestCase):
         failed = bench.ui("msgbox", "Orvane - Erreur", "30000")[0]
         self.assertIn(UNAVAILABLE, failed["text"])
         bench.ui("click", "Orvane - Erreur", "OK")
-        self.finish(process)
+        self.finish()
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@ temporary folder and the prefix's Windows temporary folder, and card 04 through 
 runs every program as administrator, so the refusal without rights is a unit test
 (tests/maintenance/cleanup_test.cpp), as are the exact rounding cases."""
 
-import json
 import os
 import re
 import shutil
@@ -13,11 +12,11 @@ import time
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, check_worker_end, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 DAY = 24 * 3600
 OLD = 7 * DAY + 60          # 7 days and one minute
 RECENT = 6 * DAY + 23 * 3600  # 6 days and 23 hours
@@ -205,13 +204,10 @@ class Cleanup(unittest.TestCase):
                 self.assertEqual(self.log_lines()[3], f"Emplacements : {target}, {self.windows_temp_win}")
 
     def test_card_04_asks_then_cleans_through_the_job_runner(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         old = make(self.mine / "ancien.tmp", 1048576, OLD)
-        process = bench.popen(self.toolbox)
-        self.addCleanup(bench.close_program, process, TITLE)
-        bench.ui("wait", TITLE, "30000")
+        window.start()
+        self.addCleanup(window.end)
         # No: nothing happens.
         bench.ui("click", TITLE, "04   NETTOYER WINDOWS")
         box = bench.ui("msgbox", "Nettoyage prudent de Windows", "10000")[0]
@@ -229,8 +225,7 @@ class Cleanup(unittest.TestCase):
         self.assertFalse(old.exists())
         bench.screenshot("cleanup-done")
         bench.ui("click", "Orvane - Terminé", "OK")
-        bench.ui("close", TITLE)
-        self.assertEqual(process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 if __name__ == "__main__":

@@ -3,18 +3,17 @@ the worker modes Analyze and Repair run directly, then card 12's choice dialog, 
 the Repair stop question through the window. The stop and pipe cases in detail are unit tests
 (tests/maintenance/repair_test.cpp)."""
 
-import json
 import re
 import shutil
 import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, check_worker_end, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, check_worker_end, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 DIALOG = "Orvane - VÉRIFIER / RÉPARER WINDOWS"
 CARD = "12   VÉRIFIER / RÉPARER"
 REPAIR_QUESTION = ("La réparation peut prendre plusieurs minutes et modifier des fichiers système.\r\nDISM /Online "
@@ -86,13 +85,9 @@ class Repair(unittest.TestCase):
     # ---- card 12 through the window ---------------------------------------------------------------
 
     def start_window(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
-        process = bench.popen(self.toolbox, env=self.env)
-        self.addCleanup(bench.close_program, process, TITLE)
-        bench.ui("wait", TITLE, "30000")
-        return process
+        acknowledge_notice(bench)
+        window.start(env=self.env)
+        self.addCleanup(window.end)
 
     def open_dialog(self) -> list:
         bench.ui("click", TITLE, CARD)
@@ -102,7 +97,7 @@ class Repair(unittest.TestCase):
     def test_card_12_analyse_repair_and_the_repair_stop_question(self):
         self.fakes({"stdout": "DISM terminé.\r\n"},
                    {"runs": [{"stdout": "SFC terminé.\r\n"}, {"stdout": "jamais écrit", "delay_ms": 600000}]})
-        process = self.start_window()
+        self.start_window()
         texts = self.open_dialog()
         for text in ("VÉRIFIER / RÉPARER WINDOWS",
                      "Choisis une opération. Le diagnostic ne modifie pas les fichiers système.",
@@ -159,8 +154,7 @@ class Repair(unittest.TestCase):
         bench.ui("click", "Orvane - Erreur", "OK")
         sfc = bench.fake_calls("sfc.exe")[-1]
         self.assertEqual(sfc["args"], ["/scannow"])
-        bench.ui("close", TITLE)
-        self.assertEqual(process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
 
 if __name__ == "__main__":

@@ -6,14 +6,13 @@ import re
 import socket
 import unittest
 
-from orvane_bench import Bench, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 CARD = "28   TEST RÉSEAU"
 DONE, FAILED = "Orvane - Terminé", "Orvane - Erreur"
-CONSENT = b'\xef\xbb\xbf{"Acknowledged": true}\r\n'
 
 
 def free_port():
@@ -56,33 +55,20 @@ class Port:
             self.server = None
 
 
-def status_text():
-    return next(c["text"] for c in bench.ui("list", TITLE) if c["class"] == "Static" and c["id"] == 910)
-
-
 class NetworkTest(unittest.TestCase):
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(CONSENT)
+        acknowledge_notice(bench)
         self.port = Port(free_port())
-        self.process = None
 
     def tearDown(self):
         self.port.close()
-        bench.close_program(self.process, DONE, FAILED, TITLE)
+        window.end(DONE, FAILED)
 
     def start(self, web_host="localhost"):
         env = bench.env(ORVANE_RESOLVER_ADDRESS="127.0.0.1", ORVANE_WEB_HOST=web_host,
                         ORVANE_NETWORK_TEST_PORT=str(self.port.number))
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"), env=env)
-        bench.ui("wait", TITLE, "30000")
-
-        def utilities_shown():
-            bench.ui("click", TITLE, "UTILITAIRES")
-            return next(c for c in bench.ui("list", TITLE) if c["text"] == CARD)["visible"]
-
-        wait_until(utilities_shown, 15, "the utilities page")
+        window.start(env=env)
+        window.show_tab("UTILITAIRES", 28)
 
     def run_test(self, title):
         bench.ui("click", TITLE, CARD)
@@ -91,8 +77,7 @@ class NetworkTest(unittest.TestCase):
         return box["text"]
 
     def finish(self):
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def lines(self, text):
         return text.split("\r\n")
@@ -113,14 +98,14 @@ class NetworkTest(unittest.TestCase):
 
         self.port.stall()
         bench.ui("click", TITLE, CARD)
-        wait_until(lambda: status_text() == "TEST RÉSEAU en cours...", 10, "the footer while the test runs")
+        wait_until(lambda: window.status() == "TEST RÉSEAU en cours...", 10, "the footer while the test runs")
         box = bench.ui("msgbox", DONE, "30000")[0]
         bench.ui("click", DONE, "OK")
         self.assertIn(f"127.0.0.1:{p} — Délai dépassé\r\nlocalhost:{p} — Délai dépassé\r\n", box["text"])
 
         # The stop button while the first target hangs: the second is never tried.
         bench.ui("click", TITLE, CARD)
-        wait_until(lambda: status_text() == "TEST RÉSEAU en cours...", 10, "the test running")
+        wait_until(lambda: window.status() == "TEST RÉSEAU en cours...", 10, "the test running")
         bench.ui("click", TITLE, "ARRÊTER")
         box = bench.ui("msgbox", FAILED, "30000")[0]
         bench.ui("click", FAILED, "OK")

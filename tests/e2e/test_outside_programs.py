@@ -8,7 +8,6 @@ it while it arrives, and the installer that starts reads its own file as the byt
 asks for consent, so card 05's valid path and a refused consent are unit tests
 (tests/maintenance/outside_programs_test.cpp)."""
 
-import functools
 import hashlib
 import http.server
 import json
@@ -21,11 +20,11 @@ import threading
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, stays, wait_until
+from orvane_bench import TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, stays, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 INSTALLER_CARD = "06   INSTALLER MES LOGICIELS"
 WINUTIL_CARD = "05   KESTRIN - WINDOWS"
 DOWNLOADED = "Ninite_Brave_Chrome_VLC_Orvane.exe"
@@ -37,7 +36,6 @@ BOX = ("Impossible de lancer Ninite.\r\n\r\n{}\r\n\r\nTu peux ouvrir ninite.com 
 TOO_SMALL = "Le fichier téléchargé est anormalement petit."
 UNSIGNED = "La signature de l'installateur Ninite n'est pas reconnue comme valide."
 SCRIPT_REFUSED = "Impossible de lancer WinUtil : la signature du script de lancement n'est pas reconnue comme valide."
-STATUS_ID = 910
 EXTENSIONS = """[ca]
 basicConstraints=critical,CA:true
 keyUsage=critical,keyCertSign,cRLSign
@@ -54,10 +52,6 @@ extendedKeyUsage=serverAuth
 subjectAltName=DNS:localhost
 authorityKeyIdentifier=keyid
 """
-
-
-def status_text():
-    return next(c["text"] for c in bench.ui("list", TITLE) if c["class"] == "Static" and c["id"] == STATUS_ID)
 
 
 class Pki:
@@ -177,30 +171,23 @@ class OutsidePrograms(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         self.downloaded = bench.temp_dir() / DOWNLOADED
         self.downloaded.unlink(missing_ok=True)
         for log in bench.fake_dir.glob("ninite*.calls.jsonl") if bench.fake_dir.exists() else []:
             log.unlink()
         self.server.requests.clear()
-        self.process = None
 
     def tearDown(self):
-        bench.close_program(self.process, TITLE)
+        window.end()
 
     def start(self, toolbox=None, overrides=None):
         env = bench.env(overrides=overrides, ORVANE_INSTALLER_URL=self.server.url + "ninite.exe",
                         ORVANE_LAUNCH_SCRIPT_URL=self.server.url + "win")
-        self.process = bench.popen(toolbox or bench.artifact("OrvaneToolbox"), env=env)
-        bench.ui("wait", TITLE, "30000")
+        window.start(toolbox or "OrvaneToolbox", env=env)
 
     def box(self, title):
-        text = bench.ui("msgbox", title, "60000")[0]["text"]
-        bench.ui("click", title, "OK")
-        bench.ui("gone", title, "10000")
-        return text
+        return window.box(title, "OK", 60000)["text"]
 
     def started(self, stem):
         return bench.fake_calls(stem + ".exe")
@@ -211,7 +198,7 @@ class OutsidePrograms(unittest.TestCase):
         self.server.files = {}
         bench.ui("click", TITLE, INSTALLER_CARD)
         self.assertEqual(self.box("Ninite"), BOX.format("Le serveur a répondu 404."))
-        self.assertEqual(status_text(), NOT_DONE)
+        self.assertEqual(window.status(), NOT_DONE)
         self.assertFalse(self.downloaded.exists())
         for name, message in (("small", TOO_SMALL), ("unsigned", UNSIGNED), ("tampered", UNSIGNED),
                               ("other", UNSIGNED)):
@@ -219,12 +206,12 @@ class OutsidePrograms(unittest.TestCase):
                 self.server.files = {"ninite.exe": self.files[name]}
                 bench.ui("click", TITLE, INSTALLER_CARD)
                 self.assertEqual(self.box("Ninite"), BOX.format(message))
-                self.assertEqual(status_text(), NOT_DONE)
+                self.assertEqual(window.status(), NOT_DONE)
                 self.assertEqual(self.downloaded.read_bytes(), self.files[name], "the download is kept as written")
                 self.assertEqual(self.started(Path(DOWNLOADED).stem.lower()), [], "never started")
         self.server.files = {"ninite.exe": self.files["valid"]}
         bench.ui("click", TITLE, INSTALLER_CARD)
-        wait_until(lambda: status_text() == STARTED, 60, "the installer started")
+        wait_until(lambda: window.status() == STARTED, 60, "the installer started")
         calls = wait_until(lambda: self.started(Path(DOWNLOADED).stem.lower()), 20, "the fake installer's start")
         self.assertEqual(bench.unix_path(calls[0]["path"]), self.downloaded)
         self.assertFalse(bench.ui("window", "Ninite", check=False))
@@ -270,7 +257,7 @@ class OutsidePrograms(unittest.TestCase):
         self.assertIn(b"error 32", refused.stderr, "a sharing violation")
         self.server.resume.set()
 
-        wait_until(lambda: status_text() == STARTED, 60, "the installer started")
+        wait_until(lambda: window.status() == STARTED, 60, "the installer started")
         lines = wait_until(lambda: digests.exists() and digests.read_text(encoding="utf-8").splitlines(), 20,
                            "the installer's digest of its own file")
         self.assertEqual([json.loads(line)["sha256"] for line in lines],
@@ -294,8 +281,7 @@ class OutsidePrograms(unittest.TestCase):
         batch.write_text(f'@echo off\r\nset "TEMP={temp}"\r\nset "TMP={temp}"\r\n'
                          f'"{Bench.windows_path(bench.artifact("OrvaneToolbox"))}"\r\n', encoding="ascii")
         env = bench.env(ORVANE_INSTALLER_URL=self.server.url + "ninite.exe")
-        self.process = bench.popen("cmd.exe", "/c", Bench.windows_path(batch), env=env)
-        bench.ui("wait", TITLE, "30000")
+        window.start("cmd.exe", ("/c", Bench.windows_path(batch)), env=env)
 
         bench.ui("click", TITLE, INSTALLER_CARD)
         self.assertTrue(self.server.paused.wait(60), "the download began")
@@ -304,7 +290,7 @@ class OutsidePrograms(unittest.TestCase):
         link.symlink_to(planted, target_is_directory=True)
         self.server.resume.set()
 
-        wait_until(lambda: status_text() == STARTED, 60, "the installer started")
+        wait_until(lambda: window.status() == STARTED, 60, "the installer started")
         calls = wait_until(lambda: self.started(Path(DOWNLOADED).stem.lower()), 20, "the installer's start")
         self.assertEqual([bench.unix_path(call["path"]).resolve() for call in calls],
                          [(real / "t" / DOWNLOADED).resolve()], "the held download, never the planted program")
@@ -320,7 +306,7 @@ class OutsidePrograms(unittest.TestCase):
         self.server.files = {"ninite.exe": self.files["valid"]}
         self.start(toolbox)
         bench.ui("click", TITLE, INSTALLER_CARD)
-        wait_until(lambda: status_text() == STARTED, 30, "the carried installer started")
+        wait_until(lambda: window.status() == STARTED, 30, "the carried installer started")
         calls = wait_until(lambda: self.started(Path(CARRIED).stem.lower()), 20, "the carried installer's start")
         self.assertEqual(bench.unix_path(calls[0]["path"]), run / CARRIED)
         self.assertEqual(self.server.requests, [], "nothing downloaded")
@@ -334,7 +320,7 @@ class OutsidePrograms(unittest.TestCase):
         script = b"Write-Host 'WinUtil'\r\n"
         self.server.files = {"win": script}
         self.start(overrides=bench.fake_overrides(console))
-        initial = status_text()
+        initial = window.status()
         scripts_before = set(bench.temp_dir().glob("Orvane_WinUtil_*.ps1"))
 
         bench.ui("click", TITLE, WINUTIL_CARD)
@@ -356,7 +342,7 @@ class OutsidePrograms(unittest.TestCase):
         self.assertEqual(len(new), 1, "a fresh .ps1 file, left in place")
         self.assertEqual(next(iter(new)).read_bytes(), script)
         self.assertEqual(bench.fake_calls(console), [], "no console opens")
-        self.assertEqual(status_text(), initial)
+        self.assertEqual(window.status(), initial)
         for path in new:
             path.unlink()
 

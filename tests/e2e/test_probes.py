@@ -20,14 +20,14 @@ import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
-from orvane_bench import Bench, BenchError, check_worker_end, wait_equal, wait_until
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, remove_exchange_files, wait_equal,
+                          wait_until)
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 NOTICE = "Orvane - À lire avant utilisation"
 DISKS_TITLE = "Orvane - État des disques"
-CONSENT = b'\xef\xbb\xbf{"Acknowledged": true}\r\n'
 SESSION_MANAGER = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager"
 
 WIFI = [{"name": "Wi-Fi", "description": "Intel(R) Wireless-AC 9560", "type": 71, "speed": 300000000,
@@ -103,6 +103,12 @@ def probe_env(servers, connect="/ok", home="/home", interfaces=None, **extra):
         env["ORVANE_TEST_INTERFACES"] = json.dumps(interfaces)
     env.update(extra)
     return bench.env(bench.fake_overrides("netsh.exe"), **env)
+
+
+def probe_files():
+    """The probes' result files (and the side files of records being written) in the user's
+    temporary folder."""
+    return sorted(p.name for p in bench.temp_dir().glob("Orvane_*_*") if p.suffix in (".json", ".writing"))
 
 
 def pixel(image, x, y):
@@ -288,29 +294,30 @@ class PCSummaryWorker(unittest.TestCase):
 
 
 class Window(unittest.TestCase):
+    # The windows a case may leave open, closed before the main window.
+    DIALOGS = (DISKS_TITLE, "Disques", NOTICE)
+
     def setUp(self):
         self.work = Path(tempfile.mkdtemp())
-        self.process = None
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(CONSENT)
-        self.consent = consent
+        self.consent = acknowledge_notice(bench)
+        # The user's temporary folder is shared by every test: files that windows of earlier tests
+        # could not remove (a window killed on purpose) are not this window's.
+        remove_exchange_files(bench)
 
     def tearDown(self):
-        bench.close_program(self.process, DISKS_TITLE, "Disques", NOTICE, TITLE)
+        window.end(*self.DIALOGS)
         bench.remove_fake("netsh.exe")
         bench.run("reg.exe", "delete", SESSION_MANAGER, "/v", "PendingFileRenameOperations", "/f")
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, env, toolbox=None):
+    def start(self, env, toolbox="orvane_probes_toolbox"):
         # A window a failed case left open is ended first: a window still running after the test
         # would hold the test's output open.
-        bench.close_program(self.process, DISKS_TITLE, "Disques", NOTICE, TITLE)
-        self.process = bench.popen(toolbox or bench.artifact("orvane_probes_toolbox"), env=env)
-        return bench.ui("wait", TITLE, "30000")[0]
+        window.end(*self.DIALOGS)
+        return window.start(toolbox, env=env)
 
     def texts(self):
-        return [c["text"] for c in bench.ui("list", TITLE)]
+        return window.texts()
 
     def label(self, prefix):
         found = [t for t in self.texts() if t and t.startswith(prefix)]
@@ -321,27 +328,17 @@ class Window(unittest.TestCase):
 
     def show_card_14(self):
         """Shows the advanced tab and returns card 14's caption."""
-        def shown():
-            bench.ui("click", TITLE, "OUTILS AVANCÉS")
-            card = next(c for c in bench.ui("list", TITLE) if (c["text"] or "").startswith("14"))
-            return card["text"] if card["visible"] else None
-
-        return wait_until(shown, 15, "the advanced tab")
+        window.show_tab("OUTILS AVANCÉS", 14)
+        return window.card_caption(14)
 
     def close(self):
-        try:
-            bench.ui("close", TITLE)
-        except BenchError:
-            # The UI driver itself sometimes ends without a word under Wine: asked once more,
-            # unless the window took the first request.
-            if self.process.poll() is None:
-                time.sleep(1)
-                bench.ui("close", TITLE, check=self.process.poll() is None)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        """Closes the window: it ends with exit code 0 and leaves none of its probes' files."""
+        self.assertEqual(window.close(), 0)
+        self.assertEqual(probe_files(), [], "the probes' result files are removed")
 
-    def client_origin(self, window):
-        left, top, right, bottom = window["rect"]
-        width, height = window["client"]
+    def client_origin(self, described):
+        left, top, right, bottom = described["rect"]
+        width, height = described["client"]
         border = (right - left - width) // 2
         return left + border, bottom - border - height
 
@@ -351,7 +348,7 @@ class Window(unittest.TestCase):
                   "/d", r"\??\C:\Temp\ancien.dll\0", "/f", check=True)
         disks = json.dumps([{"Name": "Samsung SSD 970", "Size": 500107862016, "Health": "Healthy"}])
         with Servers() as servers:
-            window = self.start(probe_env(servers, interfaces=WIFI, ORVANE_TEST_DISKS=disks))
+            described = self.start(probe_env(servers, interfaces=WIFI, ORVANE_TEST_DISKS=disks))
             self.wait_label("Internet", "Internet connecté")
             self.assertIn("Connexion : Wi-Fi", self.texts())
             self.assertIn("Wi-Fi : Maison", self.texts())
@@ -368,7 +365,7 @@ class Window(unittest.TestCase):
             self.show_card_14()
             time.sleep(0.5)  # the page's paint
             shot = bench.screenshot("probes-panels")
-            x0, y0 = self.client_origin(window)
+            x0, y0 = self.client_origin(described)
             controls = bench.ui("list", TITLE)
             led = next(c for c in controls if c["rect"][2] - c["rect"][0] == 12 and c["rect"][3] - c["rect"][1] == 12)
             self.assertTrue(near(pixel(shot, x0 + led["rect"][0] + 6, y0 + led["rect"][1] + 6), (65, 217, 144)),
@@ -377,8 +374,7 @@ class Window(unittest.TestCase):
             colour = pixel(shot, x0 + card["rect"][2] - 27 + 6, y0 + card["rect"][1] + 19 + 6)
             self.assertTrue(near(colour, (59, 236, 139)), f"green indicator on card 14, found {colour}")
             self.close()
-        self.assertEqual(sorted(p.name for p in bench.temp_dir().glob("Orvane_*_*.json")), [],
-                         "the probes' result files are removed")
+        self.assertEqual(probe_files(), [], "the probes' result files are removed")
 
     def test_slow_probes_hanging_netsh_and_the_next_check(self):
         bench.install_fake("netsh.exe", {"stdout": NETSH_CONNECTED, "delay_ms": 600000})

@@ -8,15 +8,14 @@ boxes come from the real shell."""
 import shutil
 import unittest
 
-from orvane_bench import Bench, stays, wait_until
+from orvane_bench import Bench, Toolbox, acknowledge_notice, stays, wait_until
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = "Orvane - Boîte à outils V16"
 HANDLER = "orvanehandler.exe"
 HOME = "https://127.0.0.1:9/accueil-orvane"
 NETWORK = "shell:::{F02C1A0D-BE21-4350-88B0-7367FC96EF3C}"
-TABS = {"OUTILS PRINCIPAUX": range(1, 13), "OUTILS AVANCÉS": range(13, 21), "UTILITAIRES": range(21, 30)}
 CAPTIONS = {7: "GESTIONNAIRE DE PÉRIPHÉRIQUES", 8: "WINDOWS UPDATE", 13: "GESTION DES DISQUES",
             17: "ACTIVATION WINDOWS", 18: "CONNEXIONS RÉSEAU", 19: "EXPLORATEUR RÉSEAU",
             21: "IMPRIMANTES ET SCANNERS", 22: "SÉCURITÉ WINDOWS", 23: "OUVRIR NINITE.COM",
@@ -24,29 +23,20 @@ CAPTIONS = {7: "GESTIONNAIRE DE PÉRIPHÉRIQUES", 8: "WINDOWS UPDATE", 13: "GEST
             29: "JOURNAL DES OPÉRATIONS"}
 # What Wine's shell reports for a file or an address it has no handler for.
 NOT_FOUND = "File not found."
-STATUS_ID = 910
-
-
-def status_text():
-    return next(c["text"] for c in bench.ui("list", TITLE) if c["class"] == "Static" and c["id"] == STATUS_ID)
 
 
 class ShortcutCards(unittest.TestCase):
     def setUp(self):
-        consent = bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
-        consent.parent.mkdir(parents=True, exist_ok=True)
-        consent.write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         self.windows = bench.paths()["WINDIR"]
         self.system = self.windows + "\\system32"
         self.system_dir = bench.unix_path(self.system)
         self.logs = bench.local_appdata() / "Orvane" / "Logs"
         self.planted = []
-        self.process = None
-        self.tab = None
         self.addCleanup(bench.restore_shell_handlers)
 
     def tearDown(self):
-        bench.close_program(self.process, TITLE)
+        window.end()
         for path in self.planted:
             path.unlink(missing_ok=True)
         bench.remove_fake(HANDLER)
@@ -70,15 +60,10 @@ class ShortcutCards(unittest.TestCase):
     def start(self, fake_explorer=False):
         overrides = bench.fake_overrides("explorer.exe") if fake_explorer else []
         env = bench.env(overrides=overrides, ORVANE_VENDOR_HOME_URL=HOME)
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"), env=env)
-        bench.ui("wait", TITLE, "30000")
+        window.start(env=env)
 
     def click(self, number):
-        tab = next(name for name, numbers in TABS.items() if number in numbers)
-        if tab != self.tab:
-            bench.ui("click", TITLE, tab)
-            self.tab = tab
-        bench.ui("click", TITLE, f"{number:02d}   {CAPTIONS[number]}")
+        window.click_card(number, CAPTIONS[number])
 
     def next_call(self, tool, count):
         """Waits for the fake's call number `count` and returns its arguments."""
@@ -86,16 +71,6 @@ class ShortcutCards(unittest.TestCase):
                            f"{tool} started a {count}th time")
         self.assertEqual(len(calls), count, calls)
         return calls[-1]
-
-    def box(self, title):
-        """The message box's text, then OK."""
-        text = bench.ui("msgbox", title, "20000")[0]["text"]
-        bench.ui("click", title, "OK")
-        bench.ui("gone", title, "10000")
-        return text
-
-    def no_box(self, title, seconds=2):
-        stays(lambda: not bench.ui("window", title, check=False), seconds, f"no box {title}")
 
     # ---- tests ---------------------------------------------------------------------------
 
@@ -106,7 +81,7 @@ class ShortcutCards(unittest.TestCase):
         self.plant("devmgmt.msc", "diskmgmt.msc", "ncpa.cpl")
         shutil.rmtree(self.logs, ignore_errors=True)
         self.start(fake_explorer=True)
-        initial = status_text()
+        initial = window.status()
         cases = [
             (7, HANDLER, [self.system + "\\devmgmt.msc"], "PÉRIPHÉRIQUES   •   Gestionnaire ouvert."),
             (8, HANDLER, ["ms-settings:windowsupdate"], "WINDOWS UPDATE   •   Paramètres Windows ouverts."),
@@ -138,9 +113,9 @@ class ShortcutCards(unittest.TestCase):
                 if tool == "explorer.exe":
                     self.assertEqual(call["path"].lower(), (self.windows + "\\explorer.exe").lower())
                 if number == 22:
-                    self.no_box("Erreur")
+                    window.no_box("Erreur")
                 status = new_status or status
-                self.assertEqual(status_text(), status)
+                self.assertEqual(window.status(), status)
         # With a handler for windowsdefender:, card 22 opens that address and nothing else.
         self.handlers(windowsdefender=True)
         self.click(22)
@@ -155,7 +130,7 @@ class ShortcutCards(unittest.TestCase):
         self.logs.write_bytes(b"")
         self.addCleanup(lambda: self.logs.unlink(missing_ok=True))
         self.start()
-        initial = status_text()
+        initial = window.status()
         cases = [
             (7, "Périphériques", "Impossible d ouvrir le Gestionnaire : " + NOT_FOUND),
             (8, "Windows Update", "Impossible d ouvrir Windows Update : " + NOT_FOUND),
@@ -171,10 +146,10 @@ class ShortcutCards(unittest.TestCase):
         for number, title, text in cases:
             with self.subTest(card=number):
                 self.click(number)
-                self.assertEqual(self.box(title), text)
-                self.assertEqual(status_text(), initial)
+                self.assertEqual(window.box(title)["text"], text)
+                self.assertEqual(window.status(), initial)
         self.click(29)
-        text = self.box("Erreur")
+        text = window.box("Erreur")["text"]
         self.assertRegex(text, r"^Journal : créer .*\\Orvane\\Logs : \S.*$")
         self.assertTrue(self.logs.is_file())
 
@@ -185,10 +160,10 @@ class ShortcutCards(unittest.TestCase):
         self.addCleanup(bench.remove_fake, "powercfg.exe")
         self.start()
         self.click(24)
-        self.assertEqual(self.box("Batterie"), "Aucune batterie détectée. Cet ordinateur est peut-être un PC fixe.")
+        self.assertEqual(window.box("Batterie")["text"], "Aucune batterie détectée. Cet ordinateur est peut-être un PC fixe.")
         self.assertEqual(bench.fake_calls("powercfg.exe"), [])
         self.click(27)
-        self.assertEqual(self.box("Erreur"), "Impossible de lire les périphériques : WMI : propriété "
+        self.assertEqual(window.box("Erreur")["text"], "Impossible de lire les périphériques : WMI : propriété "
                                              "ConfigManagerErrorCode (0x80041002)")
 
 

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from orvane_bench import Bench, WorkerCrashed, check_worker_end
+from orvane_bench import Bench, Toolbox, WorkerCrashed, check_worker_end
 
 bench = Bench()
 
@@ -28,14 +28,12 @@ class Modes(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
 
     def test_no_argument_opens_the_window(self):
-        process = bench.popen(bench.artifact("OrvaneToolbox"))
+        window = Toolbox(bench)
         try:
-            window = bench.ui("wait", "Orvane - Boîte à outils V16", "30000")[0]
-            self.assertEqual(window["client"], [803, 551])
-            bench.ui("close", "Orvane - Boîte à outils V16")
-            self.assertEqual(process.wait(timeout=30), 0)
+            self.assertEqual(window.start()["client"], [803, 551])
+            self.assertEqual(window.close(), 0)
         finally:
-            bench.close_program(process, "Orvane - Boîte à outils V16")
+            window.end()
 
 
 class WorkerEnds(unittest.TestCase):

@@ -3,8 +3,6 @@ and the archive editor. Archives are checked with, and prepared by, the independ
 writer of orvane_wifi.py. The worker's arguments are read from outside while it runs."""
 
 import io
-import json
-import os
 import shutil
 import tempfile
 import time
@@ -12,13 +10,13 @@ import unittest
 import zipfile
 from pathlib import Path
 
-import test_files_dialogs as files
-from orvane_bench import Bench
+from orvane_bench import (TOOLBOX_TITLE as TITLE, Bench, Toolbox, acknowledge_notice, destination_file, wait_until,
+                          write_destination)
 from orvane_wifi import netsh_scenario, open_archive, profile_files, seal, zip_entries
 
 bench = Bench()
+window = Toolbox(bench)
 
-TITLE = files.TITLE
 WIFI = "Orvane - MES RÉSEAUX WI-FI"
 EDITOR = "Orvane - Lire et nettoyer mes sauvegardes Wi-Fi"
 PICKER = "Sélectionner une archive Wi-Fi Orvane"
@@ -40,36 +38,31 @@ def zip_of(entries: dict) -> bytes:
 
 class WifiDialogs(unittest.TestCase):
     def setUp(self):
-        orvane = bench.local_appdata() / "Orvane"
-        orvane.mkdir(parents=True, exist_ok=True)
-        (orvane / "avertissement-lu-v12.json").write_bytes(b'\xef\xbb\xbf{"Acknowledged": true}\r\n')
+        acknowledge_notice(bench)
         self.work = Path(tempfile.mkdtemp(prefix="orvane-wifi-dialogs-"))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.root = self.work / "e" / ROOT
         for name in ("Atelier", "bravo"):
             (self.root / name).mkdir(parents=True)
         bench.map_drive("E", self.work / "e", serial="5a6b7c8d")
-        files.write_state("E:", "Atelier", "5a6b7c8d")
+        write_destination(bench, "E:", "Atelier", "5a6b7c8d")
         self.pc = self.root / "Atelier"
         self.archive = self.pc / "WiFi" / ARCHIVE
         bench.install_fake("netsh.exe", netsh_scenario("C:\\orvane-fakes"))
         self.addCleanup(bench.remove_fake, "netsh.exe")
         shutil.rmtree(bench.fake_dir / "imported", ignore_errors=True)
-        self.process = None
 
     def tearDown(self):
-        bench.close_program(self.process, EDITOR, PICKER, WIFI, TITLE)
+        window.end(EDITOR, PICKER, WIFI)
         bench.unmap_backup_drives()
-        (bench.local_appdata() / "Orvane" / "destination-v9.json").unlink(missing_ok=True)
+        destination_file(bench).unlink(missing_ok=True)
 
     def start(self):
-        self.process = bench.popen(bench.artifact("OrvaneToolbox"), env=bench.env(bench.fake_overrides("netsh.exe")))
-        bench.ui("wait", TITLE, "30000")
+        window.start(env=bench.env(bench.fake_overrides("netsh.exe")))
         bench.ui("click", TITLE, TAB)
 
     def finish(self):
-        bench.ui("close", TITLE)
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(window.close(), 0)
 
     def open_dialog(self, password: str | None = PASSWORD) -> dict:
         bench.ui("click", TITLE, CARD)
@@ -79,10 +72,10 @@ class WifiDialogs(unittest.TestCase):
         return dialog
 
     def run_job(self, button: str):
-        with files.WorkerWatch() as watch:
+        with window.watch_workers() as watch:
             bench.ui("click", WIFI, button)
             bench.ui("gone", WIFI, "10000")
-            outcome = files.wait_outcome(120)
+            outcome = window.wait_outcome(120)
         bench.ui("click", outcome["title"], "OK")
         # Under Wine a process the worker starts shows the worker's arguments for a moment, before
         # its own program replaces it: one argument list is one worker.
@@ -105,7 +98,7 @@ class WifiDialogs(unittest.TestCase):
         self.start()
         dialog = self.open_dialog(password=None)
         self.assertEqual(dialog["client"], [536, 435])
-        combo = files.combo(WIFI)
+        combo = next(c for c in window.controls(WIFI) if c["class"] == "ComboBox")
         self.assertEqual(combo["items"][:2], ["BUREAU WINDOWS — Sauvegarde Wi-Fi Orvane",
                                               "DISQUE C: — Sauvegarde Wi-Fi Orvane"])
         self.assertIn(f"Atelier [{ROOT}]", combo["items"])
@@ -118,12 +111,12 @@ class WifiDialogs(unittest.TestCase):
         # Refusals keep the dialog open.
         bench.ui("type", WIFI, "class=Edit", "court")
         bench.ui("click", WIFI, "SAUVEGARDER TOUS")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"], "Utilise un mot de passe de 8 caractères au minimum.")
+        self.assertEqual(window.box("Wi-Fi", 0)["text"], "Utilise un mot de passe de 8 caractères au minimum.")
         bench.ui("click", WIFI, "RESTAURER TOUS")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"], "Renseigne le mot de passe de ton archive.")
+        self.assertEqual(window.box("Wi-Fi", 0)["text"], "Renseigne le mot de passe de ton archive.")
         bench.ui("type", WIFI, "class=Edit", PASSWORD)
         bench.ui("click", WIFI, "RESTAURER TOUS")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"], "Pas d'archive Wi-Fi dans ce dossier.")
+        self.assertEqual(window.box("Wi-Fi", 0)["text"], "Pas d'archive Wi-Fi dans ce dossier.")
 
         worker, outcome = self.run_job("SAUVEGARDER TOUS")
         self.assertEqual(outcome["title"], "Orvane - Terminé", outcome["text"])
@@ -190,7 +183,7 @@ class WifiDialogs(unittest.TestCase):
                     (elsewhere / "WiFi").mkdir(exist_ok=True)
                     (elsewhere / "WiFi" / ARCHIVE).write_bytes(b"archive")
                 bench.ui("click", WIFI, button)
-                box = files.answer("Wi-Fi", 0)
+                box = window.box("Wi-Fi", 0)
                 self.assertEqual(box["text"], f"Le dossier {place_win} est un lien (jonction ou lien symbolique) : "
                                               "choisis un autre emplacement.")
                 self.assertEqual(list(bench.temp_dir().glob("Orvane_WiFiKey_*")), [])
@@ -205,9 +198,9 @@ class WifiDialogs(unittest.TestCase):
         self.start()
         self.open_dialog()
         bench.ui("click", WIFI, "SAUVEGARDER TOUS")
-        keys = files.wait_until(lambda: list(temp.glob("Orvane_WiFiKey_*")), 30, "the password file")
-        self.process.kill()
-        self.process.wait(timeout=30)
+        keys = wait_until(lambda: list(temp.glob("Orvane_WiFiKey_*")), 30, "the password file")
+        window.process.kill()
+        window.process.wait(timeout=30)
         bench.restart_wine()  # the worker and its tool go too
 
         # Files an ended window left (by the toolbox's names), and files of other names that stay.
@@ -220,7 +213,7 @@ class WifiDialogs(unittest.TestCase):
         self.addCleanup(lambda: [p.unlink(missing_ok=True) for p in kept])
 
         self.start()
-        files.wait_until(lambda: not any(p.exists() for p in left + keys), 30, "the leftovers removed")
+        wait_until(lambda: not any(p.exists() for p in left + keys), 30, "the leftovers removed")
         self.assertEqual([p for p in kept if not p.exists()], [])
         self.finish()
 
@@ -234,8 +227,8 @@ class WifiDialogs(unittest.TestCase):
         bench.ui("click", WIFI, "LIRE / MODIFIER UNE SAUVEGARDE WI-FI")
         editor = bench.ui("wait", EDITOR, "30000")[0]
         self.assertEqual(editor["client"], [710, 484])
-        self.assertFalse(files.window_exists(WIFI))
-        texts = [c["text"] for c in files.controls(EDITOR)]
+        self.assertFalse(window.exists(WIFI))
+        texts = [c["text"] for c in window.controls(EDITOR)]
         self.assertIn(f"Archive : {ARCHIVE}   |   5 profil(s)", texts)
         headers, rows = self.grid()
         self.assertEqual(headers, ["Supprimer", "Réseau Wi-Fi", "Sécurité", "Mot de passe"])
@@ -254,11 +247,11 @@ class WifiDialogs(unittest.TestCase):
 
         # Nothing ticked, then everything ticked: refused, the archive untouched.
         bench.ui("click", EDITOR, "ENREGISTRER LES SUPPRESSIONS")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"], "Coche les réseaux à retirer de la sauvegarde.")
+        self.assertEqual(window.box("Wi-Fi", 0)["text"], "Coche les réseaux à retirer de la sauvegarde.")
         for row in range(5):
             bench.ui("gridcheck", EDITOR, "class=SysListView32", str(row), "on")
         bench.ui("click", EDITOR, "ENREGISTRER LES SUPPRESSIONS")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"],
+        self.assertEqual(window.box("Wi-Fi", 0)["text"],
                          "Impossible de vider complètement l'archive. Conserve au moins un réseau.")
         self.assertEqual(self.archive.read_bytes(), original)
 
@@ -266,10 +259,10 @@ class WifiDialogs(unittest.TestCase):
         for row in (0, 2, 4):
             bench.ui("gridcheck", EDITOR, "class=SysListView32", str(row), "off")
         bench.ui("click", EDITOR, "ENREGISTRER LES SUPPRESSIONS")
-        question = files.answer("Confirmer la modification", 0)
+        question = window.box("Confirmer la modification", 0)
         self.assertEqual(question["text"], "Retirer 2 réseau(x) de cette archive ?\r\n\r\nLes réseaux enregistrés dans "
                                            "Windows ne seront pas modifiés.\r\nUne copie .bak sera conservée.")
-        done = files.answer("Wi-Fi : terminé", 0)
+        done = window.box("Wi-Fi : terminé", 0)
         archive_win = f"E:\\{ROOT}\\Atelier\\WiFi\\{ARCHIVE}"
         self.assertEqual(done["text"], f"2 réseau(x) retiré(s) de la sauvegarde.\r\n\r\nAncienne archive conservée : "
                                        f"{archive_win}.bak")
@@ -289,13 +282,13 @@ class WifiDialogs(unittest.TestCase):
         # No password: refused in the dialog.
         self.open_dialog(password=None)
         bench.ui("click", WIFI, "LIRE / MODIFIER UNE SAUVEGARDE WI-FI")
-        self.assertEqual(files.answer("Wi-Fi", 0)["text"], "Saisis le mot de passe de ton archive.")
+        self.assertEqual(window.box("Wi-Fi", 0)["text"], "Saisis le mot de passe de ton archive.")
         # A wrong password: the memory pair's message.
         bench.ui("type", WIFI, "class=Edit", "court")  # no minimum length for reading
         bench.ui("click", WIFI, "LIRE / MODIFIER UNE SAUVEGARDE WI-FI")
-        box = files.answer("Orvane - Wi-Fi", 0)
+        box = window.box("Orvane - Wi-Fi", 0)
         self.assertEqual(box["text"], "Lecture impossible : Mot de passe incorrect ou sauvegarde Wi-Fi endommagee.")
-        self.assertFalse(files.window_exists(EDITOR))
+        self.assertFalse(window.exists(EDITOR))
 
         # A folder without archive opens the file picker; cancelling it stays in the dialog.
         self.open_dialog()
@@ -304,7 +297,7 @@ class WifiDialogs(unittest.TestCase):
         bench.ui("wait", PICKER, "15000")
         bench.ui("close", PICKER)
         bench.ui("gone", PICKER, "10000")
-        self.assertTrue(files.window_exists(WIFI))
+        self.assertTrue(window.exists(WIFI))
 
         # Picking a file that is not an archive: the memory pair's not-recognised message.
         other = self.root / "bravo" / "notes.orvwifi"
@@ -313,9 +306,9 @@ class WifiDialogs(unittest.TestCase):
         bench.ui("wait", PICKER, "15000")
         bench.ui("type", PICKER, "class=Edit", f"E:\\{ROOT}\\bravo\\notes.orvwifi")
         bench.ui("click", PICKER, "Open")
-        box = files.answer("Orvane - Wi-Fi", 0)
+        box = window.box("Orvane - Wi-Fi", 0)
         self.assertEqual(box["text"], "Lecture impossible : Ce fichier n'est pas une archive Wi-Fi Orvane reconnue.")
-        self.assertFalse(files.window_exists(WIFI))
+        self.assertFalse(window.exists(WIFI))
         self.finish()
 
 

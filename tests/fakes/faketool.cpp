@@ -65,8 +65,12 @@
 #include "core/digest.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "std_output.h"
 
 namespace {
+
+using orvane::testbench::Utf8;
+using orvane::testbench::WriteStd;
 
 using Json = nlohmann::ordered_json;
 
@@ -91,13 +95,6 @@ using UniqueHandle = orvane::core::UniqueHandle;
 struct LocalFreeDeleter {
     void operator()(void* memory) const { LocalFree(memory); }
 };
-
-// ---------------------------------------------------------------------------------------------
-// Text
-
-std::string Utf8(std::wstring_view text) {
-    return orvane::core::WideToUtf8(text);
-}
 
 std::wstring Wide(std::string_view text) {
     return orvane::core::Utf8ToWide(text);
@@ -173,14 +170,6 @@ void WriteAll(HANDLE file, std::string_view bytes) {
             Fault("write failed, error " + std::to_string(GetLastError()));
         bytes.remove_prefix(written);
     }
-}
-
-void WriteStd(DWORD stdHandle, std::string_view bytes) {
-    const HANDLE out = GetStdHandle(stdHandle);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || bytes.empty()) return;
-    DWORD written = 0;
-    while (!bytes.empty() && WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written)
-        bytes.remove_prefix(written);
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {

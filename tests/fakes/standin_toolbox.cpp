@@ -50,8 +50,12 @@
 #include "core/records.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "std_output.h"
 
 namespace {
+
+using orvane::testbench::Utf8;
+using orvane::testbench::WriteStd;
 
 constexpr wchar_t kWindowClass[] = L"OrvaneStandinWindow";
 constexpr wchar_t kWindowTitle[] = L"Orvane stand-in";
@@ -72,20 +76,8 @@ struct LocalFreeDeleter {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Text and output
-
-std::string Utf8(std::wstring_view text) {
-    return orvane::core::WideToUtf8(text);
-}
-
-// The launcher may hand us a file, a pipe or nothing at all; failures are ignored.
-void WriteStd(DWORD stdHandle, std::string_view bytes) {
-    const HANDLE out = GetStdHandle(stdHandle);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    while (!bytes.empty() && WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written)
-        bytes.remove_prefix(written);
-}
+// Arguments and folders (output: std_output.h, which ignores a missing handle: the launcher may
+// hand us a file, a pipe or nothing at all)
 
 std::vector<std::wstring> Arguments() {
     int argc = 0;

@@ -44,8 +44,12 @@
 
 #include "core/text.h"
 #include "core/unique_handle.h"
+#include "std_output.h"
 
 namespace {
+
+using orvane::testbench::Utf8;
+using orvane::testbench::WriteStd;
 
 using Json = nlohmann::ordered_json;
 
@@ -62,22 +66,8 @@ struct Failure {
 // ---------------------------------------------------------------------------------------------
 // Text and output
 
-std::string Utf8(std::wstring_view text) {
-    return orvane::core::WideToUtf8(text);
-}
-
-void WriteBytes(DWORD stdHandle, std::string_view bytes) {
-    const HANDLE out = GetStdHandle(stdHandle);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr) || written == 0) return;
-        bytes.remove_prefix(written);
-    }
-}
-
 void Emit(const Json& value) {
-    WriteBytes(STD_OUTPUT_HANDLE, value.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+    WriteStd(STD_OUTPUT_HANDLE, value.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 [[noreturn]] void Fail(std::string reason) {
@@ -885,9 +875,9 @@ int wmain(int argc, wchar_t** argv) {
         Run(std::vector<std::wstring>(argv + 1, argv + argc));
         return 0;
     } catch (const Failure& failure) {
-        WriteBytes(STD_ERROR_HANDLE, "uidriver: " + failure.reason + "\n");
+        WriteStd(STD_ERROR_HANDLE, "uidriver: " + failure.reason + "\n");
     } catch (const std::exception& error) {
-        WriteBytes(STD_ERROR_HANDLE, std::string("uidriver: ") + error.what() + "\n");
+        WriteStd(STD_ERROR_HANDLE, std::string("uidriver: ") + error.what() + "\n");
     }
     return 1;
 }

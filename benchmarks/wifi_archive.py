@@ -7,7 +7,7 @@ The archive holds the five test profiles. The toolbox's code runs in orvane_wifi
 (the system's CNG as Wine provides it), timed inside the process, so Wine's start is not
 counted; Python's derivation alone is the reference.
 
-    bench/wifi_archive.py [BUILD_DIR] [ROUNDS]
+    benchmarks/wifi_archive.py [BUILD_DIR] [ROUNDS]
 Prints the medians and their ratio (target: no slower than 1.5x Python)."""
 
 import hashlib
@@ -20,7 +20,7 @@ import time
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "testbench"))
 from orvane_bench import Bench  # noqa: E402
 from orvane_wifi import ITERATIONS, profile_files, seal  # noqa: E402
 

@@ -1,6 +1,6 @@
 """Helpers for driving the files copy worker (FilesBackup, FilesRestore) under Wine: the user's
 folders redirected to folders of the test, the worker started as the job runner starts it, and
-trees compared by SHA-256. Used by tests/e2e/test_files_worker.py and bench/files_copy.py."""
+trees compared by SHA-256. Used by tests/e2e/test_files_worker.py and benchmarks/files_copy.py."""
 
 from __future__ import annotations
 

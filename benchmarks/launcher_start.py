@@ -8,7 +8,7 @@
 2. The toolbox's resident memory once idle (3 s after its window showed), against the minimal
    program's, both read from /proc (the Wine process that runs each program).
 
-    bench/launcher_start.py [BUILD_DIR] [ROUNDS]
+    benchmarks/launcher_start.py [BUILD_DIR] [ROUNDS]
 Prints the medians and their ratios (launcher / two-process reference, launcher / minimal
 program, toolbox's memory / minimal program's)."""
 
@@ -19,7 +19,7 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "testbench"))
 from orvane_bench import Bench  # noqa: E402
 
 TITLE = "Orvane - Boîte à outils V16"

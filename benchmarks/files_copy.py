@@ -18,7 +18,7 @@ its own. The worker's peak memory per queued file is the difference of
 its peak resident size (VmHWM of its process) between this tree and an empty folder, divided by
 the number of files.
 
-    bench/files_copy.py [BUILD_DIR] [ROUNDS] [FILES]
+    benchmarks/files_copy.py [BUILD_DIR] [ROUNDS] [FILES]
 Prints the times (medians over ROUNDS, default 5; the worker and the platform tool take turns at
 going first), the ratios and the memory per file."""
 
@@ -32,7 +32,7 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "bench"))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "testbench"))
 from orvane_bench import Bench  # noqa: E402
 from orvane_files import FOLDERS, FilesWorker, UserFolders, sha256  # noqa: E402
 

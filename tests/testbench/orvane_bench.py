@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The test bench: a Wine prefix inside the build tree, an Xvfb display and a persistent
 wineserver, plus the helpers that end-to-end tests use (UI driver, screenshots, backup
-drives, fake Windows tools, waiting for a condition with wait_until / wait_equal / stays, and
-judging a worker's end with check_worker_end).
+drives, fake Windows tools, waiting for a condition with wait_until / wait_equal / stays,
+judging a worker's end with check_worker_end), and the toolbox's window as the tests drive it
+(Toolbox: start, cards, boxes, the footer's texts, the end of a job; WorkerWatch: what a worker
+receives).
 
 Command line (used by CTest's fixtures and the scripts):
     orvane_bench.py start BUILD_DIR     create the prefix once, start Xvfb and wineserver
@@ -20,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -153,7 +156,7 @@ class Bench:
             raise BenchError("ORVANE_BUILD_DIR is not set")
         self.build = Path(build_dir).resolve()
         self.prefix = self.build / "wineprefix"
-        self.state = self.build / "bench"
+        self.state = self.build / "testbench"
         self.screenshots = self.build / "screenshots"
         self.fake_dir = self.prefix / "drive_c" / "orvane-fakes"
         self.state.mkdir(parents=True, exist_ok=True)
@@ -184,7 +187,7 @@ class Bench:
         return env
 
     def artifact(self, name: str) -> Path:
-        """Path of a built program, by CMake target name (see bench/artifacts.json)."""
+        """Path of a built program, by CMake target name (see testbench/artifacts.json in the build tree)."""
         artifacts = self._read_json(self.state / "artifacts.json") or {}
         if name not in artifacts:
             raise BenchError(f"unknown artifact {name}")
@@ -245,6 +248,8 @@ class Bench:
     def _ensure_prefix(self) -> None:
         marker = self.prefix / ".orvane-bench"
         if marker.exists() and marker.read_text().strip() == PREFIX_VERSION:
+            if not (self.state / "paths.json").exists():  # a prefix made when the state lay elsewhere
+                self._record_paths()
             return
         self.prefix.mkdir(parents=True, exist_ok=True)
         subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
@@ -252,12 +257,17 @@ class Bench:
         self._warm_up()
         self._install_fonts()
         self.reg_add(r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")
+        self._record_paths()
+        marker.write_text(PREFIX_VERSION + "\n")
+
+    def _record_paths(self) -> None:
+        """Keeps the prefix user's folders in the state, read once from the prefix, and lets the
+        server this started end."""
         paths = self.run_capture("cmd.exe", "/c", "echo %TEMP%^|%LOCALAPPDATA%^|%USERPROFILE%^|%WINDIR%")
         temp, local, profile, windir = [p.strip() for p in paths.strip().split("|")]
         self._write_json(self.state / "paths.json",
                          {"TEMP": temp, "LOCALAPPDATA": local, "USERPROFILE": profile, "WINDIR": windir})
         subprocess.run([WINESERVER, "-w"], env=self.env(), check=True)
-        marker.write_text(PREFIX_VERSION + "\n")
 
     def _install_fonts(self) -> None:
         from fontTools.ttLib import TTFont  # Debian's python3-fonttools
@@ -287,6 +297,16 @@ class Bench:
         return [WINE, str(program), *[str(a) for a in args]]
 
     def popen(self, program, *args, env: dict | None = None, **kwargs) -> subprocess.Popen:
+        """Starts a program and returns at once. Unless the caller says otherwise, its standard
+        output and error go to build/testbench/programs.log, never to the test's own: under Wine
+        every process the program starts, down to a tool its worker runs, inherits the Unix
+        standard error, and one that outlives the test (a tool left suspended by a worker killed
+        while starting it) would keep CTest waiting for the end of the test's output."""
+        if "stdout" not in kwargs or "stderr" not in kwargs:
+            with open(self.state / "programs.log", "ab") as log:
+                kwargs.setdefault("stdout", log)
+                kwargs.setdefault("stderr", log)
+                return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
         return subprocess.Popen(self.command(program, *args), env=env or self.env(), **kwargs)
 
     CLOSE_TIMEOUT = 30  # seconds a program has to end once its windows were asked to close
@@ -479,6 +499,25 @@ class Bench:
             return []
         return [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines() if line.strip()]
 
+    # ---- scenarios of fakes that several tests use ------------------------------------------
+
+    # pnputil /export-driver * {target}: two packages, each in its own folder, as the real tool
+    # writes them.
+    PNPUTIL_EXPORT_OUTPUT = "Exportation du package de pilotes :   oem1.inf\r\nPilotes exportés : 2\r\n"
+    PNPUTIL_EXPORT = {
+        "stdout": PNPUTIL_EXPORT_OUTPUT,
+        "files": [
+            {"path": "{arg3}\\oem1.inf_amd64_1a2b\\oem1.inf", "text": "[Version]\r\n"},
+            {"path": "{arg3}\\oem1.inf_amd64_1a2b\\pilote.sys", "text": "binaire"},
+            {"path": "{arg3}\\oem7.inf_amd64_3c4d\\OEM7.INF", "text": "[Version]\r\n"},
+        ],
+    }
+
+    @classmethod
+    def pnputil_export(cls, **changes) -> dict:
+        """The fake pnputil's scenario of a driver export, with `changes` to its fields."""
+        return {**cls.PNPUTIL_EXPORT, **changes}
+
     # ---- shell handlers ------------------------------------------------------------------
 
     def set_shell_handlers(self, handlers: dict) -> None:
@@ -528,21 +567,16 @@ class Bench:
 
     # ---- UI driver and screenshots -------------------------------------------------------
 
-    # Driver commands that only read, or set a state that a second run sets again the same way.
-    UI_REPEATABLE = frozenset({"wait", "gone", "window", "list", "rows", "grid", "selection", "check", "gridcheck",
-                               "focus", "volume"})
-
     def ui(self, *args: str, check: bool = True, timeout: float = 60) -> list:
-        """Runs the UI driver; returns the JSON values it printed, one per line."""
+        """Runs the UI driver; returns the JSON values it printed, one per line. A driver that
+        fails raises BenchError with its exit code, how long it ran and its standard error."""
+        started = time.monotonic()
         result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
-        if result.returncode != 0 and not result.stderr.strip() and args and args[0] in self.UI_REPEATABLE:
-            # Under Wine the driver itself sometimes ends without a word before acting; a command
-            # that a second run cannot do twice is asked once more.
-            time.sleep(0.5)
-            result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
         if check and result.returncode != 0:
-            raise BenchError(f"uidriver {' '.join(args)}: exit code {result.returncode:#x}: "
-                             f"{result.stderr.decode('utf-8', 'replace').strip()}")
+            code = result.returncode
+            ended = f"killed by signal {-code}" if code < 0 else f"exit code {code:#x}"
+            said = result.stderr.decode("utf-8", "replace").strip() or "nothing on standard error"
+            raise BenchError(f"uidriver {' '.join(args)}: {ended} after {time.monotonic() - started:.2f} s: {said}")
         out = result.stdout.decode("utf-8", "replace")
         return [json.loads(line) for line in out.splitlines() if line.strip()]
 
@@ -593,6 +627,261 @@ class BackupDrives:
     def close(self) -> None:
         self.bench.unmap_backup_drives()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+# ---- the toolbox's window ---------------------------------------------------------------------
+
+TOOLBOX_TITLE = "Orvane - Boîte à outils V16"
+# The consent file's content once the first-use notice was acknowledged.
+CONSENT = b'\xef\xbb\xbf{"Acknowledged": true}\r\n'
+STATUS_ID = 910  # the footer's status text
+HINT_ID = 911  # the footer's destination label
+# The cards of each tab, by number.
+TABS = {"OUTILS PRINCIPAUX": range(1, 13), "OUTILS AVANCÉS": range(13, 21), "UTILITAIRES": range(21, 30)}
+# The boxes that end a job: the worker's own outcome, or the one for a worker that ended without
+# a record (which no test accepts).
+OUTCOME_TITLES = ("Orvane - Terminé", "Orvane - Erreur", "Résultat inconnu")
+
+
+def consent_file(bench: Bench) -> Path:
+    return bench.local_appdata() / "Orvane" / "avertissement-lu-v12.json"
+
+
+def acknowledge_notice(bench: Bench) -> Path:
+    """Writes the consent file, so that the toolbox starts without its first-use notice."""
+    consent = consent_file(bench)
+    consent.parent.mkdir(parents=True, exist_ok=True)
+    consent.write_bytes(CONSENT)
+    return consent
+
+
+def destination_file(bench: Bench) -> Path:
+    return bench.local_appdata() / "Orvane" / "destination-v9.json"
+
+
+def write_destination(bench: Bench, drive: str, pc: str, serial: str = "") -> None:
+    """The remembered destination, as the toolbox writes it."""
+    destination_file(bench).write_bytes(b"\xef\xbb\xbf" + json.dumps({"Drive": drive, "PC": pc, "Serial": serial},
+                                                                    separators=(",", ":")).encode() + b"\r\n")
+
+
+def read_destination(bench: Bench) -> dict:
+    return json.loads(destination_file(bench).read_bytes().decode("utf-8-sig"))
+
+
+def remove_exchange_files(bench: Bench) -> None:
+    """Removes the exchange files (records, progress, stop and password files) that windows of
+    earlier tests left in the user's temporary folder: a window killed on purpose, or ended with
+    the whole prefix, cannot remove its own."""
+    for stale in bench.temp_dir().glob("Orvane_*_*"):
+        stale.unlink(missing_ok=True)
+
+
+# The test user's personal folders the toolbox backs up and restores.
+USER_FOLDERS = ("Desktop", "Documents", "Pictures", "Music", "Downloads")
+
+
+def link_user_folders(bench: Bench, test, folder: Path) -> None:
+    """The test user's Desktop, Documents, Pictures, Music and Downloads become empty folders
+    below `folder` (folder/Desktop, ...) until the unittest case `test` ends: its clean-ups put
+    back what was there."""
+    profile = bench.unix_path(bench.paths()["USERPROFILE"])
+    for name in USER_FOLDERS:
+        link, mine = profile / name, folder / name
+        mine.mkdir(parents=True)
+        if link.is_symlink():
+            original = os.readlink(link)
+            link.unlink()
+            test.addCleanup(lambda l=link, o=original: (l.unlink(missing_ok=True), l.symlink_to(o)))
+        elif link.exists():
+            aside = link.with_name(name + ".orvane-test")
+            link.rename(aside)
+            test.addCleanup(lambda l=link, a=aside: (l.unlink(missing_ok=True), a.rename(l)))
+        link.symlink_to(mine)
+
+
+class Toolbox:
+    """The toolbox's window, or a test build of it, as the end-to-end tests drive it through the UI
+    driver: started, its controls read, its tabs and cards clicked, its boxes answered, closed."""
+
+    TITLE = TOOLBOX_TITLE
+
+    def __init__(self, bench: Bench):
+        self.bench = bench
+        self.process: subprocess.Popen | None = None
+        self.tab: str | None = None
+
+    def start(self, program: str | os.PathLike = "OrvaneToolbox", args: tuple = (), env: dict | None = None,
+              wait: bool = True) -> dict | None:
+        """Starts the program (a built program's target name, a path, or a program of the prefix
+        such as "cmd.exe" that starts the toolbox) and returns the description of its window once
+        it shows (None without `wait`). A window an earlier start left is ended first."""
+        self.end()
+        built = isinstance(program, str) and not program.lower().endswith(".exe")
+        path = self.bench.artifact(program) if built else program
+        self.process = self.bench.popen(path, *args, env=env)
+        self.tab = None
+        return self.bench.ui("wait", TOOLBOX_TITLE, "30000")[0] if wait else None
+
+    def close(self) -> int:
+        """Closes the window as its user does and returns the program's exit code."""
+        self.bench.ui("close", TOOLBOX_TITLE)
+        return self.process.wait(timeout=Bench.CLOSE_TIMEOUT)
+
+    def end(self, *titles: str) -> None:
+        """Ends the program in whatever state a test left it: the windows of these titles are
+        closed first, then the main window (see Bench.close_program)."""
+        self.bench.close_program(self.process, *titles, TOOLBOX_TITLE)
+
+    # ---- reading -------------------------------------------------------------------------------
+
+    def controls(self, title: str = TOOLBOX_TITLE) -> list:
+        return self.bench.ui("list", title)
+
+    def texts(self, title: str = TOOLBOX_TITLE) -> list:
+        return [c["text"] for c in self.controls(title)]
+
+    def control(self, text: str, title: str = TOOLBOX_TITLE) -> dict:
+        found = [c for c in self.controls(title) if c["text"] == text]
+        if not found:
+            raise AssertionError(f"no control with text {text!r} in {title!r}")
+        return found[0]
+
+    def text_of(self, control_id: int, title: str = TOOLBOX_TITLE) -> str:
+        return next(c["text"] for c in self.controls(title) if c["id"] == control_id)
+
+    def status(self) -> str:
+        """The footer's status text."""
+        return next(c["text"] for c in self.controls() if c["class"] == "Static" and c["id"] == STATUS_ID)
+
+    def hint(self) -> str:
+        """The footer's destination label."""
+        return self.text_of(HINT_ID)
+
+    def exists(self, title: str) -> bool:
+        return bool(self.bench.ui("window", title, check=False))
+
+    # ---- acting --------------------------------------------------------------------------------
+
+    def show_tab(self, tab: str, card: int | None = None) -> None:
+        """Clicks a tab until the page shows (one of its cards, or card `card`, visible): the
+        window answered."""
+        number = f"{card if card is not None else TABS[tab][0]:02d}"
+
+        def shown():
+            self.bench.ui("click", TOOLBOX_TITLE, tab)
+            found = [c for c in self.controls() if (c["text"] or "").startswith(number)]
+            return found and found[0]["visible"]
+
+        wait_until(shown, 15, f"the tab {tab}")
+        self.tab = tab
+
+    def card_caption(self, number: int) -> str:
+        """The caption of card `number` as its button shows it ("09   BACKUP FICHIERS")."""
+        return next(c["text"] for c in self.controls() if (c["text"] or "").startswith(f"{number:02d}   "))
+
+    def click_card(self, number: int, caption: str | None = None) -> str:
+        """Shows the card's tab when another one shows, then clicks the card by its caption (with
+        `caption`, the card must show exactly "{number:02d}   {caption}"); returns the caption."""
+        tab = next(name for name, numbers in TABS.items() if number in numbers)
+        if tab != self.tab:
+            self.show_tab(tab, number)
+        caption = f"{number:02d}   {caption}" if caption else self.card_caption(number)
+        self.bench.ui("click", TOOLBOX_TITLE, caption)
+        return caption
+
+    def message(self, title: str, timeout_ms: int = 10000) -> dict:
+        """The message box's title, text and buttons once it shows, left open."""
+        return self.bench.ui("msgbox", title, str(timeout_ms))[0]
+
+    def box(self, title: str, button: str | int = "OK", timeout_ms: int = 20000) -> dict:
+        """Waits for the message box, presses a button (its text, or its position from 0 in the
+        box's buttons) and waits for the box to go; returns its title, text and buttons."""
+        found = self.message(title, timeout_ms)
+        self.bench.ui("click", title, found["buttons"][button] if isinstance(button, int) else button)
+        self.bench.ui("gone", title, "10000")
+        return found
+
+    def no_box(self, *titles: str, seconds: float = 2) -> None:
+        """No window of these titles opens for `seconds`."""
+        stays(lambda: not any(self.exists(title) for title in titles), seconds, f"no box {titles}")
+
+    def wait_outcome(self, timeout: float = 60) -> dict:
+        """The box that ends the job, whichever it is, as it shows (not answered)."""
+        title = wait_until(lambda: next((t for t in OUTCOME_TITLES if self.bench.ui("msgbox", t, "0", check=False)),
+                                        None), timeout, "the box that ends the job", interval=0.2)
+        return self.message(title)
+
+    def watch_workers(self) -> WorkerWatch:
+        """What the workers the toolbox starts receive, read from outside while they run."""
+        return WorkerWatch(self.bench)
+
+
+class WorkerWatch(threading.Thread):
+    """Keeps the last argument list seen of every process of this build's toolbox started with
+    -Action (other build trees may run tests of their own on the same machine), the header's
+    probes left out. Under Wine a process's Linux argument list is its Windows command line,
+    split into arguments. Used as a context manager around the action that starts a worker."""
+
+    # The header's probes, which the window starts on its own timers.
+    PROBE_MODES = ("network", "pcsummary", "systemstatus")
+    TEXT_PARAMETERS = {"-Action", "-Target", "-LogPath", "-ResultPath", "-Selections", "-ProgressPath", "-StopPath",
+                       "-PasswordFile"}
+    SWITCHES = {"-OverwriteExisting", "-VerifyCopy"}
+
+    def __init__(self, bench: Bench):
+        super().__init__(daemon=True)
+        self.seen = {}
+        self._program = bench.windows_path(bench.artifact("OrvaneToolbox")).lower()
+        self._done = threading.Event()
+
+    def run(self):
+        while not self._done.is_set():
+            for entry in os.scandir("/proc"):
+                if not entry.name.isdigit():
+                    continue
+                try:
+                    raw = Path(entry.path, "cmdline").read_bytes()
+                except OSError:
+                    continue
+                args = [a.decode("utf-8", "replace") for a in raw.split(b"\0")]
+                if "-Action" in args and args[0].lower() == self._program and not self.probe(args):
+                    self.seen[entry.name] = args
+            # Often: a worker's arguments can be read only while it runs, which can be brief.
+            time.sleep(0.002)
+
+    @classmethod
+    def probe(cls, args):
+        action = args.index("-Action")
+        return action + 1 < len(args) and args[action + 1].lower() in cls.PROBE_MODES
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self.join()
+
+    def workers(self):
+        """The parameters of each worker seen: text parameters by name, switches as True."""
+        found = []
+        for args in self.seen.values():
+            tokens = args[args.index("-Action"):]
+            parameters, i = {}, 0
+            while i < len(tokens):
+                token = tokens[i]
+                if token in self.TEXT_PARAMETERS and i + 1 < len(tokens):
+                    parameters[token[1:]] = tokens[i + 1]
+                    i += 2
+                    continue
+                if token in self.SWITCHES:
+                    parameters[token[1:]] = True
+                elif token:
+                    parameters.setdefault("unexpected", []).append(token)
+                i += 1
+            found.append(parameters)
+        return found
 
 
 def _alive(pid: int) -> bool:
