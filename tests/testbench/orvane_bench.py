@@ -571,7 +571,10 @@ class Bench:
         """Runs the UI driver; returns the JSON values it printed, one per line. A driver that
         fails raises BenchError with its exit code, how long it ran and its standard error."""
         started = time.monotonic()
-        result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout)
+        # Wine's own errors kept: a driver that ends at once without a word (seldom, not yet
+        # explained) then says what Wine met.
+        result = self.run(self.artifact("orvane_uidriver"), *args, timeout=timeout,
+                          env=self.env(WINEDEBUG="err+all"))
         if check and result.returncode != 0:
             code = result.returncode
             ended = f"killed by signal {-code}" if code < 0 else f"exit code {code:#x}"

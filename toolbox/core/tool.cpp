@@ -45,24 +45,31 @@ struct StartedProcess {
 
 // CreateProcessW with the given standard handles, only those inherited, no window, and the
 // extra creation flags (CREATE_SUSPENDED); `environment` an environment block, or empty to
-// inherit this process's. Throws SystemError with the code of the failed call.
+// inherit this process's; `job`, when given, the Job object the process is made in (it is in it
+// from its creation, so nothing can end this process between the two and leave it outside).
+// Throws SystemError with the code of the failed call.
 StartedProcess StartProcess(const std::wstring& program, std::span<const std::wstring> arguments,
                             HANDLE input, HANDLE output, HANDLE error, const std::wstring& folder,
-                            DWORD flags, const std::wstring& environment = {}) {
+                            DWORD flags, const std::wstring& environment = {}, HANDLE job = nullptr) {
     HANDLE inherited[3] = {input, output, error};
     size_t count = 1;
     for (HANDLE handle : {output, error})
         if (std::find(inherited, inherited + count, handle) == inherited + count) inherited[count++] = handle;
 
+    const DWORD attributeCount = job ? 2 : 1;
     AttributeList attributes;
     SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    ::InitializeProcThreadAttributeList(nullptr, attributeCount, 0, &size);
     attributes.buffer.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.buffer.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) throw SystemError(::GetLastError());
+    if (!::InitializeProcThreadAttributeList(list, attributeCount, 0, &size))
+        throw SystemError(::GetLastError());
     attributes.list = list;
     if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                      count * sizeof(HANDLE), nullptr, nullptr))
+        throw SystemError(::GetLastError());
+    if (job && !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job,
+                                            nullptr, nullptr))
         throw SystemError(::GetLastError());
 
     STARTUPINFOEXW startup{};
@@ -95,9 +102,7 @@ public:
             throw SystemError(::GetLastError());
     }
 
-    void Assign(HANDLE process) {
-        if (!::AssignProcessToJobObject(job_.get(), process)) throw SystemError(::GetLastError());
-    }
+    HANDLE get() const noexcept { return job_.get(); }
 
     // Ends every process still in the job.
     bool End(DWORD exitCode) noexcept { return ::TerminateJobObject(job_.get(), exitCode) != FALSE; }
@@ -292,17 +297,12 @@ ToolRun RunTool(const std::wstring& program, std::span<const std::wstring> argum
     StartedProcess tool;
     try {
         job.emplace();
+        // Made in the job, and suspended until the pipes' drains run: nothing it starts escapes
+        // the job, and a worker that ends at any moment of the start takes the tool with it.
         tool = StartProcess(program, arguments, nul.get(), out.write.get(),
                             err.write ? err.write.get() : out.write.get(), folder, CREATE_SUSPENDED,
-                            environment);
+                            environment, job->get());
     } catch (const SystemError& error) {
-        fail(error.code());
-    }
-    // In the job before it runs a single instruction, so nothing it starts escapes it.
-    try {
-        job->Assign(tool.process.get());
-    } catch (const SystemError& error) {
-        ::TerminateProcess(tool.process.get(), kToolStoppedCode);
         fail(error.code());
     }
     // Our copies of the write ends go: each pipe ends when the tool's last process holding it does.

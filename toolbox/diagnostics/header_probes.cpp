@@ -157,7 +157,10 @@ void HeaderProbes::Poll(Probe& probe) {
         if (probe.readWhileRunning) Read(probe, false);
         if (!Finished(probe.process)) {
             if (::GetTickCount64() - probe.started < probe.killFromMs) return;
-            ::TerminateProcess(probe.process.get(), 1); // a failure to kill is ignored
+            // Killing only begins the end: the probe may still put a record in place until it has
+            // gone, so its files are read and removed once it has (a failure to kill is ignored).
+            ::TerminateProcess(probe.process.get(), 1);
+            ::WaitForSingleObject(probe.process.get(), kShutdownWaitMs);
         }
         host_.StopTimer(probe.timer);
         // The last record may have been written between a read and the end being seen.
@@ -171,6 +174,7 @@ void HeaderProbes::Poll(Probe& probe) {
     }
     probe.process.reset();
     core::DeleteIfPresent(probe.resultFile);
+    core::DeleteIfPresent(probe.resultFile + core::kWritingSuffix);
 }
 
 // ---- what each probe paints ----------------------------------------------------------------------
