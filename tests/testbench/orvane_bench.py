@@ -28,6 +28,12 @@ from pathlib import Path
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
+# Wine's loader as every Windows program of the bench is started: without address-space
+# randomisation. Debian's Wine has no preloader to reserve the places Windows fixes (the shared
+# user data at 0x7ffe0000 among them), so with randomisation a start now and then finds one taken
+# and ends at once with code 1 ("failed to map the shared user data"), before the program runs.
+# The setting is inherited by every process the program starts.
+LAUNCH = ["setarch", "x86_64", "--addr-no-randomize", WINE]
 
 # Bumped whenever the prefix set-up below changes, so existing build trees redo it.
 PREFIX_VERSION = "1"
@@ -213,7 +219,7 @@ class Bench:
     def _warm_up(self) -> None:
         # The first Wine process starts the prefix's background services, which inherit its
         # standard handles: start them with none, so no later caller's pipe stays open.
-        subprocess.run([WINE, "cmd.exe", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
+        subprocess.run([*LAUNCH, "cmd.exe", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
     def stop(self) -> None:
@@ -252,7 +258,7 @@ class Bench:
                 self._record_paths()
             return
         self.prefix.mkdir(parents=True, exist_ok=True)
-        subprocess.run([WINE, "wineboot", "-i"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
+        subprocess.run([*LAUNCH, "wineboot", "-i"], env=self.env(), check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._warm_up()
         self._install_fonts()
@@ -294,7 +300,7 @@ class Bench:
     # ---- running Windows programs ------------------------------------------------------
 
     def command(self, program: str | os.PathLike, *args: str) -> list[str]:
-        return [WINE, str(program), *[str(a) for a in args]]
+        return [*LAUNCH, str(program), *[str(a) for a in args]]
 
     def popen(self, program, *args, env: dict | None = None, **kwargs) -> subprocess.Popen:
         """Starts a program and returns at once. Unless the caller says otherwise, its standard
