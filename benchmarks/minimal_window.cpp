@@ -25,13 +25,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"OrvaneMinimalWindow";
     ::RegisterClassW(&windowClass);
-    const HWND window = ::CreateWindowW(windowClass.lpszClassName, L"Minimal", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
-                                        nullptr, nullptr, instance, nullptr);
+    const HWND window = ::CreateWindowW(windowClass.lpszClassName, L"Minimal", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                                        300, nullptr, nullptr, instance, nullptr);
     ::ShowWindow(window, SW_SHOW);
     ::UpdateWindow(window);
     orvane::core::WriteWholeFile(arguments[1], "GUI_VISIBLE");
     ::SetTimer(window, 1, lifetime, nullptr);
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&message);
     return 0;
 }
