@@ -1,5 +1,5 @@
 #!/bin/bash
-# Checks that every C++ source and header under toolbox/, launcher/ and tests/ obeys the
+# Checks that every C++ source and header under toolbox/, launcher/, tests/ and benchmarks/ obeys the
 # repository's .clang-format, as Debian's clang-format (version 14) applies it. Prints the files
 # that are not formatted and exits 1 when there is one; changes nothing.
 #   CLANG_FORMAT=clang-format-14 bash scripts/check-format.sh
@@ -13,9 +13,9 @@ if ! command -v "$clang_format" >/dev/null; then
   exit 2
 fi
 
-mapfile -d '' files < <(find toolbox launcher tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+mapfile -d '' files < <(find toolbox launcher tests benchmarks -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 if [ ${#files[@]} -eq 0 ]; then
-  echo "check-format: no C++ file found under toolbox/, launcher/, tests/" >&2
+  echo "check-format: no C++ file found under toolbox/, launcher/, tests/, benchmarks/" >&2
   exit 2
 fi
 
